@@ -1,0 +1,79 @@
+# Helpers shared by every folder's CMakeLists.
+
+# kestu_library(NAME DIRS d1 [d2...] [EXCLUDE regex] [DEPS libs...])
+# One library per subsystem, made of every .cpp in the named folders. A folder with no
+# sources yet gives an interface library, so the rest of the tree builds while it grows.
+function(kestu_library name)
+  cmake_parse_arguments(K "" "EXCLUDE" "DIRS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(d ${K_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(K_EXCLUDE AND srcs)
+    list(FILTER srcs EXCLUDE REGEX "${K_EXCLUDE}")
+  endif()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC ${K_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${K_DEPS})
+  endif()
+endfunction()
+
+# kestu_add_test(NAME n LABELS l... SOURCES s... LIBS l... [ENV VAR=value...])
+# A GoogleTest executable; each test case becomes a ctest test with the given labels.
+# A block with no sources is skipped, so blocks can stand ready for work to come.
+function(kestu_add_test)
+  cmake_parse_arguments(K "" "NAME" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT K_SOURCES)
+    return()
+  endif()
+  add_executable(${K_NAME} ${K_SOURCES})
+  target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${K_NAME}
+    TEST_PREFIX "${K_NAME}."
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${K_LABELS}" ENVIRONMENT "${K_ENV}")
+endfunction()
+
+# kestu_add_fuzz(NAME n SOURCES s... LIBS l... [SEEDS seed-writer-sources...])
+# A libFuzzer target run for KESTU_FUZZ_SECONDS under ctest (label fuzz). When SEEDS are
+# given they build a program that writes the seed corpus into the folder it is given; it
+# runs as a ctest fixture before the target.
+function(kestu_add_fuzz)
+  cmake_parse_arguments(K "" "NAME" "SOURCES;LIBS;SEEDS" ${ARGN})
+  if(NOT KESTU_FUZZ OR NOT K_SOURCES)
+    return()
+  endif()
+  add_executable(fuzz_${K_NAME} ${K_SOURCES})
+  target_link_libraries(fuzz_${K_NAME} PRIVATE ${K_LIBS})
+  target_link_options(fuzz_${K_NAME} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${K_NAME})
+  if(K_SEEDS)
+    add_executable(fuzz_${K_NAME}_seeds ${K_SEEDS})
+    target_link_libraries(fuzz_${K_NAME}_seeds PRIVATE ${K_LIBS})
+    add_test(NAME fuzz.${K_NAME}.seeds
+      COMMAND ${CMAKE_COMMAND} -E env $<TARGET_FILE:fuzz_${K_NAME}_seeds> ${corpus})
+    set_tests_properties(fuzz.${K_NAME}.seeds PROPERTIES LABELS fuzz FIXTURES_SETUP seeds_${K_NAME})
+  endif()
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME fuzz.${K_NAME}
+    COMMAND $<TARGET_FILE:fuzz_${K_NAME}> -max_total_time=${KESTU_FUZZ_SECONDS}
+            -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 ${corpus})
+  set_tests_properties(fuzz.${K_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
+  if(K_SEEDS)
+    set_tests_properties(fuzz.${K_NAME} PROPERTIES FIXTURES_REQUIRED seeds_${K_NAME})
+  endif()
+endfunction()
+
+# kestu_add_bench(NAME n SOURCES s... LIBS l...)
+function(kestu_add_bench)
+  cmake_parse_arguments(K "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT K_SOURCES)
+    return()
+  endif()
+  add_executable(bench_${K_NAME} ${K_SOURCES})
+  target_link_libraries(bench_${K_NAME} PRIVATE ${K_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
