@@ -1,0 +1,36 @@
+// AtomicWriter: replaces a file by writing a temporary beside it and renaming it over the old one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A crash or a full disk never destroys the previous file: the new bytes go to a temporary
+// file in the same folder, are flushed, and only Commit renames it over the target. An
+// uncommitted writer removes its temporary file.
+class AtomicWriter {
+public:
+    explicit AtomicWriter(std::string hostPath);
+    ~AtomicWriter();
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+    bool Create();  // makes the temporary file
+    bool Write(const void* data, size_t n);
+    bool Commit();   // flush, rename over the target; false leaves the old file as it was
+    void Abandon();  // removes the temporary file
+
+    const std::string& GetPath() const { return path; }
+
+    // Writes a whole file in one go.
+    static bool WriteFile(const std::string& hostPath, const void* data, size_t n);
+
+    // Test support: make the next writer fail at the given step.
+    enum class Step { None, Create, Write, Flush, Rename };
+    static void FailNext(Step step);
+
+private:
+    std::string path;
+    std::string tempPath;
+    int fd = -1;
+    bool failed = false;
+};
