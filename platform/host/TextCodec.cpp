@@ -1,0 +1,164 @@
+// CP932 <-> UTF-8 through iconv, and the CP932-to-Unicode table for glyph lookup.
+#include "platform/host/TextCodec.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace kestu {
+
+namespace {
+
+// "CP932", never "SHIFT_JIS": the latter turns 0x5C into a yen sign and breaks paths.
+constexpr const char* kCp932 = "CP932";
+constexpr const char* kUtf8 = "UTF-8";
+// UTF-8 of U+FFFD, shown for bytes that are no CP932 character.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// One conversion descriptor per direction and thread, opened on first use.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            std::fprintf(stderr, "kestu2: iconv cannot convert %s to %s\n", from, to);
+            std::abort();
+        }
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts as much as it can. Answers 0 when all was converted, else the errno that
+    // stopped it; `in` then points at the offending bytes.
+    int Run(std::string_view& in, std::string& out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char buffer[1024];
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        int error = 0;
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
+            size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, dst - buffer);
+            if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+                error = errno;
+                break;
+            }
+        }
+        if (error == 0) {
+            // Flush any shift state (none for these encodings, but cheap to be exact).
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
+            iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+            out.append(buffer, dst - buffer);
+        }
+        in = std::string_view(src, srcLeft);
+        return error;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& FromCp932() {
+    thread_local Converter converter(kUtf8, kCp932);
+    return converter;
+}
+
+Converter& ToCp932() {
+    thread_local Converter converter(kCp932, kUtf8);
+    return converter;
+}
+
+// Decodes one UTF-8 sequence; 0 when it is not exactly one code point.
+char32_t DecodeOne(const std::string& utf8) {
+    if (utf8.empty()) return 0;
+    auto b = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    size_t n = utf8.size();
+    if (n == 1 && b(0) < 0x80) return b(0);
+    if (n == 2 && (b(0) & 0xE0) == 0xC0) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    if (n == 3 && (b(0) & 0xF0) == 0xE0)
+        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    if (n == 4 && (b(0) & 0xF8) == 0xF0)
+        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    return 0;
+}
+
+// Every CP932 code (single byte, or lead * 256 + trail) to its code point.
+using CodeTable = std::vector<char32_t>;
+
+std::unique_ptr<CodeTable> BuildCodeTable() {
+    auto table = std::make_unique<CodeTable>(0x10000, 0);
+    auto convert = [](std::string_view bytes) -> char32_t {
+        std::string utf8;
+        if (!Cp932ToUtf8(bytes, utf8)) return 0;
+        return DecodeOne(utf8);
+    };
+    for (unsigned c = 1; c < 0x100; ++c) {
+        char byte = static_cast<char>(c);
+        (*table)[c] = convert(std::string_view(&byte, 1));
+    }
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead < 0xE0) continue;
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            (*table)[lead * 256 + trail] = convert(std::string_view(pair, 2));
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+bool Cp932ToUtf8(std::string_view cp932, std::string& out) {
+    out.clear();
+    if (FromCp932().Run(cp932, out) != 0) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Utf8ToCp932(std::string_view utf8, std::string& out) {
+    out.clear();
+    if (ToCp932().Run(utf8, out) != 0) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string Cp932ToUtf8Lossy(std::string_view cp932) {
+    std::string out;
+    while (FromCp932().Run(cp932, out) != 0) {
+        out += kReplacement;
+        if (cp932.empty()) break;
+        cp932.remove_prefix(1);
+    }
+    return out;
+}
+
+std::string Cp932Literal(std::string_view utf8) {
+    std::string out;
+    if (!Utf8ToCp932(utf8, out)) {
+        std::fprintf(stderr, "kestu2: text literal not representable in CP932: %.*s\n",
+                     static_cast<int>(utf8.size()), utf8.data());
+        std::abort();
+    }
+    return out;
+}
+
+char32_t Cp932CodeToUnicode(uint32_t code) {
+    static const std::unique_ptr<CodeTable> table = BuildCodeTable();
+    if (code == 0 || code >= table->size()) return 0;
+    return (*table)[code];
+}
+
+}  // namespace kestu
