@@ -17,7 +17,6 @@ public:
     CString();
     CString(const char* s);
     CString(const CString& other);
-    CString(CString&& other) noexcept;
     explicit CString(int value);       // "%d"
     explicit CString(double value);    // "%f"
     explicit CString(ScriptAddr ptr);  // "%p", or "(ぬるぽ)" for the null address
@@ -29,7 +28,6 @@ public:
     void Assign(const char* s);
     void Assign(const CString& other);
     CString& operator=(const CString& other);
-    CString& operator=(CString&& other) noexcept;
     CString& operator=(int value);
     CString& operator=(double value);
     CString& operator=(ScriptAddr ptr);
