@@ -1,0 +1,80 @@
+// The one pixel loop of the stamps: rows of a clipped rectangle under a blend rule, keyed or not.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/Bitmap.h"
+#include "platform/BlendRules.h"
+
+// Auto: the vector row loop wherever source and destination rows cannot overlap, else the
+// scalar one. Scalar: always the scalar loop, the reference the vector loop must equal.
+enum class StampPath { Auto, Scalar };
+
+namespace stamp_rows {
+
+// Scalar reference, pixel by pixel from the left: a stamp of a bitmap onto itself reads pixels
+// it has already written, so a copy to the right within a row repeats the first pixels.
+template <bool Keyed, class Rule>
+void RowScalar(const uint32_t* s, uint32_t* d, int w, uint32_t key, const Rule& rule) {
+    for (int i = 0; i < w; ++i) {
+        const uint32_t sp = s[i];
+        if (!Keyed || sp != key) d[i] = rule(sp, d[i]);
+    }
+}
+
+// Source and destination do not overlap: every pixel is stored, so the loop has no branch and
+// the compiler turns it into vector code.
+template <bool Keyed, class Rule>
+void RowVector(const uint32_t* __restrict s, uint32_t* __restrict d, int w, uint32_t key,
+               const Rule rule) {
+    for (int i = 0; i < w; ++i) {
+        const uint32_t sp = s[i];
+        const uint32_t dp = d[i];
+        const uint32_t r = rule(sp, dp);
+        d[i] = (Keyed && sp == key) ? dp : r;
+    }
+}
+
+template <class Rule>
+constexpr bool kIsPlain = false;
+template <>
+constexpr bool kIsPlain<blend::Plain> = true;
+
+template <bool Keyed, class Rule>
+void Rows(const CBitmap& src, CBitmap& dst, int dx, int dy, int sx, int sy, int w, int h,
+          const Rule& rule, StampPath path) {
+    const uint32_t key = src.colorKey;
+    // Rows of different picture rows never share memory; within one row only a destination
+    // right of the source start can read what the stamp wrote.
+    const bool overlaps = &src == &dst && sy == dy && dx > sx && dx < sx + w;
+    const bool scalar = path == StampPath::Scalar || overlaps;
+    const uint32_t* s = src.pixels + size_t(sy) * src.width + sx;
+    uint32_t* d = dst.pixels + size_t(dy) * dst.width + dx;
+    for (int row = 0; row < h; ++row, s += src.width, d += dst.width) {
+        if (scalar) {
+            RowScalar<Keyed>(s, d, w, key, rule);
+        } else if constexpr (!Keyed && kIsPlain<Rule>) {
+            // memmove: rows of one bitmap may still share memory when the destination is left
+            // of the source, where a forward copy is what the scalar loop does too.
+            std::memmove(d, s, size_t(w) * sizeof(uint32_t));
+        } else if (&src == &dst && sy == dy) {
+            RowScalar<Keyed>(s, d, w, key, rule);  // same row, destination left: safe forward
+        } else {
+            RowVector<Keyed>(s, d, w, key, rule);
+        }
+    }
+}
+
+}  // namespace stamp_rows
+
+// Draws an already clipped rectangle (CBitmap::ClipStamp) with the rule; a colour key of
+// kNoColorKey runs the unkeyed loop.
+template <class Rule>
+void RunStamp(const CBitmap& src, CBitmap& dst, int dx, int dy, int sx, int sy, int w, int h,
+              const Rule& rule, StampPath path = StampPath::Auto) {
+    if (src.colorKey == kNoColorKey)
+        stamp_rows::Rows<false>(src, dst, dx, dy, sx, sy, w, h, rule, path);
+    else
+        stamp_rows::Rows<true>(src, dst, dx, dy, sx, sy, w, h, rule, path);
+}
