@@ -1,0 +1,177 @@
+// CScriptMemory: the script arena, its shadow of addressable bytes, checked access and allocation.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/ScriptAddress.h"
+#include "script/runtime/ScriptFault.h"
+
+// Who asked for a block; the codec frees only TEXT blocks, the free built-in only MALLOC ones.
+enum class BlockTag : uint8_t { STATIC, FRAME, RESULT, TEXT, MALLOC, ARRAY_TABLE, ARRAY_DATA };
+
+enum class ScriptAccess : uint8_t { Read, Write };
+
+// Script address A is host address base + A. The map of the 32-bit space:
+//   0x00000000-0x0000FFFF  null region, hard fault
+//   0x00010000-0x3FFFFFFF  arena; bytes of no live block are a soft fault (read 0, drop write)
+//   0x40000000-0x6FFFFFFF  outside the arena, hard fault
+//   0x70000000-0x7FFFFFFF  handles, hard fault ("handle used as data")
+//   0x80000000 and up      hard fault
+// One shadow byte per 8-byte granule says which of its bytes scripts may touch.
+class CScriptMemory {
+public:
+    static constexpr uint32_t kArenaBegin = 0x00010000;  // below: never handed out (null region)
+    static constexpr uint32_t kArenaEnd = 0x40000000;    // 1 GiB of reservation
+    static constexpr uint32_t kHandleBegin = 0x70000000;
+    static constexpr uint32_t kHandleEnd = 0x80000000;
+    static constexpr uint32_t kGranule = 8;
+    static constexpr uint32_t kShadowSize = kArenaEnd / kGranule;  // 128 MiB
+    static constexpr uint32_t kCommitStep = 1u << 20;   // commit as the top grows, 1 MiB a time
+    static constexpr uint32_t kBlockHeader = 16;        // poisoned gap in front of every block
+    static constexpr uint32_t kSmallBlockLimit = 4096;  // up to here: size classes
+    static constexpr uint32_t kQuarantineLimit = 16u << 20;  // freed bytes held back from reuse
+    static constexpr uint32_t kSoftReportLimit = 64;  // distinct faulting nodes named on stderr
+
+    // Shadow values: 0 all eight bytes addressable, 1-7 the first k, else a poison kind.
+    static constexpr uint8_t kShadowRedZone = 0xF1;
+    static constexpr uint8_t kShadowHeader = 0xF2;
+    static constexpr uint8_t kShadowFreed = 0xF3;
+    static constexpr uint8_t kShadowNever = 0xF4;  // never allocated
+
+    CScriptMemory() = default;
+    CScriptMemory(const CScriptMemory&) = delete;
+    CScriptMemory& operator=(const CScriptMemory&) = delete;
+    ~CScriptMemory();
+
+    // Checked access for every address that comes from a script value: the map's answer, the
+    // bytes little-endian and unaligned. Hard faults throw CScriptFaultHandler; soft ones read
+    // zeros or drop the store.
+    template <class T>
+    T Load(ScriptAddr address, const CExpression* node = nullptr);
+    template <class T>
+    void Store(ScriptAddr address, T value, const CExpression* node = nullptr);
+
+    // For cells the engine made itself (variables, parameters, results): no check.
+    template <class T>
+    T LoadUnchecked(ScriptAddr address) const;
+    template <class T>
+    void StoreUnchecked(ScriptAddr address, T value);
+
+    // True when every byte of [address, address + size) is addressable; false after counting
+    // a soft fault; throws for a hard one. A size of 0 touches nothing and answers true.
+    bool CheckRange(ScriptAddr address, uint64_t size, ScriptAccess access,
+                    const CExpression* node = nullptr);
+    // Checked block copies: a soft fault reads all zeros or writes nothing.
+    void ReadBytes(ScriptAddr address, void* out, uint32_t size, const CExpression* node = nullptr);
+    void WriteBytes(ScriptAddr address, const void* data, uint32_t size,
+                    const CExpression* node = nullptr);
+    // Appends the bytes from `address` up to its NUL (not included) to `out`. Answers false
+    // when a byte that is not addressable ends the text first; nothing is counted or raised.
+    bool ReadText(ScriptAddr address, std::string& out) const;
+    // Copies `size` bytes into a block the caller owns (no check).
+    void WriteUnchecked(ScriptAddr address, const void* data, uint32_t size);
+
+    // A zero-filled, 8-aligned block; size 0 gives a unique address with no addressable byte.
+    // Allocate raises a hard fault when the arena cannot give it; TryAllocate answers 0.
+    ScriptAddr Allocate(uint32_t size, BlockTag tag);
+    ScriptAddr TryAllocate(uint32_t size, BlockTag tag);
+    // Frees the live block that starts at `address` and carries `tag`; anything else is left
+    // alone and answers false.
+    bool Free(ScriptAddr address, BlockTag tag);
+    // True when a live block with this tag starts at `address`.
+    bool IsBlockStart(ScriptAddr address, BlockTag tag) const;
+    // The requested size of the live block that starts at `address`, or -1.
+    int64_t BlockSize(ScriptAddr address) const;
+
+    // Counts a soft fault and names its node on stderr, once per node (rate-limited).
+    void ReportSoftFault(uint32_t address, uint64_t size, ScriptAccess access,
+                         const CExpression* node);
+    uint64_t SoftFaultCount() const { return m_softFaults; }
+
+    uint32_t CommittedEnd() const { return m_committedEnd; }
+    uint32_t Top() const { return m_top; }
+
+    // Drops every block and starts again from an empty arena (a fresh game, a test).
+    void Reset();
+
+private:
+    struct Block {
+        uint32_t total;  // header + user area
+        uint32_t size;   // requested bytes
+        BlockTag tag;
+    };
+    struct FreedBlock {
+        uint32_t start;  // header start
+        uint32_t total;
+    };
+
+    uint8_t* m_base = nullptr;    // reservation of kArenaEnd bytes
+    uint8_t* m_shadow = nullptr;  // reservation of kShadowSize bytes
+    uint32_t m_committedEnd = kArenaBegin;
+    uint32_t m_top = kArenaBegin;  // bytes from here on were never handed out since Reset
+    std::unordered_map<uint32_t, Block> m_live;      // by user address
+    std::vector<std::vector<uint32_t>> m_smallFree;  // header starts, by size class
+    std::map<uint32_t, uint32_t> m_largeFree;        // header start -> total, coalesced
+    std::deque<FreedBlock> m_quarantine;
+    uint64_t m_quarantineBytes = 0;
+    uint64_t m_softFaults = 0;
+    std::unordered_set<const CExpression*> m_reportedNodes;
+    bool m_reportsCut = false;
+
+    bool Reserve();
+    bool CommitTo(uint64_t end);
+    uint32_t AllocateBlock(uint32_t size, BlockTag tag);  // user address, or 0
+    void Release(const FreedBlock& block);
+    void Poison(uint32_t begin, uint32_t end, uint8_t kind);
+    void Unpoison(uint32_t begin, uint32_t size);
+    bool AllAddressable(uint32_t begin, uint32_t end) const;
+    bool CheckSlow(uint32_t address, uint32_t size, ScriptAccess access, const CExpression* node);
+
+    bool IsFast(uint32_t a, uint32_t size) const {
+        const uint64_t end = uint64_t(a) + size;
+        return a >= kArenaBegin && end <= m_committedEnd &&
+               (m_shadow[a / kGranule] | m_shadow[(end - 1) / kGranule]) == 0;
+    }
+};
+
+extern CScriptMemory g_scriptMemory;
+
+template <class T>
+inline T CScriptMemory::Load(ScriptAddr address, const CExpression* node) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kGranule);
+    const uint32_t a = ToOffset(address);
+    T value{};
+    if (IsFast(a, sizeof(T)) || CheckSlow(a, sizeof(T), ScriptAccess::Read, node)) {
+        std::memcpy(&value, m_base + a, sizeof(T));
+    }
+    return value;
+}
+
+template <class T>
+inline void CScriptMemory::Store(ScriptAddr address, T value, const CExpression* node) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kGranule);
+    const uint32_t a = ToOffset(address);
+    if (IsFast(a, sizeof(T)) || CheckSlow(a, sizeof(T), ScriptAccess::Write, node)) {
+        std::memcpy(m_base + a, &value, sizeof(T));
+    }
+}
+
+template <class T>
+inline T CScriptMemory::LoadUnchecked(ScriptAddr address) const {
+    T value;
+    std::memcpy(&value, m_base + ToOffset(address), sizeof(T));
+    return value;
+}
+
+template <class T>
+inline void CScriptMemory::StoreUnchecked(ScriptAddr address, T value) {
+    std::memcpy(m_base + ToOffset(address), &value, sizeof(T));
+}
