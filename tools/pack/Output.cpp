@@ -1,7 +1,6 @@
 // The folder a project is being written into, and the project paths that name its files.
 #include "tools/pack/Output.h"
 
-#include <cctype>
 #include <limits>
 #include <system_error>
 
@@ -37,8 +36,8 @@ std::string ProjectPathFault(std::string_view path) {
     if (path.empty()) return "is empty";
     if (path.front() == '/' || path.front() == '\\')
         return "must be relative to the project folder";
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-        return "must not name a drive";
+    // The player refuses drive letters and stream names, so it could never open such a file.
+    if (path.find(':') != std::string_view::npos) return "must not hold ':'";
     for (std::string_view part : SplitComponents(path)) {
         if (part.empty()) return "has an empty component";
         if (part == "." || part == "..") return "must not hold \".\" or \"..\"";

@@ -28,8 +28,11 @@ public:
     ~ResolverRoot() {
         PathResolver& resolver = GetPathResolver();
         resolver.SetProjectFolder(root_);
-        if (current_.size() > root_.size() && current_.compare(0, root_.size(), root_) == 0)
-            resolver.ChangeDirectory(current_.substr(root_.size()).c_str());
+        if (current_.size() > root_.size() && current_.compare(0, root_.size(), root_) == 0) {
+            std::string below = current_.substr(root_.size());
+            below.pop_back();  // the folder's trailing '/'
+            resolver.ChangeDirectory(below.c_str());
+        }
     }
     ResolverRoot(const ResolverRoot&) = delete;
     ResolverRoot& operator=(const ResolverRoot&) = delete;
