@@ -1,0 +1,22 @@
+// The base of every statement node: a live script object with its place in the source.
+#pragma once
+
+#include "script/runtime/ScriptObject.h"
+
+enum ExecMode : int32_t {
+    MODE_ENTER = 0,     // entered normally
+    MODE_CONTINUE = 1,  // a loop re-entered after its body or by continue
+    MODE_BREAK = 2,     // a loop or switch left by break
+};
+
+class CStatement : public CScriptObject {
+public:
+    const char* position;  // where the statement begins; places its messages
+
+    explicit CStatement(const char* position) : position(position) {}
+
+    // Links the statement to its successor and checks its expressions.
+    virtual bool Check(CStatement* next, ExecMode nextMode) = 0;
+    // Does the statement's work and names the next statement of the running frame.
+    virtual void Execute(ExecMode mode) = 0;
+};

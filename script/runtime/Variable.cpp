@@ -1,0 +1,31 @@
+// Variable declarations: kind, storage class, element count, initialisers, cell address.
+#include "script/runtime/Variable.h"
+
+#include "script/compiler/FunctionCall.h"
+
+uint32_t g_frameBase = 0;
+
+CVariable::CVariable(const CString& name, TypeCode type, const char* position, VariableKind kind,
+                     StorageClass storageClass, CExpression* arraySize)
+    : CDeclaration(name, position),
+      type(type),
+      kind(kind),
+      storageClass(storageClass),
+      elementCount(arraySize != nullptr ? 1 : 0),
+      arraySize(arraySize) {}
+
+CVariable::~CVariable() {
+    if (initialisers != nullptr && IsLiveScriptObject(initialisers)) delete initialisers;
+    initialisers = nullptr;
+}
+
+void CVariable::AddInitialiser(CExpression* expression) {
+    CArgument* argument = new CArgument(expression);
+    if (m_lastInitialiser == nullptr) {
+        initialisers = argument;
+    } else {
+        m_lastInitialiser->next = argument;
+    }
+    m_lastInitialiser = argument;
+    ++initialiserCount;
+}
