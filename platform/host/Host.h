@@ -11,6 +11,8 @@
 
 namespace kestu {
 
+class AudioMixer;
+
 // The buttons of a message box and the answer it gave.
 enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
@@ -67,13 +69,25 @@ public:
     // implementation (Font.h); a host overrides this only to substitute glyphs in tests.
     virtual std::shared_ptr<const HostFont> CreateFont(const FontRequest& request);
 
+    // ---- Audio ----------------------------------------------------------------------------
+    // Starts the one sound output, 44100 Hz 16-bit stereo, pulling from `mixer` (AudioMixer.h).
+    // The SDL host opens its audio device, which renders the mixer on the device's own thread
+    // (SDL converts when the device differs), and answers false when no device opens. A host
+    // without a device (the default, the headless host) drives the mixer from NowMs instead,
+    // so sounds end and music advances on its clock, and answers true.
+    virtual bool OpenAudio(AudioMixer& mixer);
+    // Stops the output; the mixer renders no more.
+    virtual void CloseAudio(AudioMixer& mixer);
+    // One line per sound or music request, UTF-8, such as `sound "Enter.wav" wait=0 -> 1`;
+    // the headless host prints it beside its box lines, the others drop it.
+    virtual void LogAudio(std::string_view line) {}
+
     // ---- Later entries (added with the code that needs them) ------------------------------
     // Main window and presentation: create the 640x480 window, set its title, present a
     // 640x480 0x00RRGGBB frame, full screen on/off, active (focused) state, message pump.
     // Input: keyboard state of the 256 virtual keys with the "pressed since last poll" latch,
     // first joystick (axes, buttons), cursor position.
     // Input-string dialog: prompt, edit line, "キャンセル" / "決定".
-    // Audio: one 44100 Hz 16-bit stereo device fed by the mixer's render callback.
 
 protected:
     // Called when the cursor crosses between hidden and visible.
