@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -48,8 +49,10 @@ constexpr int kMaxHeight = 1024;
 struct FaceChoice {
     std::string path;  // empty: none found
     int index = 0;
-    bool isBold = false;    // the file itself is a bold face
-    bool isItalic = false;  // the file itself is italic or oblique
+    // The style fontconfig reports: the file's own in a list, possibly a synthesized one in a
+    // match (the face's own flags decide what we draw).
+    bool isBold = false;
+    bool isItalic = false;
 };
 
 // FreeType and fontconfig for the whole process. Never destroyed, so fonts held by globals
@@ -83,7 +86,12 @@ public:
 private:
     FontLibrary() {
         if (FT_Init_FreeType(&ft_) != 0) ft_ = nullptr;
-        config_ = FcInitLoadConfigAndFonts();
+        // The current configuration, freed at exit: fontconfig leaks its start-up state unless
+        // FcFini runs, and only our lookups use it.
+        if (FcInit()) {
+            config_ = FcConfigGetCurrent();
+            std::atexit(FcFini);
+        }
     }
 
     static const char* FamilyFor(const std::string& name) {
@@ -199,8 +207,9 @@ public:
             std::fprintf(stderr, "kestu2: cannot open the font file %s\n", choice.path.c_str());
             return;
         }
-        emboldenBold_ = bold && !choice.isBold;
-        slantItalic_ = request.italic && !choice.isItalic;
+        // fontconfig answers "bold" for a regular file it would embolden; the file says.
+        emboldenBold_ = bold && (face_->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+        slantItalic_ = request.italic && (face_->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
         if (!SizeToCell()) {
             FT_Done_Face(face_);
             face_ = nullptr;
