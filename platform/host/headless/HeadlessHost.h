@@ -42,7 +42,14 @@ public:
     // Replaces where box lines go (the line without its line feed).
     void SetBoxSink(std::function<void(const std::string&)> sink) { boxSink_ = std::move(sink); }
 
+    // ---- Audio (HeadlessAudio.cpp) ----------------------------------------------------------
+    // No device: the mixer runs on the fake clock (Host::OpenAudio). Each sound or music request
+    // line goes to the box sink beside the box lines and is kept here, in order.
+    void LogAudio(std::string_view line) override;
+    const std::vector<std::string>& AudioLines() const { return audioLines_; }
+
 private:
+    std::vector<std::string> audioLines_;
     double nowMs_ = kStartMs;
     std::string exeFolder_;
     std::deque<BoxAnswer> boxAnswers_;

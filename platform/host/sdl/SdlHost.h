@@ -28,6 +28,11 @@ public:
     using FrameObserver = std::function<void(const uint32_t* pixels, int width, int height)>;
     void SetBoxFrameObserver(FrameObserver observer) { boxFrameObserver_ = std::move(observer); }
 
+    // ---- Audio (SdlAudio.cpp) -------------------------------------------------------------
+    // Opens the default device for 44100 Hz 16-bit stereo and renders the mixer on its thread.
+    bool OpenAudio(AudioMixer& mixer) override;
+    void CloseAudio(AudioMixer& mixer) override;
+
 protected:
     void ApplyCursorVisible(bool visible) override;
 
@@ -38,6 +43,7 @@ private:
     bool videoReady_ = false;
     bool videoFailed_ = false;
     FrameObserver boxFrameObserver_;
+    uint32_t audioDevice_ = 0;  // SDL_AudioDeviceID; 0 when none is open
 };
 
 }  // namespace kestu

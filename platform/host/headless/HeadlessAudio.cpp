@@ -1,0 +1,11 @@
+// The headless host's side of audio: no device, a log of every sound and music request.
+#include "platform/host/headless/HeadlessHost.h"
+
+namespace kestu {
+
+void HeadlessHost::LogAudio(std::string_view line) {
+    audioLines_.emplace_back(line);
+    if (boxSink_) boxSink_(audioLines_.back());
+}
+
+}  // namespace kestu
