@@ -117,22 +117,26 @@ std::unique_ptr<CodeTable> BuildCodeTable() {
 
 }  // namespace
 
-bool Cp932ToUtf8(std::string_view cp932, std::string& out) {
+namespace {
+
+// All or nothing: a text that does not convert whole gives no part of itself.
+bool ConvertWhole(Converter& converter, std::string_view in, std::string& out) {
     out.clear();
-    if (FromCp932().Run(cp932, out) != 0) {
+    if (converter.Run(in, out) != 0) {
         out.clear();
         return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool Cp932ToUtf8(std::string_view cp932, std::string& out) {
+    return ConvertWhole(FromCp932(), cp932, out);
+}
+
 bool Utf8ToCp932(std::string_view utf8, std::string& out) {
-    out.clear();
-    if (ToCp932().Run(utf8, out) != 0) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return ConvertWhole(ToCp932(), utf8, out);
 }
 
 std::string Cp932ToUtf8Lossy(std::string_view cp932) {
