@@ -1,0 +1,346 @@
+// The script address space: the address map, checked access and the allocator.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "script/runtime/ScriptMemory.h"
+
+namespace {
+
+using M = CScriptMemory;
+
+class ScriptMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_scriptMemory.Reset(); }
+    void TearDown() override { g_scriptMemory.Reset(); }
+
+    static ScriptAddr Addr(uint32_t a) { return ScriptAddr{a}; }
+    static uint32_t Off(ScriptAddr a) { return ToOffset(a); }
+};
+
+// The outcome of one access: a hard fault kind, or no fault (soft or fine).
+std::optional<ScriptFaultKind> Access(uint32_t address, uint32_t size, ScriptAccess access,
+                                      uint64_t* valueOut = nullptr) {
+    try {
+        uint64_t value = 0;
+        const ScriptAddr a{address};
+        if (access == ScriptAccess::Read) {
+            switch (size) {
+                case 1:
+                    value = g_scriptMemory.Load<uint8_t>(a);
+                    break;
+                case 4:
+                    value = g_scriptMemory.Load<uint32_t>(a);
+                    break;
+                default:
+                    value = g_scriptMemory.Load<uint64_t>(a);
+                    break;
+            }
+        } else {
+            switch (size) {
+                case 1:
+                    g_scriptMemory.Store<uint8_t>(a, 0x5A);
+                    break;
+                case 4:
+                    g_scriptMemory.Store<uint32_t>(a, 0x5A5A5A5A);
+                    break;
+                default:
+                    g_scriptMemory.Store<uint64_t>(a, 0x5A5A5A5A5A5A5A5Aull);
+                    break;
+            }
+        }
+        if (valueOut) *valueOut = value;
+        return std::nullopt;
+    } catch (const CScriptFaultHandler&) {
+        return g_scriptFault.kind;
+    }
+}
+
+TEST_F(ScriptMemoryTest, EveryBoundaryOfTheMapClassifiesLikeTheMap) {
+    g_scriptMemory.Allocate(64, BlockTag::MALLOC);
+    const uint32_t committedEnd = g_scriptMemory.CommittedEnd();
+    ASSERT_GT(committedEnd, M::kArenaBegin);
+    constexpr auto kNull = ScriptFaultKind::NullPointer;
+    constexpr auto kHandle = ScriptFaultKind::HandleAsData;
+    constexpr auto kBad = ScriptFaultKind::BadAddress;
+    const std::optional<ScriptFaultKind> kSoft;  // arena bytes of no live block
+    struct Case {
+        uint32_t address;
+        std::optional<ScriptFaultKind> size1, size4, size8;
+    };
+    const Case cases[] = {
+        {0x00000000, kNull, kNull, kNull},
+        {0x0000FFFF, kNull, kNull, kNull},
+        {0x0000FFFC, kNull, kNull, kNull},
+        {0x00010000, kSoft, kSoft, kSoft},  // the first block's header
+        {committedEnd - 4, kSoft, kSoft, kSoft},
+        {committedEnd, kSoft, kSoft, kSoft},
+        {0x3FFFFFF8, kSoft, kSoft, kSoft},
+        {0x3FFFFFFC, kSoft, kSoft, kBad},  // 8 bytes run past the arena
+        {0x40000000, kBad, kBad, kBad},
+        {0x6FFFFFFF, kBad, kBad, kBad},
+        {0x70000000, kHandle, kHandle, kHandle},
+        {0x7FFFFFFF, kHandle, kHandle, kHandle},
+        {0x80000000, kBad, kBad, kBad},
+        {0xFFFFFFFE, kBad, kBad, kBad},  // 4 and 8 bytes wrap past 4 GiB
+    };
+    for (const Case& c : cases) {
+        const std::optional<ScriptFaultKind> expected[] = {c.size1, c.size4, c.size8};
+        const uint32_t sizes[] = {1, 4, 8};
+        for (int i = 0; i < 3; ++i) {
+            for (ScriptAccess access : {ScriptAccess::Read, ScriptAccess::Write}) {
+                SCOPED_TRACE(testing::Message()
+                             << std::hex << c.address << " size " << sizes[i]
+                             << (access == ScriptAccess::Read ? " load" : " store"));
+                g_scriptFault = {};
+                const uint64_t softBefore = g_scriptMemory.SoftFaultCount();
+                uint64_t value = 0xDEAD;
+                const auto outcome = Access(c.address, sizes[i], access, &value);
+                EXPECT_EQ(outcome, expected[i]);
+                if (expected[i]) {
+                    EXPECT_EQ(g_scriptFault.address, c.address);
+                    EXPECT_EQ(g_scriptFault.size, sizes[i]);
+                    EXPECT_EQ(g_scriptMemory.SoftFaultCount(), softBefore);
+                } else {
+                    EXPECT_EQ(g_scriptMemory.SoftFaultCount(), softBefore + 1);
+                    if (access == ScriptAccess::Read) EXPECT_EQ(value, 0u);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(g_scriptMemory.CommittedEnd(), committedEnd);  // no access committed anything
+}
+
+TEST_F(ScriptMemoryTest, LiveBytesLoadAndStoreLittleEndianUnaligned) {
+    const uint32_t a = Off(g_scriptMemory.Allocate(16, BlockTag::MALLOC));
+    g_scriptMemory.Store<uint32_t>(Addr(a + 3), 0x11223344);
+    EXPECT_EQ(g_scriptMemory.Load<uint8_t>(Addr(a + 3)), 0x44);
+    EXPECT_EQ(g_scriptMemory.Load<uint8_t>(Addr(a + 6)), 0x11);
+    g_scriptMemory.Store<double>(Addr(a + 7), 2.5);  // straddles two granules
+    EXPECT_EQ(g_scriptMemory.Load<double>(Addr(a + 7)), 2.5);
+    EXPECT_EQ(g_scriptMemory.SoftFaultCount(), 0u);
+}
+
+// The model of the map: a list of live blocks, checked against the shadow by random accesses.
+TEST_F(ScriptMemoryTest, SeededRegionFuzzMatchesTheMapAndKeepsForeignBytes) {
+    std::mt19937 random(20261215);
+    struct Live {
+        uint32_t start, size;
+    };
+    std::vector<Live> live;
+    for (int i = 0; i < 400; ++i) {
+        const uint32_t size = random() % 3 == 0 ? random() % 6000 : random() % 40;
+        const ScriptAddr a = g_scriptMemory.Allocate(size, BlockTag::MALLOC);
+        live.push_back({Off(a), size});
+        if (random() % 3 == 0) {
+            const size_t victim = random() % live.size();
+            ASSERT_TRUE(g_scriptMemory.Free(Addr(live[victim].start), BlockTag::MALLOC));
+            live.erase(live.begin() + victim);
+        }
+    }
+    const uint32_t committedEnd = g_scriptMemory.CommittedEnd();
+    std::vector<uint8_t> model(committedEnd);
+    for (uint32_t a = M::kArenaBegin; a < committedEnd; ++a) {
+        model[a] = g_scriptMemory.LoadUnchecked<uint8_t>(Addr(a));
+    }
+    auto inLive = [&](uint32_t a, uint32_t n) {
+        for (const Live& b : live) {
+            if (a >= b.start && uint64_t(a) + n <= uint64_t(b.start) + b.size) return true;
+        }
+        return false;
+    };
+    const uint32_t sizes[] = {1, 4, 8};
+    for (int i = 0; i < 20000; ++i) {
+        uint32_t a;
+        switch (random() % 4) {
+            case 0:
+                a = random();
+                break;
+            case 1:
+                a = M::kArenaBegin + random() % (committedEnd + 64 - M::kArenaBegin);
+                break;
+            default: {
+                const Live& b = live[random() % live.size()];
+                a = b.start + b.size - 8 + random() % 24;  // around the end of a block
+            }
+        }
+        const uint32_t size = sizes[random() % 3];
+        const ScriptAccess access = random() % 2 ? ScriptAccess::Read : ScriptAccess::Write;
+        const uint64_t end = uint64_t(a) + size;
+        std::optional<ScriptFaultKind> expected;
+        bool fine = false;
+        if (a < M::kArenaBegin) {
+            expected = ScriptFaultKind::NullPointer;
+        } else if (end <= M::kArenaEnd) {
+            fine = inLive(a, size);
+        } else if (a >= M::kHandleBegin && a < M::kHandleEnd) {
+            expected = ScriptFaultKind::HandleAsData;
+        } else {
+            expected = ScriptFaultKind::BadAddress;
+        }
+        const uint64_t softBefore = g_scriptMemory.SoftFaultCount();
+        uint64_t value = 0;
+        const auto outcome = Access(a, size, access, &value);
+        ASSERT_EQ(outcome, expected) << std::hex << a << " size " << size;
+        if (!expected) {
+            ASSERT_EQ(g_scriptMemory.SoftFaultCount(), softBefore + (fine ? 0 : 1))
+                << std::hex << a << " size " << size;
+            if (access == ScriptAccess::Write && fine) {
+                for (uint32_t k = 0; k < size; ++k) model[a + k] = 0x5A;
+            }
+            if (access == ScriptAccess::Read && !fine) ASSERT_EQ(value, 0u);
+        }
+    }
+    for (uint32_t a = M::kArenaBegin; a < committedEnd; ++a) {
+        ASSERT_EQ(g_scriptMemory.LoadUnchecked<uint8_t>(Addr(a)), model[a]) << std::hex << a;
+    }
+}
+
+TEST_F(ScriptMemoryTest, BlocksAreAlignedZeroFilledAndExactlyAsLong) {
+    std::vector<ScriptAddr> blocks;
+    for (uint32_t size : {1u, 3u, 8u, 13u, 100u, 129u, 4096u, 4097u, 70000u}) {
+        SCOPED_TRACE(size);
+        const ScriptAddr a = g_scriptMemory.Allocate(size, BlockTag::MALLOC);
+        EXPECT_EQ(Off(a) % 8, 0u);
+        EXPECT_EQ(g_scriptMemory.BlockSize(a), size);
+        std::vector<uint8_t> bytes(size, 0xFF);
+        g_scriptMemory.ReadBytes(a, bytes.data(), size);
+        EXPECT_EQ(bytes, std::vector<uint8_t>(size, 0));
+        const uint64_t soft = g_scriptMemory.SoftFaultCount();
+        EXPECT_EQ(g_scriptMemory.Load<uint8_t>(Addr(Off(a) + size)), 0);  // byte n is soft
+        EXPECT_EQ(g_scriptMemory.SoftFaultCount(), soft + 1);
+        EXPECT_EQ(g_scriptMemory.Load<uint8_t>(Addr(Off(a) - 1)), 0);  // so is the header
+        EXPECT_EQ(g_scriptMemory.SoftFaultCount(), soft + 2);
+        blocks.push_back(a);
+    }
+}
+
+TEST_F(ScriptMemoryTest, UserAreasAreKeptApartBySixteenPoisonedBytes) {
+    for (uint32_t size : {0u, 5u, 8u, 24u, 5000u}) {
+        SCOPED_TRACE(size);
+        const uint32_t a = Off(g_scriptMemory.Allocate(size, BlockTag::MALLOC));
+        const uint32_t b = Off(g_scriptMemory.Allocate(size, BlockTag::MALLOC));
+        ASSERT_GE(b, a + size + 16);
+        for (uint32_t p = a + size; p < b; ++p) {
+            EXPECT_FALSE(g_scriptMemory.CheckRange(Addr(p), 1, ScriptAccess::Read)) << p - a;
+        }
+    }
+}
+
+TEST_F(ScriptMemoryTest, SizeZeroBlocksHaveUniqueAddressesAndNoByte) {
+    const ScriptAddr a = g_scriptMemory.Allocate(0, BlockTag::MALLOC);
+    const ScriptAddr b = g_scriptMemory.Allocate(0, BlockTag::MALLOC);
+    EXPECT_NE(a, b);
+    EXPECT_NE(Off(a), 0u);
+    EXPECT_FALSE(g_scriptMemory.CheckRange(a, 1, ScriptAccess::Write));
+    EXPECT_TRUE(g_scriptMemory.Free(a, BlockTag::MALLOC));
+}
+
+TEST_F(ScriptMemoryTest, FreedBlocksReadZeroDropWritesAndAreNotHandedOutAgainSoon) {
+    const ScriptAddr a = g_scriptMemory.Allocate(32, BlockTag::MALLOC);
+    g_scriptMemory.Store<uint32_t>(a, 0x12345678);
+    ASSERT_TRUE(g_scriptMemory.Free(a, BlockTag::MALLOC));
+    EXPECT_EQ(g_scriptMemory.Load<uint32_t>(a), 0u);
+    g_scriptMemory.Store<uint32_t>(a, 0xCAFEBABE);
+    EXPECT_EQ(g_scriptMemory.LoadUnchecked<uint32_t>(a), 0x12345678u);  // the write was dropped
+    EXPECT_EQ(g_scriptMemory.SoftFaultCount(), 2u);
+
+    const ScriptAddr b = g_scriptMemory.Allocate(32, BlockTag::MALLOC);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(g_scriptMemory.Load<uint32_t>(b), 0u);
+    EXPECT_FALSE(g_scriptMemory.Free(a, BlockTag::MALLOC));  // a second free changes nothing
+}
+
+TEST_F(ScriptMemoryTest, ReusedBlocksAreZeroFilledAgain) {
+    const ScriptAddr a = g_scriptMemory.Allocate(40, BlockTag::MALLOC);
+    g_scriptMemory.Store<uint64_t>(a, ~0ull);
+    g_scriptMemory.Free(a, BlockTag::MALLOC);
+    // Push it out of the quarantine with freed bytes of a larger class.
+    for (uint32_t i = 0; i <= M::kQuarantineLimit / (1u << 20); ++i) {
+        g_scriptMemory.Free(g_scriptMemory.Allocate(1u << 20, BlockTag::MALLOC), BlockTag::MALLOC);
+    }
+    const ScriptAddr b = g_scriptMemory.Allocate(40, BlockTag::MALLOC);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(g_scriptMemory.Load<uint64_t>(b), 0u);
+}
+
+TEST_F(ScriptMemoryTest, FreedLargeNeighboursCoalesce) {
+    const ScriptAddr a = g_scriptMemory.Allocate(8192, BlockTag::MALLOC);
+    const ScriptAddr b = g_scriptMemory.Allocate(8192, BlockTag::MALLOC);
+    g_scriptMemory.Allocate(8192, BlockTag::MALLOC);
+    g_scriptMemory.Free(b, BlockTag::MALLOC);
+    g_scriptMemory.Free(a, BlockTag::MALLOC);
+    for (uint32_t i = 0; i <= M::kQuarantineLimit / (1u << 20); ++i) {
+        g_scriptMemory.Free(g_scriptMemory.Allocate(1u << 20, BlockTag::MALLOC), BlockTag::MALLOC);
+    }
+    const ScriptAddr c = g_scriptMemory.Allocate(16384, BlockTag::MALLOC);
+    EXPECT_EQ(c, a);
+    EXPECT_TRUE(g_scriptMemory.CheckRange(c, 16384, ScriptAccess::Write));
+}
+
+TEST_F(ScriptMemoryTest, FreeTakesOnlyTheStartOfALiveBlockWithItsTag) {
+    const ScriptAddr a = g_scriptMemory.Allocate(16, BlockTag::TEXT);
+    EXPECT_FALSE(g_scriptMemory.Free(a, BlockTag::MALLOC));
+    EXPECT_FALSE(g_scriptMemory.Free(Addr(Off(a) + 8), BlockTag::TEXT));
+    EXPECT_FALSE(g_scriptMemory.Free(Addr(0x70000001), BlockTag::TEXT));
+    EXPECT_FALSE(g_scriptMemory.Free(Addr(0), BlockTag::TEXT));
+    EXPECT_TRUE(g_scriptMemory.IsBlockStart(a, BlockTag::TEXT));
+    EXPECT_TRUE(g_scriptMemory.Free(a, BlockTag::TEXT));
+}
+
+TEST_F(ScriptMemoryTest, OneRequestSequenceGivesTheSameAddressesTwice) {
+    auto run = [] {
+        std::mt19937 random(7);
+        std::vector<uint32_t> addresses;
+        std::vector<ScriptAddr> live;
+        for (int i = 0; i < 3000; ++i) {
+            if (!live.empty() && random() % 2) {
+                const size_t k = random() % live.size();
+                g_scriptMemory.Free(live[k], BlockTag::MALLOC);
+                live.erase(live.begin() + k);
+            } else {
+                const ScriptAddr a = g_scriptMemory.Allocate(
+                    random() % 3 ? random() % 200 : random() % 50000, BlockTag::MALLOC);
+                live.push_back(a);
+                addresses.push_back(Off(a));
+            }
+        }
+        return addresses;
+    };
+    const std::vector<uint32_t> first = run();
+    g_scriptMemory.Reset();
+    EXPECT_EQ(run(), first);
+}
+
+TEST_F(ScriptMemoryTest, ExhaustionIsHardForTheEngineAndZeroForBuiltIns) {
+    EXPECT_EQ(g_scriptMemory.TryAllocate(M::kArenaEnd - M::kArenaBegin, BlockTag::MALLOC),
+              kNullScriptAddr);
+    EXPECT_EQ(g_scriptMemory.TryAllocate(0xFFFFFFFF, BlockTag::MALLOC), kNullScriptAddr);
+    // Fill the arena with quarter-gigabyte blocks until it says no.
+    int given = 0;
+    while (g_scriptMemory.TryAllocate(256u << 20, BlockTag::MALLOC) != kNullScriptAddr) ++given;
+    EXPECT_EQ(given, 3);
+    g_scriptFault = {};
+    EXPECT_THROW(g_scriptMemory.Allocate(256u << 20, BlockTag::FRAME), CScriptFaultHandler);
+    EXPECT_EQ(g_scriptFault.kind, ScriptFaultKind::OutOfMemory);
+    // Smaller requests still fit.
+    EXPECT_NE(g_scriptMemory.TryAllocate(100, BlockTag::MALLOC), kNullScriptAddr);
+}
+
+TEST_F(ScriptMemoryTest, RangeChecksCoverEveryByte) {
+    const ScriptAddr a = g_scriptMemory.Allocate(100, BlockTag::MALLOC);
+    EXPECT_TRUE(g_scriptMemory.CheckRange(a, 100, ScriptAccess::Write));
+    EXPECT_FALSE(g_scriptMemory.CheckRange(a, 101, ScriptAccess::Write));
+    EXPECT_TRUE(g_scriptMemory.CheckRange(Addr(0), 0, ScriptAccess::Read));  // touches nothing
+    EXPECT_THROW(g_scriptMemory.CheckRange(a, uint64_t(1) << 32, ScriptAccess::Read),
+                 CScriptFaultHandler);
+    std::vector<uint8_t> data(101, 7);
+    g_scriptMemory.WriteBytes(a, data.data(), 101);  // one byte too many: nothing written
+    EXPECT_EQ(g_scriptMemory.Load<uint8_t>(a), 0);
+    g_scriptMemory.WriteBytes(a, data.data(), 100);
+    EXPECT_EQ(g_scriptMemory.Load<uint8_t>(Addr(Off(a) + 99)), 7);
+}
+
+}  // namespace
