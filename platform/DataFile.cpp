@@ -26,18 +26,22 @@ constexpr uint64_t kMaxReadSize = uint64_t(0xFFFFFFFF);
 
 using KeyBlock = uint8_t[CDataFile::kKeyBlockSize];
 
+}  // namespace
+
 // The key text's own bytes, completed with a fixed pattern; the bytes of a key longer than
 // the block are folded into it so that they count too.
-void BuildKeyBlock(const char* key, KeyBlock block) {
+void CDataFile::BuildKeyBlock(const char* key, uint8_t block[kKeyBlockSize]) {
     const size_t len = std::strlen(key);
-    for (size_t i = 0; i < CDataFile::kKeyBlockSize; ++i) {
+    for (size_t i = 0; i < kKeyBlockSize; ++i) {
         block[i] = i < len ? static_cast<uint8_t>(key[i]) : static_cast<uint8_t>(i * 167u + 0x3Bu);
     }
-    for (size_t i = CDataFile::kKeyBlockSize; i < len; ++i) {
-        uint8_t& b = block[i % CDataFile::kKeyBlockSize];
+    for (size_t i = kKeyBlockSize; i < len; ++i) {
+        uint8_t& b = block[i % kKeyBlockSize];
         b = static_cast<uint8_t>(((b << 1) | (b >> 7)) + static_cast<uint8_t>(key[i]));
     }
 }
+
+namespace {
 
 // FNV-1a over the check block, the stage and the pass: one seed per pass.
 uint32_t KeyChecksum(const KeyBlock block, int stage, int pass) {
@@ -137,24 +141,44 @@ std::vector<uint8_t> CDataFile::ScrambleBytes(const uint8_t* payload, uint32_t l
     for (size_t i = n; i < total; ++i) {
         image[i] = static_cast<uint8_t>(block[i % kKeyBlockSize] ^ (i * 73u + 0xA5u));
     }
-    std::vector<uint8_t> other(total);
+    ScrambleImage(image, key);
+    return image;
+}
+
+namespace {
+
+// The rectangle of a stored envelope: W is the integer part of the square root of the size.
+bool StoredRectangle(size_t size, Rectangle& r) {
+    if (size < CDataFile::kHeaderSize || size > kMaxReadSize) return false;
+    r.w = static_cast<uint32_t>(std::sqrt(static_cast<double>(size)));
+    r.h = static_cast<uint32_t>(size / r.w);
+    return size_t(r.w) * r.h == size;
+}
+
+}  // namespace
+
+bool CDataFile::ScrambleImage(std::vector<uint8_t>& image, const char* key) {
+    Rectangle r;
+    if (!StoredRectangle(image.size(), r)) return false;
+    KeyBlock block;
+    BuildKeyBlock(key, block);
+    std::vector<uint8_t> other(image.size());
     std::vector<uint32_t> work;
     for (int stage = 0; stage < kStages; ++stage) {
         ColumnPass(image.data(), other.data(), r.w, r.h, KeyChecksum(block, stage, kColumnPass),
                    false, work);
         RowPass(other.data(), image.data(), r.w, r.h, KeyChecksum(block, stage, kRowPass), false);
     }
-    return image;
+    return true;
 }
 
 bool CDataFile::UnscrambleBytes(const uint8_t* data, size_t size, const char* key,
                                 std::vector<uint8_t>& payload) {
-    if (size < kHeaderSize || size > kMaxReadSize) return false;
+    Rectangle r;
+    if (!StoredRectangle(size, r)) return false;
+    const uint32_t w = r.w, h = r.h;
     KeyBlock block;
     BuildKeyBlock(key, block);
-    const auto w = static_cast<uint32_t>(std::sqrt(static_cast<double>(size)));
-    const auto h = static_cast<uint32_t>(size / w);
-    if (size_t(w) * h != size) return false;
     std::vector<uint8_t> image(data, data + size);
     std::vector<uint8_t> other(size);
     std::vector<uint32_t> work;

@@ -12,6 +12,9 @@ class AtomicWriter;
 // and an object destroyed or reopened without Close changes nothing on disk.
 class CDataFile {
 public:
+    static constexpr uint32_t kHeaderSize = 260;  // length word + check block
+    static constexpr uint32_t kKeyBlockSize = 256;
+
     CDataFile();
     ~CDataFile();
     CDataFile(const CDataFile&) = delete;
@@ -44,12 +47,14 @@ public:
     // The envelope on a plain byte image, for the project writer and the tests.
     static std::vector<uint8_t> ScrambleBytes(const uint8_t* payload, uint32_t length,
                                               const char* key);
+    // The check block made from a key text (at offset 4 of the unscrambled image).
+    static void BuildKeyBlock(const char* key, uint8_t block[kKeyBlockSize]);
+    // The two stages of keyed rotations on a ready image (length word, check block, payload,
+    // filler) whose size is a rectangle of the envelope; false when it is not one.
+    static bool ScrambleImage(std::vector<uint8_t>& image, const char* key);
     // The payload, or false for a buffer that is no envelope of this key.
     static bool UnscrambleBytes(const uint8_t* data, size_t size, const char* key,
                                 std::vector<uint8_t>& payload);
-
-    static constexpr uint32_t kHeaderSize = 260;  // length word + check block
-    static constexpr uint32_t kKeyBlockSize = 256;
 
 private:
     std::unique_ptr<AtomicWriter> writer;  // write mode: the pending replacement
