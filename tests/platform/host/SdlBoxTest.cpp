@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/host/BoxView.h"
 #include "platform/host/TextCodec.h"
 #include "platform/host/sdl/SdlHost.h"
 #include "tests/platform/host/FontSupport.h"
@@ -111,6 +112,7 @@ TEST_F(SdlBoxTest, ClickPressesAButton) {
 }
 
 TEST_F(SdlBoxTest, WindowShowsInkAndTheTextGoesToStderr) {
+    KESTU_REQUIRE(CreateFreeTypeFont(UiFontRequest())->HasGlyphs(), "fonts-ipafont-gothic");
     testing::internal::CaptureStderr();
     BoxAnswer answer = Run(BoxButtons::YesNo, {KeyDown(SDLK_y)}, Cp932Literal("保存しますか？"));
     std::string err = testing::internal::GetCapturedStderr();
