@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "platform/ShiftJis.h"
 #include "platform/host/TextCodec.h"
+#include "tools/pack/Output.h"
 
 namespace kestu::pack {
 
@@ -36,6 +40,23 @@ bool Checker::Cp932Text(const Json& value, const JsonPath& path, std::string& ou
         return false;
     }
     out = std::move(converted);
+    return true;
+}
+
+bool Checker::ClaimFile(std::string_view path, const JsonPath& at) {
+    const std::optional<std::string> name = ProjectPathCp932(path);
+    if (!name) {
+        Error(at, ProjectPathFault(path));
+        return false;
+    }
+    for (const auto& earlier : files_) {
+        if (CompareNoCase(earlier.first.c_str(), name->c_str()) == 0) {
+            Error(at, "names the same file as " + earlier.second.Text() +
+                          " (the player matches names without case)");
+            return false;
+        }
+    }
+    files_.emplace_back(*name, at);
     return true;
 }
 
@@ -83,6 +104,18 @@ bool Fields::Utf8(std::string_view name, std::string& out, Need need) {
         return false;
     }
     out = value->get<std::string>();
+    return true;
+}
+
+bool Fields::Path(std::string_view name, std::string& out, Need need) {
+    std::string path;
+    if (!Utf8(name, path, need)) return false;
+    const std::string fault = ProjectPathFault(path);
+    if (!fault.empty()) {
+        check_.Error(At(name), fault);
+        return false;
+    }
+    out = std::move(path);
     return true;
 }
 

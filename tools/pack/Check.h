@@ -44,6 +44,11 @@ public:
 
     const std::filesystem::path& SourceFolder() const { return sourceFolder_; }
 
+    // Notes that the value at `at` makes the file at the (fault-free) project path `path`; false
+    // (fault recorded) when a value read before makes the same file, in any section. Names that
+    // differ only in case are one file to the player.
+    bool ClaimFile(std::string_view path, const JsonPath& at);
+
     // A JSON string as CP932 bytes; false (fault recorded) when the value is no string or holds a
     // character CP932 cannot hold.
     bool Cp932Text(const Json& value, const JsonPath& path, std::string& out);
@@ -51,6 +56,7 @@ public:
 private:
     std::filesystem::path sourceFolder_;
     std::vector<std::string> errors_;
+    std::vector<std::pair<std::string, JsonPath>> files_;  // CP932 paths claimed, and by what
 };
 
 enum class Need { Optional, Required };
@@ -76,6 +82,8 @@ public:
     // faulty (out unchanged; the fault is recorded).
     bool Text(std::string_view name, std::string& out, Need need = Need::Optional);  // CP932 bytes
     bool Utf8(std::string_view name, std::string& out, Need need = Need::Optional);  // as written
+    // A project path (Output.h), kept as written in UTF-8; its fault is reported at the field.
+    bool Path(std::string_view name, std::string& out, Need need = Need::Optional);
     bool Int(std::string_view name, int32_t& out, int32_t min, int32_t max,
              Need need = Need::Optional);
     bool Number(std::string_view name, double& out, Need need = Need::Optional);

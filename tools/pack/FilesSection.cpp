@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/DataFile.h"
-#include "platform/ShiftJis.h"
 #include "tools/pack/Output.h"
 
 namespace kestu::pack {
@@ -73,34 +72,13 @@ FilesSection::Entry& FilesSection::AddEnveloped(std::string path, std::string ke
 
 void FilesSection::Parse(const Json& value, const JsonPath& path, Checker& check) {
     if (!IsArray(value, path, check)) return;
-    // CP932 names of the entries read so far, with their JSON paths, to catch a repeat.
-    std::vector<std::pair<std::string, JsonPath>> names;
     for (size_t i = 0; i < value.size(); ++i) {
         const JsonPath at = path.Index(i);
         Fields fields(value[i], at, check);
         if (!fields.IsObject()) continue;
         Entry entry;
-        bool good = fields.Utf8("path", entry.path, Need::Required);
-        if (good) {
-            const std::string fault = ProjectPathFault(entry.path);
-            if (!fault.empty()) {
-                check.Error(fields.At("path"), fault);
-                good = false;
-            }
-        }
-        if (good) {
-            const std::string name = *ProjectPathCp932(entry.path);
-            for (const auto& earlier : names) {
-                if (CompareNoCase(earlier.first.c_str(), name.c_str()) == 0) {
-                    check.Error(fields.At("path"), "names the same file as " +
-                                                       earlier.second.Text() +
-                                                       " (the player matches names without case)");
-                    good = false;
-                    break;
-                }
-            }
-            names.emplace_back(name, fields.At("path"));
-        }
+        bool good = fields.Path("path", entry.path, Need::Required) &&
+                    check.ClaimFile(entry.path, fields.At("path"));
         if (fields.Has("key")) {
             std::string key;
             if (!fields.Text("key", key)) {
