@@ -192,7 +192,9 @@ public:
     explicit FreeTypeFont(const FontRequest& request) {
         // A negative height asks for that em size instead of a cell height.
         emRequested_ = request.height < 0;
-        height_ = std::clamp(std::abs(request.height), kMinHeight, kMaxHeight);
+        // Widened first: the height comes from scripts, and -INT_MIN does not fit an int.
+        height_ = static_cast<int>(
+            std::clamp<int64_t>(std::abs(int64_t{request.height}), kMinHeight, kMaxHeight));
         // Until a face is open the font is an empty one with plausible metrics.
         descent_ = height_ / 8;
         ascent_ = height_ - descent_;

@@ -1,6 +1,7 @@
 // Fonts through fontconfig and FreeType: face map, cell height, grey levels, yen sign, cache.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +170,17 @@ TEST(Font, NegativeHeightAsksForTheEm) {
     KESTU_REQUIRE(font->HasGlyphs(), "fonts-ipafont-gothic");
     EXPECT_EQ(font->GetGlyph(kA)->cellIncX, 20);
     EXPECT_EQ(font->Height(), 20);  // the IPA em is the cell
+}
+
+// Heights come from scripts: any int gives a usable font.
+TEST(Font, AnyHeightGivesAUsableFont) {
+    for (int height : {INT_MIN, -100000, -1, 0, 1, 2, 100000, INT_MAX}) {
+        auto font = Make("ＭＳ ゴシック", height);
+        EXPECT_GE(font->Height(), 1) << height;
+        EXPECT_LE(font->Height(), 1024) << height;
+        EXPECT_EQ(font->Ascent() + font->Descent(), font->Height()) << height;
+        font->GetGlyph(kA);  // renders (or not) without harm
+    }
 }
 
 // Runs in a fresh process whose fontconfig sees no font at all.
