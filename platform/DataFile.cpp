@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -245,6 +246,16 @@ bool CDataFile::Open(const char* path, bool write) {
     size = static_cast<uint32_t>(buffer.size());
     cursor = buffer.data();
     return true;
+}
+
+void CDataFile::OpenMemory(std::vector<uint8_t> bytes) {
+    writer.reset();
+    Close();
+    writeFailed = false;
+    buffer = std::move(bytes);
+    size = static_cast<uint32_t>(std::min<size_t>(buffer.size(), kMaxReadSize));
+    buffer.resize(size);
+    cursor = buffer.data();
 }
 
 bool CDataFile::Close() {

@@ -23,6 +23,8 @@ public:
     // Path relative to the resolver's current folder. Write mode checks at once that the
     // temporary file can be made. Read mode refuses files of 4 GiB or more.
     bool Open(const char* path, bool write);
+    // Read mode over bytes already in memory (the fuzz targets and the tests).
+    void OpenMemory(std::vector<uint8_t> bytes);
     // Write mode: commits what was written when every write and Scramble succeeded, and
     // answers whether the file now holds it. Read mode: frees the buffer, answers true.
     bool Close();
