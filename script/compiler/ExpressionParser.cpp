@@ -46,20 +46,25 @@ const char kErrorSizeofCountType[] =
     "\xDC\x82\xB9\x82\xF1\x81"
     "B\n";
 
-// Depth of the nested constructs being parsed right now.
+// Depth of the nested constructs being parsed right now, and whether the construct that
+// went too deep has been reported: the alternatives tried while the parse unwinds would
+// meet the limit again.
 int g_nesting = 0;
+bool g_nestingReported = false;
 
 // Runs one nested parse, unless the nesting is already as deep as allowed: then Error3005
-// at `at` and null. The enclosing constructs then fail as after any syntax error.
+// at `at` (once per outermost expression) and null. The enclosing constructs then fail as
+// after any syntax error.
 template <class Parse>
 const char* Nested(const char* at, Parse parse) {
     if (g_nesting >= kMaxExpressionNesting) {
-        ReportCompileError(at, kErrorTooDeep);
+        if (!g_nestingReported) ReportCompileError(at, kErrorTooDeep);
+        g_nestingReported = true;
         return nullptr;
     }
     ++g_nesting;
     const char* result = parse();
-    --g_nesting;
+    if (--g_nesting == 0) g_nestingReported = false;
     return result;
 }
 

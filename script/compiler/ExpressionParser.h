@@ -34,7 +34,7 @@ const char* ParsePrimary(const char* p, CExpression*& node);
 // The parser recurses once per nested construct (parenthesis, prefix operator, cast,
 // sizeof, part of ?:, right side of =, call argument, subscript). Beyond this depth it
 // reports Error3005 once and fails, well before the host stack runs out.
-constexpr int kMaxExpressionNesting = 1024;
+constexpr int kMaxExpressionNesting = 512;
 
 // "Error1028: 構文エラー: ','\n"
 extern const char kErrorSyntaxComma[];
