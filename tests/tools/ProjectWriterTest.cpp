@@ -253,7 +253,8 @@ TEST(ProjectWriter, FaultsWhileWritingLeaveNothingBehind) {
         c.fill(project.Get<FilesSection>());
         AtomicWriter::FailNext(c.inject);
         std::vector<std::string> errors;
-        EXPECT_FALSE(project.Write(temp.Path() / "game", errors));
+        // Folders made on the way to the target go again too.
+        EXPECT_FALSE(project.Write(temp.Path() / "new/games/game", errors));
         AtomicWriter::FailNext(AtomicWriter::Step::None);
         EXPECT_NE(Joined(errors).find(c.message), std::string::npos) << Joined(errors);
         EXPECT_TRUE(Listing(temp.Path()).empty()) << Joined(Listing(temp.Path()));

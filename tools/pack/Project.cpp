@@ -113,6 +113,12 @@ bool Project::Write(const fs::path& folder, std::vector<std::string>& errors) co
         errors.push_back(target.string() + " is not a folder");
         return false;
     }
+    // The outermost folder made on the way to the target: removed again on a fault, so that a
+    // failed run leaves nothing behind.
+    fs::path madeFolder;
+    for (fs::path up = target.parent_path(); !up.empty() && !fs::exists(up, error);
+         up = up.parent_path())
+        madeFolder = up;
     // The scratch folder sits beside the target, on the same file system, so the finished
     // files move in by renaming.
     fs::create_directories(target.parent_path(), error);
@@ -120,6 +126,7 @@ bool Project::Write(const fs::path& folder, std::vector<std::string>& errors) co
         (target.parent_path() / ("." + target.filename().string() + ".pack-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
         errors.push_back("cannot make a scratch folder beside " + target.string());
+        if (!madeFolder.empty()) fs::remove_all(madeFolder, error);
         return false;
     }
     const fs::path staging = pattern;
@@ -150,6 +157,7 @@ bool Project::Write(const fs::path& folder, std::vector<std::string>& errors) co
         }
     }
     fs::remove_all(staging, error);
+    if (!done && !madeFolder.empty()) fs::remove_all(madeFolder, error);
     return done;
 }
 

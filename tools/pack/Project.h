@@ -58,9 +58,11 @@ public:
     // Reads a parsed description into the project's sections; faults go to `check`.
     void Parse(const Json& description, Checker& check);
 
-    // Writes the project into `folder` (made when missing; files already there are replaced).
-    // The files are first made in a scratch folder beside it; on any fault nothing in `folder`
-    // changes, the faults are appended to `errors` and the answer is false.
+    // Writes the project into `folder` (made when missing; files already there are replaced,
+    // others kept). The files are first made in a scratch folder beside it; on any fault while
+    // making them nothing in or on the way to `folder` changes, the faults are appended to
+    // `errors` and the answer is false. A new folder then appears by one rename; into an
+    // existing one the files move one by one (a rename refused midway is reported).
     bool Write(const std::filesystem::path& folder, std::vector<std::string>& errors) const;
 
 private:
