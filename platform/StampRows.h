@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/Bitmap.h"
 #include "platform/BlendRules.h"
@@ -37,9 +38,7 @@ void RowVector(const uint32_t* __restrict s, uint32_t* __restrict d, int w, uint
 }
 
 template <class Rule>
-constexpr bool kIsPlain = false;
-template <>
-constexpr bool kIsPlain<blend::Plain> = true;
+inline constexpr bool kIsPlain = std::is_same_v<Rule, blend::Plain>;
 
 template <bool Keyed, class Rule>
 void Rows(const CBitmap& src, CBitmap& dst, int dx, int dy, int sx, int sy, int w, int h,
