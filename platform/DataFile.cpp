@@ -58,6 +58,7 @@ uint32_t KeyChecksum(const KeyBlock block, int stage, int pass) {
 }
 
 enum Pass { kColumnPass = 0, kRowPass = 1 };
+constexpr uint32_t kColumnBand = 64;  // columns moved together: one cache line of a row
 constexpr int kStages = 2;
 
 // A line's rotation: the draw combined with the line's byte sum (which a rotation keeps,
@@ -77,20 +78,19 @@ void ColumnPass(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, uint32
     }
     SeedRandom(seed);
     for (uint32_t x = 0; x < w; ++x) work[x] = RotationAmount(NextRandom(), work[x], h);
-    // work[x] now walks the rotated row of column x, one row per source row.
-    for (uint32_t y = 0; y < h; ++y) {
-        if (!undo) {
-            const uint8_t* s = src + size_t(y) * w;
-            for (uint32_t x = 0; x < w; ++x) {
+    // work[x] now walks the rotated row of column x, one row per source row. Columns go in
+    // bands one cache line wide, so the rows a band scatters to stay in the cache.
+    for (uint32_t x0 = 0; x0 < w; x0 += kColumnBand) {
+        const uint32_t x1 = std::min(w, x0 + kColumnBand);
+        for (uint32_t y = 0; y < h; ++y) {
+            const size_t line = size_t(y) * w;
+            for (uint32_t x = x0; x < x1; ++x) {
                 uint32_t& r = work[x];
-                dst[size_t(r) * w + x] = s[x];
-                if (++r == h) r = 0;
-            }
-        } else {
-            uint8_t* d = dst + size_t(y) * w;
-            for (uint32_t x = 0; x < w; ++x) {
-                uint32_t& r = work[x];
-                d[x] = src[size_t(r) * w + x];
+                if (!undo) {
+                    dst[size_t(r) * w + x] = src[line + x];
+                } else {
+                    dst[line + x] = src[size_t(r) * w + x];
+                }
                 if (++r == h) r = 0;
             }
         }
@@ -163,12 +163,13 @@ bool CDataFile::ScrambleImage(std::vector<uint8_t>& image, const char* key) {
     if (!StoredRectangle(image.size(), r)) return false;
     KeyBlock block;
     BuildKeyBlock(key, block);
-    std::vector<uint8_t> other(image.size());
+    // Every byte of the work area is written by the first pass: no need to clear it.
+    std::unique_ptr<uint8_t[]> other(new uint8_t[image.size()]);
     std::vector<uint32_t> work;
     for (int stage = 0; stage < kStages; ++stage) {
-        ColumnPass(image.data(), other.data(), r.w, r.h, KeyChecksum(block, stage, kColumnPass),
+        ColumnPass(image.data(), other.get(), r.w, r.h, KeyChecksum(block, stage, kColumnPass),
                    false, work);
-        RowPass(other.data(), image.data(), r.w, r.h, KeyChecksum(block, stage, kRowPass), false);
+        RowPass(other.get(), image.data(), r.w, r.h, KeyChecksum(block, stage, kRowPass), false);
     }
     return true;
 }
@@ -181,11 +182,11 @@ bool CDataFile::UnscrambleBytes(const uint8_t* data, size_t size, const char* ke
     KeyBlock block;
     BuildKeyBlock(key, block);
     std::vector<uint8_t> image(data, data + size);
-    std::vector<uint8_t> other(size);
+    std::unique_ptr<uint8_t[]> other(new uint8_t[size]);
     std::vector<uint32_t> work;
     for (int stage = kStages - 1; stage >= 0; --stage) {
-        RowPass(image.data(), other.data(), w, h, KeyChecksum(block, stage, kRowPass), true);
-        ColumnPass(other.data(), image.data(), w, h, KeyChecksum(block, stage, kColumnPass), true,
+        RowPass(image.data(), other.get(), w, h, KeyChecksum(block, stage, kRowPass), true);
+        ColumnPass(other.get(), image.data(), w, h, KeyChecksum(block, stage, kColumnPass), true,
                    work);
     }
     if (std::memcmp(image.data() + 4, block, kKeyBlockSize) != 0) return false;
