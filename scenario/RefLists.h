@@ -1,0 +1,79 @@
+// The typed reference lists: chains of id references into one scenario list each.
+#pragma once
+
+#include "platform/Record.h"
+#include "scenario/DataField.h"
+
+// What every typed list shares: its clone copies the node and its whole tail, it loads and
+// saves as the bare reference node (presence word, id), and creates its successors as
+// `Successor`. Each list names its target list through GetList.
+template <class Self, class Successor>
+class CTypedRefList : public CRecordRef {
+public:
+    CRecord* Clone() const override { return new Self(static_cast<const Self&>(*this)); }
+    bool Load(CDataFile& file) override {
+        const bool ok = CRecordRef::Load(file);
+        if (!ok) follows = false;  // a node that failed ends the list: the load has failed
+        return ok;
+    }
+    bool Save(CDataFile& file) override { return CRecordRef::Save(file); }
+    CRecord* CreateNext(CDataFile&) override { return new Successor; }
+};
+
+class CAttributeRefList : public CTypedRefList<CAttributeRefList, CAttributeRefList> {
+public:
+    CRecord* GetList() override;
+};
+
+// The first node of a character definition's attribute list: its successors are plain
+// CAttributeRefList nodes; only its own class differs, and a clone keeps it.
+class CCharaAttributeList : public CAttributeRefList {
+public:
+    CRecord* Clone() const override { return new CCharaAttributeList(*this); }
+};
+
+class CDisorderRefList : public CTypedRefList<CDisorderRefList, CDisorderRefList> {
+public:
+    CRecord* GetList() override;
+};
+
+class CMagicRefList : public CTypedRefList<CMagicRefList, CMagicRefList> {
+public:
+    CRecord* GetList() override;
+};
+
+class CItemClassList : public CTypedRefList<CItemClassList, CItemClassList> {
+public:
+    CRecord* GetList() override;
+};
+
+class CCharaEquipPlaceList : public CTypedRefList<CCharaEquipPlaceList, CCharaEquipPlaceList> {
+public:
+    CRecord* GetList() override;
+};
+
+// The first node of an equippable item's place list; successors are CCharaEquipPlaceList.
+class CItemEquipPlaceList : public CCharaEquipPlaceList {
+public:
+    CRecord* Clone() const override { return new CItemEquipPlaceList(*this); }
+};
+
+class CItemRefList : public CTypedRefList<CItemRefList, CItemRefList> {
+public:
+    CRecord* GetList() override;
+};
+
+class CSkillRefList : public CTypedRefList<CSkillRefList, CSkillRefList> {
+public:
+    CRecord* GetList() override;
+};
+
+class CGroupRefList : public CTypedRefList<CGroupRefList, CGroupRefList> {
+public:
+    CRecord* GetList() override;
+};
+
+// The stored form shared by every reference entry with one value: presence word, id, then the
+// value. Loading answers false when any of the three reads fails.
+bool LoadRefEntry(CRecordRef& node, CDataField& value, CDataFile& file);
+bool SaveRefEntry(CRecordRef& node, const CDataField& value, CDataFile& file);
