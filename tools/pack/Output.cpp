@@ -27,7 +27,9 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
 }
 
 std::string Quoted(std::string_view path) {
-    return "\"" + std::string(path) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(path).push_back('"');
+    return quoted;
 }
 
 }  // namespace
