@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
-CScriptMemory g_scriptMemory;
+constinit CScriptMemory g_scriptMemory;
 
 namespace {
 
@@ -48,9 +53,26 @@ const char* AccessName(ScriptAccess access) {
 
 }  // namespace
 
-CScriptMemory::~CScriptMemory() {
-    if (m_base) munmap(m_base, kArenaEnd);
-    if (m_shadow) munmap(m_shadow, kShadowSize);
+struct CScriptMemory::Books {
+    struct Block {
+        uint32_t total;  // header + user area
+        uint32_t size;   // requested bytes
+        BlockTag tag;
+    };
+    std::unordered_map<uint32_t, Block> live;  // by user address
+    std::vector<std::vector<uint32_t>> smallFree =
+        std::vector<std::vector<uint32_t>>(kSmallClassCount);  // header starts, by size class
+    std::map<uint32_t, uint32_t> largeFree;                    // header start -> total, coalesced
+    std::deque<FreedBlock> quarantine;
+    uint64_t quarantineBytes = 0;
+    std::unordered_set<const CExpression*> reportedNodes;
+    bool reportsCut = false;
+};
+
+CScriptMemory::Books& CScriptMemory::TheBooks() {
+    // Never deleted: the arena outlives every other object of the process.
+    if (!m_books) m_books = new Books;
+    return *m_books;
 }
 
 bool CScriptMemory::Reserve() {
@@ -64,7 +86,6 @@ bool CScriptMemory::Reserve() {
     }
     m_base = static_cast<uint8_t*>(base);
     m_shadow = static_cast<uint8_t*>(shadow);
-    m_smallFree.assign(kSmallClassCount, {});
     return true;
 }
 
@@ -78,14 +99,8 @@ void CScriptMemory::Reset() {
     }
     m_committedEnd = kArenaBegin;
     m_top = kArenaBegin;
-    m_live.clear();
-    m_smallFree.assign(kSmallClassCount, {});
-    m_largeFree.clear();
-    m_quarantine.clear();
-    m_quarantineBytes = 0;
     m_softFaults = 0;
-    m_reportedNodes.clear();
-    m_reportsCut = false;
+    if (m_books) *m_books = Books{};
 }
 
 bool CScriptMemory::CommitTo(uint64_t end) {
@@ -193,22 +208,23 @@ uint32_t CScriptMemory::AllocateBlock(uint32_t size, BlockTag tag) {
     uint64_t total = kBlockHeader + capacity;
     if (total > kArenaEnd - kArenaBegin) return 0;
 
+    Books& books = TheBooks();
     uint32_t start = 0;
     bool pristine = false;  // above the old top: never written since the arena was zeroed
     if (size <= kSmallBlockLimit) {
-        std::vector<uint32_t>& list = m_smallFree[SmallClassOf(capacity)];
+        std::vector<uint32_t>& list = books.smallFree[SmallClassOf(capacity)];
         if (!list.empty()) {
             start = list.back();
             list.pop_back();
         }
     } else {
-        for (auto it = m_largeFree.begin(); it != m_largeFree.end(); ++it) {
+        for (auto it = books.largeFree.begin(); it != books.largeFree.end(); ++it) {
             if (it->second < total) continue;
             start = it->first;
             const uint32_t rest = it->second - uint32_t(total);
-            m_largeFree.erase(it);
+            books.largeFree.erase(it);
             if (rest >= kMinLargeSplit) {
-                m_largeFree.emplace(start + uint32_t(total), rest);
+                books.largeFree.emplace(start + uint32_t(total), rest);
             } else {
                 total += rest;
             }
@@ -229,7 +245,7 @@ uint32_t CScriptMemory::AllocateBlock(uint32_t size, BlockTag tag) {
     Unpoison(user, size);
     Poison(user + uint32_t(RoundUp8(size)), blockEnd, kShadowRedZone);
     if (!pristine) std::memset(m_base + user, 0, size);
-    m_live[user] = Block{uint32_t(total), size, tag};
+    books.live[user] = Books::Block{uint32_t(total), size, tag};
     return user;
 }
 
@@ -244,69 +260,75 @@ ScriptAddr CScriptMemory::Allocate(uint32_t size, BlockTag tag) {
 }
 
 bool CScriptMemory::IsBlockStart(ScriptAddr address, BlockTag tag) const {
-    const auto found = m_live.find(ToOffset(address));
-    return found != m_live.end() && found->second.tag == tag;
+    if (!m_books) return false;
+    const auto found = m_books->live.find(ToOffset(address));
+    return found != m_books->live.end() && found->second.tag == tag;
 }
 
 int64_t CScriptMemory::BlockSize(ScriptAddr address) const {
-    const auto found = m_live.find(ToOffset(address));
-    return found == m_live.end() ? -1 : int64_t(found->second.size);
+    if (!m_books) return -1;
+    const auto found = m_books->live.find(ToOffset(address));
+    return found == m_books->live.end() ? -1 : int64_t(found->second.size);
 }
 
 bool CScriptMemory::Free(ScriptAddr address, BlockTag tag) {
+    if (!m_books) return false;
+    Books& books = *m_books;
     const uint32_t user = ToOffset(address);
-    const auto found = m_live.find(user);
-    if (found == m_live.end() || found->second.tag != tag) return false;
+    const auto found = books.live.find(user);
+    if (found == books.live.end() || found->second.tag != tag) return false;
     const FreedBlock block{user - kBlockHeader, found->second.total};
-    m_live.erase(found);
+    books.live.erase(found);
     Poison(user, block.start + block.total, kShadowFreed);
     // Freed blocks wait in a queue before reuse, so a dangling pointer keeps reading zeros
     // instead of another block's data for as long as the queue allows.
-    m_quarantine.push_back(block);
-    m_quarantineBytes += block.total;
-    while (m_quarantineBytes > kQuarantineLimit) {
-        const FreedBlock oldest = m_quarantine.front();
-        m_quarantine.pop_front();
-        m_quarantineBytes -= oldest.total;
+    books.quarantine.push_back(block);
+    books.quarantineBytes += block.total;
+    while (books.quarantineBytes > kQuarantineLimit) {
+        const FreedBlock oldest = books.quarantine.front();
+        books.quarantine.pop_front();
+        books.quarantineBytes -= oldest.total;
         Release(oldest);
     }
     return true;
 }
 
 void CScriptMemory::Release(const FreedBlock& block) {
+    std::map<uint32_t, uint32_t>& largeFree = m_books->largeFree;
     const uint64_t capacity = block.total - kBlockHeader;
     if (capacity <= kSmallBlockLimit) {
-        m_smallFree[SmallClassOf(capacity)].push_back(block.start);
+        m_books->smallFree[SmallClassOf(capacity)].push_back(block.start);
         return;
     }
     uint32_t start = block.start;
     uint32_t total = block.total;
-    auto next = m_largeFree.lower_bound(start);
-    if (next != m_largeFree.end() && next->first == start + total) {
+    auto next = largeFree.lower_bound(start);
+    if (next != largeFree.end() && next->first == start + total) {
         total += next->second;
-        next = m_largeFree.erase(next);
+        next = largeFree.erase(next);
     }
-    if (next != m_largeFree.begin()) {
+    if (next != largeFree.begin()) {
         auto prev = std::prev(next);
         if (prev->first + prev->second == start) {
             start = prev->first;
             total += prev->second;
-            m_largeFree.erase(prev);
+            largeFree.erase(prev);
         }
     }
-    m_largeFree.emplace(start, total);
+    largeFree.emplace(start, total);
 }
 
 void CScriptMemory::ReportSoftFault(uint32_t address, uint64_t size, ScriptAccess access,
                                     const CExpression* node) {
     ++m_softFaults;
-    if (m_reportsCut || m_reportedNodes.count(node)) return;
-    if (m_reportedNodes.size() >= kSoftReportLimit) {
+    Books& books = TheBooks();
+    if (books.reportsCut || books.reportedNodes.count(node)) return;
+    if (books.reportedNodes.size() >= kSoftReportLimit) {
         std::fprintf(stderr, "script: further faulting nodes are not reported\n");
-        m_reportsCut = true;
+        books.reportsCut = true;
         return;
     }
-    m_reportedNodes.insert(node);
+    books.reportedNodes.insert(node);
     std::fprintf(stderr,
                  "script: %s of %llu bytes at %08X touches no live block (read as 0, write "
                  "dropped), node %p\n",

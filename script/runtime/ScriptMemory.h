@@ -3,13 +3,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 #include "platform/ScriptAddress.h"
 #include "script/runtime/ScriptFault.h"
@@ -46,10 +41,11 @@ public:
     static constexpr uint8_t kShadowFreed = 0xF3;
     static constexpr uint8_t kShadowNever = 0xF4;  // never allocated
 
-    CScriptMemory() = default;
+    // Constant-initialised and never destroyed, so that code running at any point of start-up
+    // or exit may still use it.
+    constexpr CScriptMemory() = default;
     CScriptMemory(const CScriptMemory&) = delete;
     CScriptMemory& operator=(const CScriptMemory&) = delete;
-    ~CScriptMemory();
 
     // Checked access for every address that comes from a script value: the map's answer, the
     // bytes little-endian and unaligned. Hard faults throw CScriptFaultHandler; soft ones read
@@ -103,29 +99,20 @@ public:
     void Reset();
 
 private:
-    struct Block {
-        uint32_t total;  // header + user area
-        uint32_t size;   // requested bytes
-        BlockTag tag;
-    };
     struct FreedBlock {
         uint32_t start;  // header start
         uint32_t total;
     };
+    struct Books;  // the allocator's lists, made on first use and kept for the process
 
     uint8_t* m_base = nullptr;    // reservation of kArenaEnd bytes
     uint8_t* m_shadow = nullptr;  // reservation of kShadowSize bytes
     uint32_t m_committedEnd = kArenaBegin;
     uint32_t m_top = kArenaBegin;  // bytes from here on were never handed out since Reset
-    std::unordered_map<uint32_t, Block> m_live;      // by user address
-    std::vector<std::vector<uint32_t>> m_smallFree;  // header starts, by size class
-    std::map<uint32_t, uint32_t> m_largeFree;        // header start -> total, coalesced
-    std::deque<FreedBlock> m_quarantine;
-    uint64_t m_quarantineBytes = 0;
     uint64_t m_softFaults = 0;
-    std::unordered_set<const CExpression*> m_reportedNodes;
-    bool m_reportsCut = false;
+    Books* m_books = nullptr;
 
+    Books& TheBooks();
     bool Reserve();
     bool CommitTo(uint64_t end);
     uint32_t AllocateBlock(uint32_t size, BlockTag tag);  // user address, or 0
@@ -133,7 +120,8 @@ private:
     void Poison(uint32_t begin, uint32_t end, uint8_t kind);
     void Unpoison(uint32_t begin, uint32_t size);
     bool AllAddressable(uint32_t begin, uint32_t end) const;
-    bool CheckSlow(uint32_t address, uint32_t size, ScriptAccess access, const CExpression* node);
+    [[gnu::cold]] bool CheckSlow(uint32_t address, uint32_t size, ScriptAccess access,
+                                 const CExpression* node);
 
     bool IsFast(uint32_t a, uint32_t size) const {
         const uint64_t end = uint64_t(a) + size;
