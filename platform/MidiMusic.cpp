@@ -4,6 +4,8 @@
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -118,8 +120,15 @@ MidiStream::~MidiStream() {
 }
 
 void MidiStream::Render(int16_t* out, size_t frames) {
-    fluid_synth_write_s16(synth_.GetSynth(), static_cast<int>(frames), out, 0, kestu::kMixChannels,
-                          out, 1, kestu::kMixChannels);
+    // Rendered as floats and rounded here: the synthesizer's own 16-bit output adds dither
+    // noise, so silence would not be silent.
+    scratch_.resize(frames * kestu::kMixChannels);
+    fluid_synth_write_float(synth_.GetSynth(), static_cast<int>(frames), scratch_.data(), 0,
+                            kestu::kMixChannels, scratch_.data(), 1, kestu::kMixChannels);
+    for (size_t i = 0; i < scratch_.size(); ++i) {
+        const float v = std::clamp(scratch_[i], -1.0f, 1.0f);
+        out[i] = static_cast<int16_t>(std::lround(v * 32767.0f));
+    }
 }
 
 bool MidiStream::IsPlaying() const {

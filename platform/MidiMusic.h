@@ -58,4 +58,5 @@ private:
     MidiStream(MidiSynth& synth, fluid_player_t* player) : synth_(synth), player_(player) {}
     MidiSynth& synth_;
     fluid_player_t* player_;
+    std::vector<float> scratch_;  // one block of synthesizer output
 };

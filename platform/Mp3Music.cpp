@@ -99,6 +99,8 @@ bool Mp3Stream::Refill() {
     for (int attempt = 0; attempt < kMaxEmptyReads && !decoderDone_; ++attempt) {
         size_t done = 0;
         const int result = mpg123_read(decoder_, decodeBuffer_.data(), decodeBuffer_.size(), &done);
+        // The last samples can come with the end itself.
+        const bool appended = AppendDecoded(done);
         if (result == MPG123_NEW_FORMAT) {
             int encoding = 0;
             long rate = 0;
@@ -106,35 +108,38 @@ bool Mp3Stream::Refill() {
             if (mpg123_getformat(decoder_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
                 (channels != 1 && channels != 2)) {
                 decoderDone_ = true;
-                break;
+            } else {
+                rate_ = rate;
+                channels_ = channels;
             }
-            rate_ = rate;
-            channels_ = channels;
         } else if (result != MPG123_OK) {
             // The end, or damage we cannot decode past: a looping music starts again, once it has
             // shown it can give samples at all.
             if (loop_ && decodedSinceSeek_ && mpg123_seek(decoder_, 0, SEEK_SET) >= 0) {
                 decodedSinceSeek_ = false;
-                continue;
-            }
-            decoderDone_ = true;
-            break;
-        }
-        const size_t samples = done / sizeof(int16_t);
-        if (samples == 0) continue;
-        decodedSinceSeek_ = true;
-        const int16_t* pcm = reinterpret_cast<const int16_t*>(decodeBuffer_.data());
-        if (channels_ == 2) {
-            source_.insert(source_.end(), pcm, pcm + samples - samples % 2);
-        } else {
-            for (size_t i = 0; i < samples; ++i) {
-                source_.push_back(pcm[i]);
-                source_.push_back(pcm[i]);
+            } else {
+                decoderDone_ = true;
             }
         }
-        return true;
+        if (appended) return true;
     }
     return false;
+}
+
+bool Mp3Stream::AppendDecoded(size_t bytes) {
+    const size_t samples = bytes / sizeof(int16_t);
+    if (samples == 0) return false;
+    decodedSinceSeek_ = true;
+    const int16_t* pcm = reinterpret_cast<const int16_t*>(decodeBuffer_.data());
+    if (channels_ == 2) {
+        source_.insert(source_.end(), pcm, pcm + samples - samples % 2);
+    } else {
+        for (size_t i = 0; i < samples; ++i) {
+            source_.push_back(pcm[i]);
+            source_.push_back(pcm[i]);
+        }
+    }
+    return true;
 }
 
 void Mp3Stream::Render(int16_t* out, size_t frames) {

@@ -29,6 +29,8 @@ private:
     bool Start();
     // Decodes more frames behind the ones still needed; false at the end of the music.
     bool Refill();
+    // Adds the decoder's output (in `decodeBuffer_`) to `source_` as stereo; false for none.
+    bool AppendDecoded(size_t bytes);
     size_t Available() const { return source_.size() / kestu::kMixChannels; }
 
     // The memory reader mpg123 pulls from.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/DataFile.h"
+#include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
 #include "platform/ShiftJis.h"
 #include "platform/host/Host.h"
@@ -27,11 +28,8 @@ const char* const kInitMessages[] = {
 constexpr const char* kInitCaption = "エラー";
 
 void ShowInitError(int step) {
-    kestu::Host& host = kestu::GetHost();
-    host.ShowCursor(true);
-    host.ShowBox(kestu::Cp932Literal(kInitCaption), kestu::Cp932Literal(kInitMessages[step]),
-                 kestu::BoxButtons::Ok);
-    host.ShowCursor(false);
+    ShowSystemBox(kestu::Cp932Literal(kInitCaption), kestu::Cp932Literal(kInitMessages[step]),
+                  kestu::BoxButtons::Ok);
 }
 
 void LogSoundRequest(const CString& name, bool wait, bool answer) {

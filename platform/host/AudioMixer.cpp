@@ -131,6 +131,7 @@ void AudioMixer::SetMusic(std::unique_ptr<MusicStream> music) {
         std::lock_guard<std::mutex> guard(lock_);
         CatchUpLocked();
         std::swap(music_, music);
+        if (music_) ++musicStarts_;
     }
     // `music` now holds the old stream: freeing a synthesizer can take a while.
 }
@@ -141,10 +142,9 @@ bool AudioMixer::IsMusicPlaying() {
     return music_ && music_->IsPlaying();
 }
 
-void AudioMixer::WithMusic(const std::function<void(MusicStream&)>& action) {
+uint64_t AudioMixer::MusicStarts() {
     std::lock_guard<std::mutex> guard(lock_);
-    CatchUpLocked();
-    if (music_) action(*music_);
+    return musicStarts_;
 }
 
 AudioMixer& GetMixer() {

@@ -73,8 +73,8 @@ public:
     // Replaces the music; the old stream is destroyed outside the lock. Null: no music.
     void SetMusic(std::unique_ptr<MusicStream> music);
     bool IsMusicPlaying();
-    // Runs `action` on the music stream under the lock (no-op without music).
-    void WithMusic(const std::function<void(MusicStream&)>& action);
+    // How many streams SetMusic has started so far: a restart shows as a new count.
+    uint64_t MusicStarts();
 
 private:
     void RenderLocked(int16_t* out, size_t frames);
@@ -90,6 +90,7 @@ private:
     double clockStartMs_ = 0;
     uint64_t clockFrames_ = 0;  // frames rendered since the clock was set
     SampleBlock* capture_ = nullptr;
+    uint64_t musicStarts_ = 0;
 };
 
 // The process-wide mixer that the device, the sound effects and the music share.

@@ -1,0 +1,11 @@
+// Fuzz target: the WAV reader and its conversion to the mix format, on any bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/WaveFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    WaveData wave;
+    if (ReadWaveFile(data, size, &wave)) ConvertWave(wave);
+    return 0;
+}
