@@ -32,14 +32,18 @@ CFunctionCall::~CFunctionCall() {
     arguments = nullptr;
 }
 
-void CFunctionCall::AddArgument(CExpression* expression) {
+void CArgument::Append(CArgument*& first, CArgument*& last, CExpression* expression) {
     CArgument* argument = new CArgument(expression);
-    if (m_lastArgument == nullptr) {
-        arguments = argument;
+    if (last == nullptr) {
+        first = argument;
     } else {
-        m_lastArgument->next = argument;
+        last->next = argument;
     }
-    m_lastArgument = argument;
+    last = argument;
+}
+
+void CFunctionCall::AddArgument(CExpression* expression) {
+    CArgument::Append(arguments, m_lastArgument, expression);
     ++argumentCount;
     height = std::max(height, 1 + NodeHeight(expression));
 }

@@ -21,6 +21,9 @@ public:
 
     // Clears the expression of every element of the list, then deletes the elements.
     static void ReleaseList(CArgument* first);
+    // Appends a new element holding the expression to the list that runs from `first` to
+    // `last` (both null for an empty list) and updates both.
+    static void Append(CArgument*& first, CArgument*& last, CExpression* expression);
 };
 
 // A call as written: the name, the arguments, no callee yet. The check pass replaces it by

@@ -8,8 +8,10 @@
 // Later passes (Optimize, the destructors, Dump, Evaluate) recurse once per level of a
 // tree. A chain that the parser builds in a loop (a + b + ... , p[0][0]...) can still be
 // as tall as the text is long, so every raw node keeps its height (1 plus its tallest
-// child's) and the parser refuses a node above this bound with Error3005.
-constexpr int kMaxNodeHeight = 8192;
+// child's) and the parser refuses a node above this bound with Error3005. The check pass
+// of a tree this tall takes about 3 MiB of stack in the sanitizer build, which leaves room
+// for the statements and calls around it within the default 8 MiB.
+constexpr int kMaxNodeHeight = 4096;
 
 // The height part of a raw node; a node without one (a constant, a typed node) counts 1.
 struct CNodeHeight {

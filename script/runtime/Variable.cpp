@@ -20,12 +20,6 @@ CVariable::~CVariable() {
 }
 
 void CVariable::AddInitialiser(CExpression* expression) {
-    CArgument* argument = new CArgument(expression);
-    if (m_lastInitialiser == nullptr) {
-        initialisers = argument;
-    } else {
-        m_lastInitialiser->next = argument;
-    }
-    m_lastInitialiser = argument;
+    CArgument::Append(initialisers, m_lastInitialiser, expression);
     ++initialiserCount;
 }
