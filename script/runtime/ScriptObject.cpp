@@ -12,9 +12,10 @@ namespace {
 // Beside the lists: each live object's address and the head of the list it is on, so that
 // the liveness test is one lookup instead of a walk (every owning destructor asks it for each
 // child, and a walk would make deleting a large program quadratic).
+// Never destroyed, so objects that die during exit can still unlink themselves.
 std::unordered_map<const CScriptObject*, CScriptObject**>& ListOf() {
-    static std::unordered_map<const CScriptObject*, CScriptObject**> listOf;
-    return listOf;
+    static auto* listOf = new std::unordered_map<const CScriptObject*, CScriptObject**>;
+    return *listOf;
 }
 
 }  // namespace
