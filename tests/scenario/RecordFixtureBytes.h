@@ -121,18 +121,4 @@ inline Bytes GrowthBytes() {
     return ByteBuilder().I32(101).I32(-202).F32Bits(kNanBits).Bytes();
 }
 
-// ---- One table over every chain fixture -----------------------------------------------------
-
-// A fixture as the bad-input tests see it: its bytes and a loader that answers ok/consumed.
-struct ChainFixture {
-    std::string name;
-    Bytes bytes;
-    std::function<CRecord*()> make;  // the empty first record that the bytes load into
-};
-
-template <class T>
-CRecord* Make() {
-    return new T;
-}
-
 }  // namespace kestu::test

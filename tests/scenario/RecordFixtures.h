@@ -283,6 +283,20 @@ inline CItemClassList* ItemClassListBuilt() {
         {Entry<CItemClassList>(91), Entry<CItemClassList>(92), Entry<CItemClassList>(93)});
 }
 
+// ---- One table over every chain fixture -----------------------------------------------------
+
+// A fixture as the bad-input tests see it: its bytes and the record class they load into.
+struct ChainFixture {
+    std::string name;
+    Bytes bytes;
+    std::function<CRecord*()> make;  // the empty first record that the bytes load into
+};
+
+template <class T>
+CRecord* Make() {
+    return new T;
+}
+
 inline std::vector<ChainFixture> AllChainFixtures() {
     std::vector<ChainFixture> all;
     for (bool lists : {false, true}) {
