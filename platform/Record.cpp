@@ -212,6 +212,7 @@ CRecordRef::CRecordRef(const CRecordRef& other) : CRecord(other), ref(other.ref)
         g_singleNodeSource = p;
         CRecord* copy = p->Clone();
         g_singleNodeSource = nullptr;
+        if (copy == nullptr) break;
         *link = copy;
         link = &copy->next;
     }

@@ -144,7 +144,8 @@ TEST(CString, JoinsTextsAndNumbers) {
 TEST(CString, SelfAssignmentAndSelfJoin) {
     CString s("abc");
     const char* before = s.text;
-    s = s;
+    const CString& same = s;
+    s = same;
     EXPECT_EQ(s.text, before);
     EXPECT_STREQ(s.text, "abc");
     s += s;  // the old text is freed only after both copies
