@@ -60,7 +60,8 @@ CExpression* CreateUnaryPlusOperator(const char* position, CExpression* operand)
 CExpression* CreateNegateOperator(const char* position, CExpression* operand);
 CExpression* CreateComplementOperator(const char* position, CExpression* operand);
 CExpression* CreateNotOperator(const char* position, CExpression* operand);
-// The typed sizeof of an expression: an int constant that does not hold the operand.
+// The typed sizeof of an expression: an int constant that does not hold the operand; the
+// operand stays the resolver's to delete (or to leave to the registry).
 CExpression* CreateSizeofOperator(const char* position, CExpression* operand);
 CExpression* CreateCastOperator(const char* position, CExpression* operand, TypeCode type);
 

@@ -203,6 +203,49 @@ TEST_F(ExpressionParserTest, ExactTexts) {
     EXPECT_EQ(records[3].line, 1);
 }
 
+TEST_F(ExpressionParserTest, RawTreesDumpAndOptimiseThroughTheirFamilies) {
+    const char* t = SetText("a + -b ? f(c)[0]++ : (int)d");
+    CExpression* node = nullptr;
+    ASSERT_NE(ParseExpression(t, node), nullptr);
+    testing::internal::CaptureStdout();
+    CExpression::Dump(node, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "(void) CTrinomialOperator(  )\n"
+              "  (void) CBinomialOperator( + )\n"
+              "    (void) CVariableReference( a )\n"
+              "    (void) CMonomialOperator( - )\n"
+              "      (void) CVariableReference( b )\n"
+              "  (void) CMonomialOperator( X++ )\n"
+              "    (void) CBinomialOperator( [] )\n"
+              "      (void) CFunctionCall( f )\n"
+              "      (int) CConstantExpression(  )\n"
+              "  (int) CMonomialOperator( cast )\n"
+              "    (void) CVariableReference( d )\n");
+    // Without the families' resolvers the check pass answers null and deletes the tree;
+    // the unbound names report Error1002 on the way.
+    EXPECT_EQ(node->Optimize(), nullptr);
+    auto records = Records();
+    ASSERT_EQ(records.size(), 3u);
+    for (const auto& r : records) EXPECT_EQ(r.code, "Error1002");
+}
+
+TEST_F(ExpressionParserTest, ConstantExpressions) {
+    const char* t = SetText("12 ]");
+    CExpression* node = nullptr;
+    EXPECT_EQ(Offset(ParseConstantExpression(t, node)), 3);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->IsConstant());
+    EXPECT_EQ(node->EvaluateInt(), 12);
+
+    t = SetText("n ]");
+    EXPECT_EQ(ParseConstantExpression(t, node), nullptr);
+    auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text,
+              "Error1032: \x92\xE8\x90\x94\x8E\xAE\x82\xAA\x95K\x97v\x82\xC5\x82\xB7\x81"
+              "B\n");
+}
+
 // Deep inputs stop with one Error3005 instead of overflowing the stack; just below each
 // limit they parse and the registry deletes them cleanly.
 TEST_F(ExpressionParserTest, NestingAndHeightLimits) {
