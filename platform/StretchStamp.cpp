@@ -139,26 +139,19 @@ bool CBitmap::StretchStamp(CBitmap& dest, int dx, int dy, int dw, int dh, int sx
     const AxisMap mapX(dX, sX, width), mapY(dY, sY, height);
     if (!mapX.SourceVisible() || !mapY.SourceVisible()) return false;
 
-    // Destination index i counts in drawing order: from the left, or from the right of a
-    // reversed span, so mirroring falls out of the index map.
-    auto local = [](const Span& s, int64_t p) {
-        return s.reversed ? s.start + s.count - 1 - p : p - s.start;
-    };
-    const int64_t lx0 = std::min(local(dX, x0), local(dX, x1 - 1));
-    const int64_t ly0 = std::min(local(dY, y0), local(dY, y1 - 1));
+    // Indices count from the left (top) of both rectangles; AxisMap mirrors the source index
+    // when exactly one of the two sizes is negative.
+    const int64_t lx0 = x0 - dX.start, ly0 = y0 - dY.start;
     const AxisTaps tx = BuildTaps(mapX, lx0, lx0 + (x1 - x0), smooth);
     const AxisTaps ty = BuildTaps(mapY, ly0, ly0 + (y1 - y0), smooth);
-    auto slot = [&](const Span& s, int64_t p, int64_t first) {
-        return size_t(local(s, p) - first);
-    };
 
     for (int64_t y = y0; y < y1; ++y) {
-        const size_t ky = slot(dY, y, ly0);
+        const size_t ky = size_t(y - y0);
         const size_t by = ty.first[ky], ey = ty.first[ky + 1];
         if (by == ey) continue;
         uint32_t* row = dest.pixels + size_t(y) * dest.width;
         for (int64_t x = x0; x < x1; ++x) {
-            const size_t kx = slot(dX, x, lx0);
+            const size_t kx = size_t(x - x0);
             const size_t bx = tx.first[kx], ex = tx.first[kx + 1];
             if (bx == ex) continue;
             if (!smooth) {

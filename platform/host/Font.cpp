@@ -3,6 +3,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include FT_ADVANCES_H
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
@@ -30,6 +31,10 @@ struct FaceAlias {
 constexpr FaceAlias kFaceAliases[] = {
     {"ＭＳ ゴシック", "IPAGothic"},
     {"ＭＳ 明朝", "IPAMincho"},
+    {"ＭＳ Ｐゴシック", "IPAPGothic"},  // the proportional faces
+    {"MS PGothic", "IPAPGothic"},
+    {"MS UI Gothic", "IPAPGothic"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},
     {"", "IPAGothic"},  // no face name: the default face of the Shift-JIS character set
 };
 
@@ -39,8 +44,9 @@ constexpr const char* kFontPackage = "fonts-ipafont-gothic";
 constexpr int kBoldWeight = 600;
 // Slant of a synthesized italic (tan of about 12 degrees, 16.16 fixed point).
 constexpr FT_Fixed kItalicShear = 0x0366A;
-// Synthesized bold thickens strokes by this fraction of the em.
-constexpr int kBoldDivisor = 24;
+// Synthesized bold widens each glyph by one pixel (26.6) and advances one pixel more, as the
+// original platform's bold does.
+constexpr FT_Pos kBoldWidening = 64;
 // Heights outside this range are clamped: the game passes script values.
 constexpr int kMinHeight = 1;
 constexpr int kMaxHeight = 1024;
@@ -270,26 +276,46 @@ private:
         return true;
     }
 
+    // The single byte 0x5C is the yen sign in the fonts of the Shift-JIS character set, at the
+    // single-byte width: the faces' own U+00A5 is full width, so its outline is narrowed into
+    // the advance of U+005C, which stays the advance. Answers whether the glyph loaded; the
+    // 16.16 advance to use goes to `advance`.
+    bool LoadYen(FT_UInt yenIndex, FT_Fixed& advance) const {
+        const FT_UInt backslash = FT_Get_Char_Index(face_, U'\\');
+        FT_Fixed yenAdvance = 0;
+        if (backslash == 0 || FT_Get_Advance(face_, backslash, FT_LOAD_NO_BITMAP, &advance) != 0 ||
+            FT_Get_Advance(face_, yenIndex, FT_LOAD_NO_BITMAP, &yenAdvance) != 0 || advance <= 0)
+            return false;
+        const FT_Fixed shear = slantItalic_ ? kItalicShear : 0;
+        FT_Matrix narrow{0x10000, shear, 0, 0x10000};
+        if (yenAdvance > advance) narrow.xx = FT_DivFix(advance, yenAdvance);
+        FT_Set_Transform(face_, &narrow, nullptr);
+        const bool loaded = FT_Load_Glyph(face_, yenIndex, FT_LOAD_NO_BITMAP) == 0;
+        FT_Matrix usual{0x10000, shear, 0, 0x10000};
+        FT_Set_Transform(face_, &usual, nullptr);
+        return loaded;
+    }
+
     std::unique_ptr<Glyph> Render(uint32_t code) const {
-        // The single byte 0x5C is the yen sign in the fonts of the Shift-JIS character set.
-        char32_t unicode = code == 0x5C ? U'\u00A5' : Cp932CodeToUnicode(code);
+        const bool yen = code == 0x5C;
+        char32_t unicode = yen ? U'\u00A5' : Cp932CodeToUnicode(code);
         if (unicode == 0) return nullptr;
         FT_UInt index = FT_Get_Char_Index(face_, unicode);
         if (index == 0) return nullptr;
-        if (FT_Load_Glyph(face_, index, FT_LOAD_NO_BITMAP) != 0) return nullptr;
+        FT_Fixed yenAdvance = 0;  // 16.16
+        if (yen ? !LoadYen(index, yenAdvance) : FT_Load_Glyph(face_, index, FT_LOAD_NO_BITMAP) != 0)
+            return nullptr;
         FT_GlyphSlot slot = face_->glyph;
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
-        FT_Pos extraAdvance = 0;
+        FT_Pos advance = yen ? FT_Pos(yenAdvance >> 10) : slot->advance.x;  // 26.6
         if (emboldenBold_) {
-            FT_Pos strength =
-                FT_MulFix(face_->units_per_EM, face_->size->metrics.y_scale) / kBoldDivisor;
-            FT_Outline_Embolden(&slot->outline, strength);
-            extraAdvance = strength;
+            FT_Outline_EmboldenXY(&slot->outline, kBoldWidening, 0);
+            advance += kBoldWidening;
         }
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
         auto glyph = std::make_unique<Glyph>();
         const FT_Bitmap& bitmap = slot->bitmap;
-        glyph->cellIncX = RoundPixels(slot->advance.x + extraAdvance);
+        glyph->cellIncX = RoundPixels(advance);
         if (bitmap.width > 0 && bitmap.rows > 0 && bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             glyph->blackBoxX = static_cast<int>(bitmap.width);
             glyph->blackBoxY = static_cast<int>(bitmap.rows);
