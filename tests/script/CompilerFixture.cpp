@@ -43,13 +43,15 @@ void CompilerTest::SetUp() {
     g_currentSource = source.get();
 }
 
+// The shutdown order: the module and the sources go first, then the registry deletes
+// whatever compiled objects remain.
 void CompilerTest::TearDown() {
-    DeleteScriptObjects();
     g_currentSource = nullptr;
     g_compilingScript = nullptr;
     g_compileLog = nullptr;
     source.reset();
     module.reset();
+    DeleteScriptObjects();
 }
 
 const char* CompilerTest::SetText(const std::string& t) {
