@@ -139,6 +139,11 @@ TEST_F(ExpressionTest, EvaluateIntoWritesTheKindsBytesOnly) {
          0xEEEEEEEEFFFFFFFFull},
         {"pointer-to-pointer", new CPointerPointerConstant(2, nullptr, 0x20),
          0xEEEEEEEE00000020ull},
+        {"int*", new CIntPointerConstant(TYPE_INT + 1, nullptr, 0x30), 0xEEEEEEEE00000030ull},
+        {"double*", new CDoublePointerConstant(TYPE_DOUBLE + 1, nullptr, 0x40),
+         0xEEEEEEEE00000040ull},
+        {"string*", new CStringPointerConstant(TYPE_STRING + 1, nullptr, 0x50),
+         0xEEEEEEEE00000050ull},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
