@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -12,23 +13,32 @@
 
 namespace {
 
-// A small project with folders and names of every kind, made once per process.
-const std::string& Project() {
-    static const std::string root = [] {
+// A small project with folders and names of every kind, made once per process and removed
+// when it ends.
+struct ProjectFolder {
+    std::string root;
+    ProjectFolder() {
         char pattern[] = "/tmp/kestu-fuzz-paths-XXXXXX";
-        std::string r = mkdtemp(pattern);
-        r += '/';
-        mkdir((r + "DATA").c_str(), 0755);
-        mkdir((r + "Data").c_str(), 0755);
-        mkdir((r + "DATA/sub").c_str(), 0755);
-        mkdir((r + "表").c_str(), 0755);
+        root = mkdtemp(pattern);
+        root += '/';
+        mkdir((root + "DATA").c_str(), 0755);
+        mkdir((root + "Data").c_str(), 0755);
+        mkdir((root + "DATA/sub").c_str(), 0755);
+        mkdir((root + "表").c_str(), 0755);
         for (const char* f : {"Main.ks2", "DATA/Script.dat", "DATA/sub/x.bmp", "表/ソ.txt",
                               "\x95\x5c\x8e\xa6.bmp"}) {
-            std::ofstream(r + f) << "x";
+            std::ofstream(root + f) << "x";
         }
-        return r;
-    }();
-    return root;
+    }
+    ~ProjectFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+const std::string& Project() {
+    static const ProjectFolder folder;
+    return folder.root;
 }
 
 bool Inside(const std::optional<std::string>& host) {
