@@ -1,8 +1,10 @@
 // The script address space: the address map, checked access and the allocator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "script/runtime/ScriptMemory.h"
@@ -327,6 +329,24 @@ TEST_F(ScriptMemoryTest, ExhaustionIsHardForTheEngineAndZeroForBuiltIns) {
     EXPECT_EQ(g_scriptFault.kind, ScriptFaultKind::OutOfMemory);
     // Smaller requests still fit.
     EXPECT_NE(g_scriptMemory.TryAllocate(100, BlockTag::MALLOC), kNullScriptAddr);
+}
+
+TEST_F(ScriptMemoryTest, SoftFaultsNameEachNodeOnceOnStderr) {
+    auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    const auto* node = reinterpret_cast<const CExpression*>(0x1000);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) g_scriptMemory.Load<int32_t>(Addr(0x20000), node);
+    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_EQ(g_scriptMemory.SoftFaultCount(), 5u);
+
+    testing::internal::CaptureStderr();
+    for (uintptr_t i = 0; i < 2 * M::kSoftReportLimit; ++i) {
+        g_scriptMemory.Store<int32_t>(Addr(0x20000), 1,
+                                      reinterpret_cast<const CExpression*>(0x2000 + 8 * i));
+    }
+    // The one node already named, then up to the limit, then one closing line.
+    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), M::kSoftReportLimit - 1 + 1);
+    EXPECT_EQ(g_scriptMemory.SoftFaultCount(), 5u + 2 * M::kSoftReportLimit);
 }
 
 TEST_F(ScriptMemoryTest, RangeChecksCoverEveryByte) {
