@@ -4,12 +4,6 @@
 #include "platform/DataFile.h"
 #include "scenario/OwnedList.h"
 
-bool CAttributeRelation::Load(CDataFile& file) {
-    const bool ok = LoadRefEntry(*this, percent, file);
-    if (!ok) follows = false;
-    return ok;
-}
-
 CAttributeData::CAttributeData(const char* name) : CNamedRecord(name) {}
 
 CAttributeData::CAttributeData(const CAttributeData& other)

@@ -9,17 +9,11 @@
 
 // Damage of the owning attribute against a target of the referenced attribute, in percent;
 // a negative percent heals.
-class CAttributeRelation : public CAttributeRefList {
+class CAttributeRelation : public CRefValueEntry<CAttributeRelation, CAttributeRefList> {
 public:
     CDataField percent{100};
 
-    CAttributeRelation() = default;
-    CAttributeRelation(const CAttributeRelation&) = default;  // the tail is cloned too
-
-    CRecord* Clone() const override { return new CAttributeRelation(*this); }
-    bool Load(CDataFile& file) override;
-    bool Save(CDataFile& file) override { return SaveRefEntry(*this, percent, file); }
-    CRecord* CreateNext(CDataFile&) override { return new CAttributeRelation; }
+    CDataField& Value() { return percent; }
 };
 
 class CAttributeData : public CNamedRecord {

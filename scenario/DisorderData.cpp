@@ -28,12 +28,6 @@ bool CDisorderParam::Save(CDataFile& file) {
     return CRecord::Save(file) && type.Save(file) && value.Save(file) && reference.Save(file);
 }
 
-bool CDisorderLink::Load(CDataFile& file) {
-    const bool ok = LoadRefEntry(*this, chance, file);
-    if (!ok) follows = false;
-    return ok;
-}
-
 CDisorderData::CDisorderData(const char* name) : CNamedRecord(name) {}
 
 CDisorderData::CDisorderData(const CDisorderData& other)

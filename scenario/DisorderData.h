@@ -48,17 +48,11 @@ public:
 
 // A disorder inflicted (positive chance, percent) or cured (negative chance) by an item or
 // magic.
-class CDisorderLink : public CDisorderRefList {
+class CDisorderLink : public CRefValueEntry<CDisorderLink, CDisorderRefList> {
 public:
     CDataField chance{100};
 
-    CDisorderLink() = default;
-    CDisorderLink(const CDisorderLink&) = default;  // the tail is cloned too
-
-    CRecord* Clone() const override { return new CDisorderLink(*this); }
-    bool Load(CDataFile& file) override;
-    bool Save(CDataFile& file) override { return SaveRefEntry(*this, chance, file); }
-    CRecord* CreateNext(CDataFile&) override { return new CDisorderLink; }
+    CDataField& Value() { return chance; }
 };
 
 class CDisorderData : public CNamedRecord {

@@ -4,12 +4,6 @@
 #include "platform/DataFile.h"
 #include "scenario/OwnedList.h"
 
-bool CGroupRelationNode::Load(CDataFile& file) {
-    const bool ok = LoadRefEntry(*this, relation, file);
-    if (!ok) follows = false;
-    return ok;
-}
-
 CGroupData::CGroupData(const char* name) : CNamedRecord(name) {}
 
 CGroupData::CGroupData(const CGroupData& other)

@@ -8,7 +8,7 @@
 #include "scenario/RefLists.h"
 
 // One default relation towards the group that the reference names.
-class CGroupRelationNode : public CGroupRefList {
+class CGroupRelationNode : public CRefValueEntry<CGroupRelationNode, CGroupRefList> {
 public:
     static constexpr int32_t kFriendly = 0;
     static constexpr int32_t kNeutral = 1;
@@ -16,13 +16,7 @@ public:
 
     CDataField relation{kNeutral};
 
-    CGroupRelationNode() = default;
-    CGroupRelationNode(const CGroupRelationNode&) = default;  // the tail is cloned too
-
-    CRecord* Clone() const override { return new CGroupRelationNode(*this); }
-    bool Load(CDataFile& file) override;
-    bool Save(CDataFile& file) override { return SaveRefEntry(*this, relation, file); }
-    CRecord* CreateNext(CDataFile&) override { return new CGroupRelationNode; }
+    CDataField& Value() { return relation; }
 };
 
 // A side that characters belong to.

@@ -1,5 +1,4 @@
-// The typed reference lists: their target lists in the scenario root, and the stored form
-// shared by the reference entries with one value.
+// The typed reference lists: their target lists in the scenario root.
 #include "scenario/RefLists.h"
 
 #include "platform/DataFile.h"
@@ -41,12 +40,4 @@ CRecord* CSkillRefList::GetList() {
 
 CRecord* CGroupRefList::GetList() {
     return g_scenarioData ? g_scenarioData->groupList : nullptr;
-}
-
-bool LoadRefEntry(CRecordRef& node, CDataField& value, CDataFile& file) {
-    return node.CRecordRef::Load(file) && value.Load(file);
-}
-
-bool SaveRefEntry(CRecordRef& node, const CDataField& value, CDataFile& file) {
-    return node.CRecordRef::Save(file) && value.Save(file);
 }

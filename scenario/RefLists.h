@@ -73,7 +73,20 @@ public:
     CRecord* GetList() override;
 };
 
-// The stored form shared by every reference entry with one value: presence word, id, then the
-// value. Loading answers false when any of the three reads fails.
-bool LoadRefEntry(CRecordRef& node, CDataField& value, CDataFile& file);
-bool SaveRefEntry(CRecordRef& node, const CDataField& value, CDataFile& file);
+// A reference entry with one value of its own, which Self::Value() names. Stored form: presence
+// word, id, the value; its successors are entries of its own class. Its Save is the one Save
+// that every one-value entry shares.
+template <class Self, class List>
+class CRefValueEntry : public List {
+public:
+    CRecord* Clone() const override { return new Self(static_cast<const Self&>(*this)); }
+    bool Load(CDataFile& file) override {
+        const bool ok = CRecordRef::Load(file) && static_cast<Self*>(this)->Value().Load(file);
+        if (!ok) this->follows = false;  // a node that failed ends the list
+        return ok;
+    }
+    bool Save(CDataFile& file) override {
+        return CRecordRef::Save(file) && static_cast<Self*>(this)->Value().Save(file);
+    }
+    CRecord* CreateNext(CDataFile&) override { return new Self; }
+};

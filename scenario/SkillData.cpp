@@ -4,12 +4,6 @@
 #include "platform/DataFile.h"
 #include "scenario/OwnedList.h"
 
-bool CSkillRefNode::Load(CDataFile& file) {
-    const bool ok = LoadRefEntry(*this, requiredSkillLevel, file);
-    if (!ok) follows = false;
-    return ok;
-}
-
 int32_t CSkillLevelNode::Compare(const CRecord* other) const {
     const auto* o = static_cast<const CSkillLevelNode*>(other);
     return learnLevel.value > o->learnLevel.value ? 1 : -1;

@@ -10,17 +10,11 @@
 #include "scenario/RefLists.h"
 
 // One prerequisite: the skill that the reference names, learned to at least this level.
-class CSkillRefNode : public CSkillRefList {
+class CSkillRefNode : public CRefValueEntry<CSkillRefNode, CSkillRefList> {
 public:
     CDataField requiredSkillLevel{1};
 
-    CSkillRefNode() = default;
-    CSkillRefNode(const CSkillRefNode&) = default;  // the tail is cloned too
-
-    CRecord* Clone() const override { return new CSkillRefNode(*this); }
-    bool Load(CDataFile& file) override;
-    bool Save(CDataFile& file) override { return SaveRefEntry(*this, requiredSkillLevel, file); }
-    CRecord* CreateNext(CDataFile&) override { return new CSkillRefNode; }
+    CDataField& Value() { return requiredSkillLevel; }
 };
 
 // A skill that a character learns at a character level, to a skill level.
