@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,10 +72,19 @@ bool SaveDropped(CRecord* head) {
 
 }  // namespace
 
+static std::string g_scratch;  // removed at exit
+
+static void RemoveScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(g_scratch, ec);
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/kestu-fuzz-records-XXXXXX";
     if (!mkdtemp(pattern)) abort();
-    GetPathResolver().SetProjectFolder(std::string(pattern) + "/");
+    g_scratch = pattern;
+    atexit(RemoveScratch);
+    GetPathResolver().SetProjectFolder(g_scratch + "/");
     g_scenarioData = new CScenarioData;
     return 0;
 }
