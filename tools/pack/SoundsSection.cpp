@@ -2,6 +2,7 @@
 #include "tools/pack/SoundsSection.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 
 #include "tools/pack/Output.h"
@@ -26,8 +27,12 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
+// Byte by byte: g++ 12 warns wrongly about inserting into a vector that may be empty.
 void PutTag(std::vector<uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
+}
+void PutBytes(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) out.push_back(b);
 }
 void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
@@ -81,11 +86,11 @@ std::vector<uint8_t> MakeToneWave(const ToneSpec& tone) {
 std::vector<uint8_t> MakeMidiFile(const MidiSpec& midi) {
     std::vector<uint8_t> track;
     const uint32_t microsPerQuarter = uint32_t(60000000 / midi.bpm);
-    track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03});
+    PutBytes(track, {0x00, 0xFF, 0x51, 0x03});
     track.push_back(uint8_t(microsPerQuarter >> 16));
     track.push_back(uint8_t(microsPerQuarter >> 8));
     track.push_back(uint8_t(microsPerQuarter));
-    track.insert(track.end(), {0x00, 0xC0, uint8_t(midi.program)});
+    PutBytes(track, {0x00, 0xC0, uint8_t(midi.program)});
     uint32_t pending = 0;  // delta time carried by rests
     for (const MidiNote& note : midi.notes) {
         if (note.key < 0) {
@@ -93,18 +98,18 @@ std::vector<uint8_t> MakeMidiFile(const MidiSpec& midi) {
             continue;
         }
         PutVarLen(track, pending);
-        track.insert(track.end(), {0x90, uint8_t(note.key), uint8_t(note.velocity)});
+        PutBytes(track, {0x90, uint8_t(note.key), uint8_t(note.velocity)});
         PutVarLen(track, note.ticks);
-        track.insert(track.end(), {0x80, uint8_t(note.key), 0x00});
+        PutBytes(track, {0x80, uint8_t(note.key), 0x00});
         pending = 0;
     }
     PutVarLen(track, pending);
-    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+    PutBytes(track, {0xFF, 0x2F, 0x00});
 
     std::vector<uint8_t> out;
     PutTag(out, "MThd");
     PutBe32(out, 6);
-    out.insert(out.end(), {0x00, 0x00, 0x00, 0x01});  // format 0, one track
+    PutBytes(out, {0x00, 0x00, 0x00, 0x01});  // format 0, one track
     out.push_back(uint8_t(midi.division >> 8));
     out.push_back(uint8_t(midi.division));
     PutTag(out, "MTrk");
@@ -191,14 +196,8 @@ void SoundsSection::Parse(const Json& value, const JsonPath& path, Checker& chec
         Fields fields(value[i], at, check);
         if (!fields.IsObject()) continue;
         Entry entry;
-        bool good = fields.Utf8("path", entry.path, Need::Required);
-        if (good) {
-            const std::string fault = ProjectPathFault(entry.path);
-            if (!fault.empty()) {
-                check.Error(fields.At("path"), fault);
-                good = false;
-            }
-        }
+        bool good = fields.Path("path", entry.path, Need::Required) &&
+                    check.ClaimFile(entry.path, fields.At("path"));
         const bool tone = fields.Has("tone");
         if (tone == fields.Has("midi")) {
             check.Error(at, "needs exactly one of \"tone\" and \"midi\"");

@@ -1,0 +1,61 @@
+// Benchmark: the mixer rendering 16 sound effect voices and looping MIDI music, as a multiple
+// of real time.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/MidiMusic.h"
+#include "platform/host/AudioMixer.h"
+#include "tools/pack/SoundsSection.h"
+
+namespace {
+
+using kestu::kMixChannels;
+using kestu::kMixRate;
+
+constexpr int kVoices = 16;
+constexpr int kSeconds = 10;
+constexpr size_t kDeviceFrames = 1024;  // what the SDL device asks per callback
+
+std::shared_ptr<const kestu::SampleBlock> Tone(double frequency, int seconds) {
+    auto block = std::make_shared<kestu::SampleBlock>(size_t(kMixRate) * seconds * kMixChannels);
+    for (size_t i = 0; i < block->size(); ++i) {
+        (*block)[i] = int16_t(2000 * std::sin(frequency * double(i / kMixChannels) / kMixRate));
+    }
+    return block;
+}
+
+void BM_MixerVoicesAndMidi(benchmark::State& state) {
+    MidiSynth synth;
+    if (!synth.HasSoundfont()) state.SkipWithError("no GM soundfont installed");
+    kestu::pack::MidiSpec tune;
+    for (int bar = 0; bar < 8; ++bar) {
+        for (int key : {60, 64, 67, 72}) tune.notes.push_back({key + bar, 240, 100});
+    }
+    const std::vector<uint8_t> midi = kestu::pack::MakeMidiFile(tune);
+
+    kestu::AudioMixer mixer;
+    std::vector<std::unique_ptr<kestu::MixerVoice>> voices;
+    for (int v = 0; v < kVoices; ++v) {
+        voices.push_back(std::make_unique<kestu::MixerVoice>(Tone(200.0 + 50 * v, kSeconds)));
+        mixer.Attach(voices.back().get());
+    }
+    std::vector<int16_t> out(kDeviceFrames * kMixChannels);
+    for (auto _ : state) {
+        mixer.SetMusic(MidiStream::Open(synth, midi, true));
+        for (auto& voice : voices) mixer.Play(voice.get());
+        for (size_t done = 0; done < size_t(kMixRate) * kSeconds; done += kDeviceFrames) {
+            mixer.Render(out.data(), kDeviceFrames);
+        }
+        benchmark::DoNotOptimize(out.data());
+        mixer.SetMusic(nullptr);
+    }
+    // Seconds of audio per second of work: the multiple of real time.
+    state.counters["realtime_x"] = benchmark::Counter(double(kSeconds) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MixerVoicesAndMidi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
