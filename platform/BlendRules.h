@@ -55,6 +55,26 @@ inline int32_t WrapSum(int32_t x, int32_t y, int32_t z, int32_t w) {
     return int32_t(uint32_t(x) * uint32_t(y) + uint32_t(z) * uint32_t(w));
 }
 
+// Per-byte saturating sum of the colour bytes of s onto d, the top byte of d kept: additions
+// of the low seven bits, the top bits and the carries out done on the whole word.
+inline uint32_t AddSaturated(uint32_t s, uint32_t d) {
+    s &= kRgbMask;
+    const uint32_t low = (s & 0x7F7F7F7F) + (d & 0x7F7F7F7F);
+    const uint32_t sum = low ^ ((s ^ d) & 0x80808080);
+    const uint32_t carry = ((s & d) | ((s | d) & ~sum)) & 0x80808080;
+    return sum | ((carry >> 7) * 0xFF);
+}
+// Per-byte d - s floored at 0, the top byte of d kept: the saturating sum on the complement.
+inline uint32_t SubSaturated(uint32_t s, uint32_t d) {
+    return ~AddSaturated(s, ~d);
+}
+
+// Each colour byte of s times amount / 256 (0 <= amount <= 256), top byte 0.
+inline uint32_t Scale(uint32_t s, uint32_t amount) {
+    return (((s & kRedBlueMask) * amount >> 8) & kRedBlueMask) |
+           (((s & kGreenMask) * amount >> 8) & kGreenMask);
+}
+
 inline uint32_t Saturate(int32_t v) {
     return v < 0 ? 0u : v > 255 ? 255u : uint32_t(v);
 }
@@ -96,42 +116,17 @@ struct Alpha {
 // 1 <= amount <= 255; the full-strength form is AddFull.
 struct Add {
     uint32_t amount;
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        auto ch = [&](uint32_t sc, uint32_t dc) {
-            const uint32_t v = dc + sc * amount / 256;
-            return v > 255 ? 255u : v;
-        };
-        return (d & kTopMask) |
-               Rgb(ch(Red(s), Red(d)), ch(Green(s), Green(d)), ch(Blue(s), Blue(d)));
-    }
+    uint32_t operator()(uint32_t s, uint32_t d) const { return AddSaturated(Scale(s, amount), d); }
 };
 struct AddFull {
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        auto ch = [](uint32_t sc, uint32_t dc) {
-            const uint32_t v = dc + sc;
-            return v > 255 ? 255u : v;
-        };
-        return (d & kTopMask) |
-               Rgb(ch(Red(s), Red(d)), ch(Green(s), Green(d)), ch(Blue(s), Blue(d)));
-    }
+    uint32_t operator()(uint32_t s, uint32_t d) const { return AddSaturated(s, d); }
 };
 struct Sub {
     uint32_t amount;
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        auto ch = [&](uint32_t sc, uint32_t dc) {
-            const uint32_t v = sc * amount / 256;
-            return dc > v ? dc - v : 0u;
-        };
-        return (d & kTopMask) |
-               Rgb(ch(Red(s), Red(d)), ch(Green(s), Green(d)), ch(Blue(s), Blue(d)));
-    }
+    uint32_t operator()(uint32_t s, uint32_t d) const { return SubSaturated(Scale(s, amount), d); }
 };
 struct SubFull {
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        auto ch = [](uint32_t sc, uint32_t dc) { return dc > sc ? dc - sc : 0u; };
-        return (d & kTopMask) |
-               Rgb(ch(Red(s), Red(d)), ch(Green(s), Green(d)), ch(Blue(s), Blue(d)));
-    }
+    uint32_t operator()(uint32_t s, uint32_t d) const { return SubSaturated(s, d); }
 };
 // Blends towards the colour by the mask weight; above alpha 255 the weight can pass 256 and each
 // channel keeps the low 8 bits of its quotient (toward zero), as the signed arithmetic gives it.

@@ -8,9 +8,10 @@
 #include "platform/Bitmap.h"
 #include "platform/BlendRules.h"
 
-// Auto: the vector row loop wherever source and destination rows cannot overlap, else the
-// scalar one. Scalar: always the scalar loop, the reference the vector loop must equal.
-enum class StampPath { Auto, Scalar };
+// Auto: the vector row loop wherever source and destination rows cannot overlap (in AVX2 when
+// the processor has it), else the scalar one. Scalar: always the scalar loop, the reference the
+// vector loops must equal. Baseline: the vector loop without AVX2 where Auto would take AVX2.
+enum class StampPath { Auto, Scalar, Baseline };
 
 namespace stamp_rows {
 
@@ -37,6 +38,30 @@ void RowVector(const uint32_t* __restrict s, uint32_t* __restrict d, int w, uint
     }
 }
 
+#if defined(__x86_64__)
+// The same loop compiled for AVX2: eight pixels per instruction where the baseline has four.
+template <bool Keyed, class Rule>
+__attribute__((target("avx2"))) void RowVectorAvx2(const uint32_t* __restrict s,
+                                                   uint32_t* __restrict d, int w, uint32_t key,
+                                                   const Rule rule) {
+    for (int i = 0; i < w; ++i) {
+        const uint32_t sp = s[i];
+        const uint32_t dp = d[i];
+        const uint32_t r = rule(sp, dp);
+        d[i] = (Keyed && sp == key) ? dp : r;
+    }
+}
+
+inline bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#else
+inline bool HasAvx2() {
+    return false;
+}
+#endif
+
 template <class Rule>
 inline constexpr bool kIsPlain = std::is_same_v<Rule, blend::Plain>;
 
@@ -48,6 +73,7 @@ void Rows(const CBitmap& src, CBitmap& dst, int dx, int dy, int sx, int sy, int 
     // right of the source start can read what the stamp wrote.
     const bool overlaps = &src == &dst && sy == dy && dx > sx && dx < sx + w;
     const bool scalar = path == StampPath::Scalar || overlaps;
+    const bool avx2 = path == StampPath::Auto && HasAvx2();
     const uint32_t* s = src.pixels + size_t(sy) * src.width + sx;
     uint32_t* d = dst.pixels + size_t(dy) * dst.width + dx;
     for (int row = 0; row < h; ++row, s += src.width, d += dst.width) {
@@ -60,6 +86,12 @@ void Rows(const CBitmap& src, CBitmap& dst, int dx, int dy, int sx, int sy, int 
         } else if (&src == &dst && sy == dy) {
             RowScalar<Keyed>(s, d, w, key, rule);  // same row, destination left: safe forward
         } else {
+#if defined(__x86_64__)
+            if (avx2) {
+                RowVectorAvx2<Keyed>(s, d, w, key, rule);
+                continue;
+            }
+#endif
             RowVector<Keyed>(s, d, w, key, rule);
         }
     }

@@ -302,6 +302,10 @@ void CheckPaths(const char* name, Rule rule) {
         RunStamp(src, dstA, dx, dy, sx, sy, w, h, rule, StampPath::Auto);
         RunStamp(src, dstB, dx, dy, sx, sy, w, h, rule, StampPath::Scalar);
         ASSERT_EQ(Pixels(dstA), Pixels(dstB)) << "round " << round;
+        std::copy(dstB.pixels, dstB.pixels + 41 * 19, dstA.pixels);
+        RunStamp(src, dstA, dx, dy, sx, sy, w, h, rule, StampPath::Baseline);
+        RunStamp(src, dstB, dx, dy, sx, sy, w, h, rule, StampPath::Scalar);
+        ASSERT_EQ(Pixels(dstA), Pixels(dstB)) << "baseline round " << round;
 
         // Onto itself, overlapping in every direction.
         CBitmap selfA(30, 30), selfB(30, 30);
@@ -355,4 +359,38 @@ TEST(Stamps, SelfStampToTheRightRepeatsWhatItWrote) {
     for (int i = 0; i < 4; ++i) down.pixels[i] = uint32_t(i + 1);
     ASSERT_TRUE(down.PlainStamp(down, 0, 1, 0, 0, 1, 3));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(down.pixels[i], 1u);
+}
+
+TEST(Stamps, WholePixelRulesMatchTheirPerChannelForms) {
+    // The masked and two-channel forms against the rules channel by channel.
+    auto perChannel = [](uint32_t s, uint32_t d, auto f) {
+        uint32_t out = 0;
+        for (int shift : {0, 8, 16}) out |= f((s >> shift) & 0xFF, (d >> shift) & 0xFF) << shift;
+        return out;
+    };
+    std::mt19937 gen(9);
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t s = gen(), d = gen(), top = d & 0xFF000000;
+        const uint32_t amount = 1 + gen() % 255;
+        ASSERT_EQ(blend::Add{amount}(s, d), top | perChannel(s, d, [&](uint32_t a, uint32_t b) {
+                                                return std::min(b + a * amount / 256, 255u);
+                                            }));
+        ASSERT_EQ(blend::AddFull{}(s, d), top | perChannel(s, d, [](uint32_t a, uint32_t b) {
+                                              return std::min(a + b, 255u);
+                                          }));
+        ASSERT_EQ(blend::Sub{amount}(s, d), top | perChannel(s, d, [&](uint32_t a, uint32_t b) {
+                                                return b > a * amount / 256 ? b - a * amount / 256
+                                                                            : 0u;
+                                            }));
+        ASSERT_EQ(blend::SubFull{}(s, d), top | perChannel(s, d, [](uint32_t a, uint32_t b) {
+                                              return b > a ? b - a : 0u;
+                                          }));
+        ASSERT_EQ(blend::Alpha{amount}(s, d), top | perChannel(s, d, [&](uint32_t a, uint32_t b) {
+                                                  return (b * (256 - amount) + a * amount) / 256;
+                                              }));
+        ASSERT_EQ(blend::Half{}(s, d),
+                  perChannel(s, d, [](uint32_t a, uint32_t b) { return (a + b) / 2; }));
+        ASSERT_EQ(blend::LightHalf{}(s, d),
+                  perChannel(s, d, [](uint32_t a, uint32_t b) { return (128 + a / 2 + b) / 2; }));
+    }
 }
