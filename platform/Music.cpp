@@ -63,11 +63,13 @@ bool StartMusic(const CString& name, bool loop) {
     g_musicLoop = loop;
     g_currentMusic.Assign(name);
 
+    // A project without a "SOUND" folder opens no music file, like a missing one.
+    const bool inSoundFolder = EnterSoundFolder();
     const bool midi = HasExtension(name, ".mid");
     const bool mp3 = HasExtension(name, ".mp3");
     if (!midi && !mp3) return false;  // the name and the loop flag stay remembered
     std::vector<uint8_t> bytes;
-    if (!EnterSoundFolder() || !ReadSoundFile(name.text, bytes)) return false;
+    if (!inSoundFolder || !ReadSoundFile(name.text, bytes)) return false;
 
     std::unique_ptr<kestu::MusicStream> stream;
     if (midi) {

@@ -85,6 +85,11 @@ void AudioMixer::CatchUpLocked() {
     if (!(elapsed > 0)) return;
     const uint64_t due =
         static_cast<uint64_t>(std::floor(elapsed * kMixFramesPerMs + kFrameEpsilon));
+    if (!capture_ && !music_ &&
+        std::none_of(voices_.begin(), voices_.end(), [](MixerVoice* v) { return v->playing_; })) {
+        clockFrames_ = std::max(clockFrames_, due);  // silence nobody hears: nothing to render
+        return;
+    }
     while (clockFrames_ < due) {
         const size_t n =
             static_cast<size_t>(std::min<uint64_t>(due - clockFrames_, kMixChunkFrames));
