@@ -65,7 +65,8 @@ bool PlaySoundFileInner(const CString& name, bool wait) {
         }
         if (index == kSoundCacheSize) {
             // The 64th entry was of no use: it goes, with anything behind it, to make room.
-            delete Unlink(previous, entry);
+            previous->next = nullptr;
+            delete entry;
             break;
         }
         previous = entry;
