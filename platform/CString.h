@@ -6,6 +6,7 @@
 #include "platform/ScriptAddress.h"
 
 class CDataFile;
+class CEditWindow;
 
 // A Shift-JIS byte text with its length. Every new text gets a fresh buffer of exactly
 // length + 1 bytes; copies are deep. The class knows nothing of double-byte characters.
@@ -27,6 +28,9 @@ public:
 
     void Assign(const char* s);
     void Assign(const CString& other);
+    // Frees the old text and keeps, as its own, the fresh buffer and length of the edit's
+    // CEditWindow::GetText (Window.cpp).
+    void AssignFromEdit(CEditWindow& edit);
     CString& operator=(const CString& other);
     CString& operator=(int value);
     CString& operator=(double value);

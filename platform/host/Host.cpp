@@ -1,6 +1,7 @@
 // The parts of the host interface that every host shares, and the installed host.
 #include "platform/host/Host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,34 @@ int Host::ShowCursor(bool show) {
     cursorShowCount_ += show ? 1 : -1;
     if (IsCursorVisible() != wasVisible) ApplyCursorVisible(IsCursorVisible());
     return cursorShowCount_;
+}
+
+void Host::SetOverlay(const uint32_t* pixels, int width, int height, int x, int y) {
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        overlay_.clear();
+        return;
+    }
+    overlay_.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    overlayWidth_ = width;
+    overlayHeight_ = height;
+    overlayX_ = x;
+    overlayY_ = y;
+}
+
+void Host::ComposeFrame(const uint32_t* frame, uint32_t* out) const {
+    std::copy_n(frame, static_cast<size_t>(kScreenWidth) * kScreenHeight, out);
+    if (overlay_.empty()) return;
+    // Only the part of the overlay that lies on the picture is drawn.
+    int left = std::max(overlayX_, 0);
+    int top = std::max(overlayY_, 0);
+    int right = std::min(overlayX_ + overlayWidth_, kScreenWidth);
+    int bottom = std::min(overlayY_ + overlayHeight_, kScreenHeight);
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* row = overlay_.data() + static_cast<size_t>(y - overlayY_) * overlayWidth_;
+        for (int x = left; x < right; ++x) {
+            out[static_cast<size_t>(y) * kScreenWidth + x] = row[x - overlayX_] & 0xFFFFFF;
+        }
+    }
 }
 
 std::shared_ptr<const HostFont> Host::CreateFont(const FontRequest& request) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/Font.h"
 
@@ -82,16 +83,100 @@ public:
     // the headless host prints it beside its box lines, the others drop it.
     virtual void LogAudio(std::string_view line) {}
 
-    // ---- Later entries (added with the code that needs them) ------------------------------
-    // Main window and presentation: create the 640x480 window, set its title, present a
-    // 640x480 0x00RRGGBB frame, full screen on/off, active (focused) state, message pump.
-    // Input: keyboard state of the 256 virtual keys with the "pressed since last poll" latch,
-    // first joystick (axes, buttons), cursor position.
-    // Input-string dialog: prompt, edit line, "キャンセル" / "決定".
+    // ---- Main window and presentation --------------------------------------------------
+    // The defaults (HostWindow.cpp) are a host without a display: no window, no events, no
+    // keys, no pad; the two real hosts override them all.
+    // The picture every present shows: 640x480 pixels 0x00RRGGBB, top-down rows, no gap.
+    static constexpr int kScreenWidth = 640;
+    static constexpr int kScreenHeight = 480;
+    // Opens the main window with its 640x480 picture area, centred, titled (CP932). False, with a
+    // clear message on stderr, when there is no display.
+    virtual bool OpenWindow(std::string_view title);
+    virtual void CloseWindow();
+    virtual void SetWindowTitle(std::string_view title);
+    // Shows one picture (with the overlay over it, when one is set). The host keeps what it
+    // showed so that it can show it again (an expose, a box over the picture).
+    virtual void PresentFrame(const uint32_t* pixels);
+    // A picture drawn over every presented frame at (x, y) of the 640x480 picture, the game's
+    // own pixels left as they are: the input-string dialog. Null pixels remove it.
+    void SetOverlay(const uint32_t* pixels, int width, int height, int x, int y);
+    bool HasOverlay() const { return !overlay_.empty(); }
+    // Desktop full screen with the picture scaled and letterboxed. False when the host refused
+    // (nothing changed); asking for the current state answers true.
+    virtual bool SetFullscreen(bool on);
+    // The player counts as active until the window loses the focus.
+    virtual bool IsActive();
+
+    // ---- Window events ---------------------------------------------------------------------
+    struct Event {
+        enum class Kind { KeyDown, KeyUp, Text, MouseDown, MouseUp, Close };
+        Kind kind = Kind::KeyDown;
+        int key = 0;         // KeyDown/KeyUp: virtual-key code; Mouse*: 1 left, 2 right, 4 middle
+        bool alt = false;    // KeyDown/KeyUp: an Alt key is held
+        bool shift = false;  // KeyDown/KeyUp: a Shift key is held
+        std::string text;    // Text: CP932 bytes of what was typed
+        int x = 0, y = 0;    // Mouse*: position in the 640x480 picture
+    };
+    // Marks the start of one look at the events: a PeekAllMessage, or one turn of a box or dialog
+    // loop. The headless host counts these and delivers its scheduled input here.
+    virtual void BeginPump() {}
+    // Takes the next waiting event; false when none waits. Events stay queued until taken, so
+    // a throw from handling one leaves the rest for the next look.
+    virtual bool PollEvent(Event& event);
+    // Waits up to timeoutMs for an event to arrive (false: none came); it stays queued.
+    virtual bool WaitForEvent(int timeoutMs);
+    // Keeps the window answering during a long wait: pumps the system's events without taking
+    // any (so nothing is handled and nothing throws). Cheap when called often.
+    virtual void KeepAlive() {}
+
+    // ---- Keyboard, mouse and joystick --------------------------------------------------------
+    // One sample of the 256 virtual keys: 1 when down now or pressed since the previous sample
+    // (the latch of an asynchronous key-state read), else 0. Taking the sample clears the latch.
+    virtual void SampleKeys(uint8_t keys[256]);
+    static constexpr int kJoystickAxes = 6;      // X, Y, Z, R, U, V
+    static constexpr int kJoystickButtons = 32;  // buttons 0-31
+    // The first joystick, opened once at start: false when there is none. axisCount and
+    // buttonCount are what the pad has (at most 6 and 32 are read).
+    struct JoystickInfo {
+        int axisCount = 0;
+        int buttonCount = 0;
+    };
+    virtual bool OpenJoystick(JoystickInfo& info);
+    // Reads the opened pad: axes 0 to 65535 (the device value + 32768), bit i of buttons for
+    // button i. False when the read failed or the pad is gone.
+    struct JoystickReading {
+        int32_t axes[kJoystickAxes] = {};
+        uint32_t buttons = 0;
+    };
+    virtual bool ReadJoystick(JoystickReading& reading);
+    // Typed text arrives as Text events only while this is on (the input-string dialog).
+    virtual void SetTextInput(bool on);
+
+    // ---- Single instance ------------------------------------------------------------------------
+    // Takes the lock of that name for this process: false when another holder has it.
+    virtual bool AcquireInstanceLock(std::string_view name);
+    virtual void ReleaseInstanceLock();
+
+    // ---- Input-string dialog ----------------------------------------------------------------
+    // A host may answer the dialog itself (the headless host from its queue): true, with
+    // decided and text (CP932) set. False: the dialog's own controls run on the host's events.
+    virtual bool AnswerInputDialog(std::string_view caption, std::string_view prompt, bool& decided,
+                                   std::string& text) {
+        return false;
+    }
+    // Told the result of a dialog whose controls ran (the headless host prints its line).
+    virtual void NoteInputDialog(std::string_view caption, std::string_view prompt, bool decided,
+                                 std::string_view text) {}
 
 protected:
     // Called when the cursor crosses between hidden and visible.
     virtual void ApplyCursorVisible(bool visible) {}
+
+    // The overlay as set: pixels and place; empty when none.
+    std::vector<uint32_t> overlay_;
+    int overlayWidth_ = 0, overlayHeight_ = 0, overlayX_ = 0, overlayY_ = 0;
+    // Writes frame with the overlay over it into out (640x480).
+    void ComposeFrame(const uint32_t* frame, uint32_t* out) const;
 
 private:
     int cursorShowCount_ = -1;

@@ -1,8 +1,10 @@
 // The host for tests and demos: a fake clock, boxes answered from a queue, no SDL at all.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ public:
     static constexpr double kStartMs = 10'000'000.0;
 
     HeadlessHost();
+    ~HeadlessHost() override { ReleaseInstanceLock(); }
 
     // ---- Clock: every wait advances virtual time at once ----------------------------------
     double NowMs() override { return nowMs_; }
@@ -28,16 +31,30 @@ public:
     std::string ExeFolder() override;
     void SetExeFolder(std::string folder) { exeFolder_ = std::move(folder); }
 
-    // ---- Message boxes --------------------------------------------------------------------
+    // ---- Message boxes and the input-string dialog ---------------------------------------
     // Each box takes the next queued answer. Ok answers an OK box, and in a Yes/No box presses
-    // the default button (Yes). With the queue empty a box answers OK (No in a Yes/No box) and
-    // counts as unanswered. Every box prints one line to the box sink (stdout by default):
+    // the default button (Yes); Cancel (or an input answer) gives No. With the queue empty a box
+    // answers OK (No in a Yes/No box) and counts as unanswered. Every box prints one line to the
+    // box sink (stdout by default):
     //   box "<caption>" "<text>" -> OK|Yes|No[ (unanswered)]
+    // With UseWidgets(true) the box is drawn over the picture instead and runs on the scheduled
+    // input, each turn of its loop one pump and one present.
     BoxAnswer ShowBox(std::string_view caption, std::string_view text, BoxButtons buttons) override;
-    void QueueBoxAnswer(BoxAnswer answer) { boxAnswers_.push_back(answer); }
-    size_t QueuedBoxAnswers() const { return boxAnswers_.size(); }
+    void QueueBoxAnswer(BoxAnswer answer);
+    // The dialog takes the next queued answer the same way: an input answer decides with its
+    // text (UTF-8 here), Cancel or No cancels, Ok or Yes decides with an empty text; none
+    // cancels. Its line: input "<caption>" "<prompt>" -> decided "<text>"|cancelled
+    void QueueInputAnswer(std::string_view utf8);
+    void QueueCancelAnswer();
+    size_t QueuedBoxAnswers() const { return answers_.size(); }
     int UnansweredBoxes() const { return unansweredBoxes_; }
-    // Every box line so far, in order, without the line feed.
+    // Boxes and the dialog run their real controls on the scheduled input.
+    void UseWidgets(bool on) { useWidgets_ = on; }
+    bool AnswerInputDialog(std::string_view caption, std::string_view prompt, bool& decided,
+                           std::string& text) override;
+    void NoteInputDialog(std::string_view caption, std::string_view prompt, bool decided,
+                         std::string_view text) override;
+    // Every box and dialog line so far, in order, without the line feed.
     const std::vector<std::string>& BoxLines() const { return boxLines_; }
     // Replaces where box lines go (the line without its line feed).
     void SetBoxSink(std::function<void(const std::string&)> sink) { boxSink_ = std::move(sink); }
@@ -48,15 +65,193 @@ public:
     void LogAudio(std::string_view line) override;
     const std::vector<std::string>& AudioLines() const { return audioLines_; }
 
+    // ---- Window (HeadlessWindow.cpp) --------------------------------------------------------
+    bool OpenWindow(std::string_view title) override;
+    void CloseWindow() override { windowOpen_ = false; }
+    void SetWindowTitle(std::string_view title) override;
+    void PresentFrame(const uint32_t* pixels) override;
+    bool SetFullscreen(bool on) override;
+    bool IsActive() override { return active_; }
+    bool IsWindowOpen() const { return windowOpen_; }
+    const std::string& Title() const { return title_; }  // UTF-8
+    bool IsFullscreen() const { return fullscreen_; }
+    // The next requests for full screen are refused (the answer is false, nothing changes).
+    void RefuseFullscreen(bool refuse) { refuseFullscreen_ = refuse; }
+
+    // Frames: counting from 1; ms is virtual time since the clock's start; hash is 64-bit
+    // FNV-1a over the 640x480 pixels as 4 little-endian bytes each with the top byte cleared,
+    // of what the window showed (overlay included).
+    struct Frame {
+        int index = 0;
+        double ms = 0;
+        uint64_t hash = 0;
+    };
+    const std::vector<Frame>& Frames() const { return frames_; }
+    int PresentCount() const { return static_cast<int>(frames_.size()); }
+    // 16 lower-case hex digits.
+    static std::string HashText(uint64_t hash);
+    static uint64_t HashPixels(const uint32_t* pixels);
+    // The last kept frames whole (8 unless set); null for a frame no longer kept.
+    void SetKeptFrames(int count);
+    const std::vector<uint32_t>* KeptFrame(int index) const;
+    // Writes a kept frame as an 8-bit RGB PNG; false when it is not kept or the write failed.
+    bool SavePng(int index, const std::string& path) const;
+
+    // ---- Events and input (HeadlessInput.cpp) ----------------------------------------------
+    void BeginPump() override;
+    bool PollEvent(Event& event) override;
+    bool WaitForEvent(int timeoutMs) override;
+    void SampleKeys(uint8_t keys[256]) override;
+    bool OpenJoystick(JoystickInfo& info) override;
+    bool ReadJoystick(JoystickReading& reading) override;
+    void SetTextInput(bool on) override { textInput_ = on; }
+    bool TextInputOn() const { return textInput_; }
+    int PumpCount() const { return pumps_; }
+
+    // Input now. Keys are virtual-key codes; codes outside 0-255 are ignored. A sided modifier
+    // (0xA0-0xA5) also moves its generic code, as the desktop host's key table does.
+    void KeyDown(int vk);
+    void KeyUp(int vk);
+    // Down for the next key sample, up right after it.
+    void Tap(int vk);
+    // Typed text (UTF-8); arrives only while text input is on, as CP932, dropping what CP932
+    // lacks.
+    void Text(std::string_view utf8);
+    // Button 1 left, 2 right, 4 middle (their virtual-key codes); x, y in the picture.
+    void Mouse(int button, bool down, int x, int y);
+    int MouseX() const { return mouseX_; }
+    int MouseY() const { return mouseY_; }
+    // A close request (the window's close button).
+    void Close();
+    // Losing the focus releases every held key.
+    void SetActive(bool active);
+    // A pad with that many axes (at most 6) and buttons (at most 32), centred, nothing pressed.
+    void AttachJoystick(int axes, int buttons);
+    void SetAxis(int axis, int value);  // 0 to 65535
+    void SetButton(int button, bool down);
+    void DetachJoystick();
+
+    // Input scheduled for the start of pump n, right after present n, or the first pump at or
+    // after ms of virtual time since the clock's start.
+    using Action = std::function<void(HeadlessHost&)>;
+    void AtPump(int n, Action action);
+    void AtPresent(int n, Action action);
+    void AtTime(double ms, Action action);
+
+    // ---- Schedule text (HeadlessSchedule.cpp) -----------------------------------------------
+    // One event a line, '#' starts a comment:
+    //   pump 3 tap Z | pump 5 down CONTROL | present 10 up CONTROL | time 500 active
+    //   pump 7 text "あいう" | pump 9 mouse down 1 100 200 | pump 20 close | pump 4 inactive
+    //   pump 1 joy attach 6 12 | pump 2 joy axis 0 65535 | pump 2 joy button 3 down | joy detach
+    //   answer yes|no|ok|cancel | answer input "名前"
+    //   limit presents 5000 pumps 20000 ms 600000   (any of the three)
+    // Keys by their virtual-key names without "VK_" or as 0xNN. A bad line fails the whole load
+    // with a message naming the line; nothing of it is scheduled then.
+    bool LoadSchedule(std::string_view text, std::string& error);
+    bool LoadScheduleFile(const std::string& path, std::string& error);
+
+    // ---- Limits ------------------------------------------------------------------------------
+    // Past a limit, "headless: limit reached (<presents|pumps|time>)" goes to stderr and the
+    // handler runs; the default handler ends the process with status 3. Test fixtures install
+    // one that throws.
+    static constexpr int kDefaultPresentLimit = 100'000;
+    static constexpr int kDefaultPumpLimit = 1'000'000;
+    static constexpr double kDefaultTimeLimitMs = 24.0 * 60 * 60 * 1000;
+    static constexpr int kLimitExitStatus = 3;
+    void SetLimits(int presents, int pumps, double ms);
+    void SetLimitHandler(std::function<void(const std::string& which)> handler) {
+        limitHandler_ = std::move(handler);
+    }
+
+    // ---- Single instance: a lock held in this process ----------------------------------------
+    bool AcquireInstanceLock(std::string_view name) override;
+    void ReleaseInstanceLock() override;
+
+    // ---- Trace: one UTF-8 line per present (with hash), title, full screen, box and dialog ----
+    void SetTraceSink(std::function<void(const std::string&)> sink) {
+        traceSink_ = std::move(sink);
+    }
+
+protected:
+    void ApplyCursorVisible(bool visible) override { cursorVisible_ = visible; }
+
+public:
+    bool CursorShown() const { return cursorVisible_; }
+
 private:
+    struct Answer {
+        enum class Kind { Ok, Yes, No, Cancel, Input } kind = Kind::Ok;
+        std::string text;  // Input: CP932
+    };
+    struct Timed {
+        double ms;
+        Action action;
+    };
+
+    void Trace(const std::string& line);
+    void PrintBoxLine(const std::string& line);
+    bool NextAnswer(Answer& answer);
+    BoxAnswer RunBoxWidgets(std::string_view caption, std::string_view text, BoxButtons buttons);
+    void PushKeyEvent(Event::Kind kind, int vk);
+    void RunDue(std::multimap<int, Action>& schedule, int n);
+    void RunDueTimes();
+    void CheckTime();
+    void LimitReached(const char* which);
+    bool ParseScheduleLine(std::string_view line, std::vector<std::function<void()>>& plan,
+                           std::string& error);
+
     std::vector<std::string> audioLines_;
     double nowMs_ = kStartMs;
     std::string exeFolder_;
-    std::deque<BoxAnswer> boxAnswers_;
+    std::deque<Answer> answers_;
     int unansweredBoxes_ = 0;
+    bool useWidgets_ = false;
     std::vector<std::string> boxLines_;
     std::function<void(const std::string&)> boxSink_;
+    std::function<void(const std::string&)> traceSink_;
+
+    // Window.
+    bool windowOpen_ = false;
+    std::string title_;
+    bool fullscreen_ = false;
+    bool refuseFullscreen_ = false;
+    bool active_ = true;
+    bool cursorVisible_ = false;
+    std::vector<uint32_t> lastFrame_;  // what the window shows, before the overlay
+    std::vector<Frame> frames_;
+    std::vector<uint32_t> lastShown_;  // the last frame hashed, overlay included
+    std::vector<uint32_t> composed_;   // the frame with the overlay over it
+    int keptFrameCount_ = 8;
+    std::deque<std::pair<int, std::vector<uint32_t>>> keptFrames_;
+
+    // Input.
+    int pumps_ = 0;
+    std::deque<Event> events_;
+    uint8_t keyDown_[256] = {};
+    uint8_t keyLatch_[256] = {};
+    std::vector<int> tapUps_;  // keys to release right after the next sample
+    bool textInput_ = false;
+    int mouseX_ = 0, mouseY_ = 0;
+    bool padAttached_ = false;
+    bool padPlanned_ = false;  // the schedule attaches a pad later: it counts as there at start
+    JoystickInfo padInfo_;
+    JoystickReading padReading_;
+    std::multimap<int, Action> atPump_;
+    std::multimap<int, Action> atPresent_;
+    std::vector<Timed> atTime_;  // in the order given
+
+    // Limits.
+    int presentLimit_ = kDefaultPresentLimit;
+    int pumpLimit_ = kDefaultPumpLimit;
+    double timeLimitMs_ = kDefaultTimeLimitMs;
+    bool inLimit_ = false;
+    std::function<void(const std::string&)> limitHandler_;
+
+    std::string lockName_;
 };
+
+// A text as the headless lines quote it: UTF-8 with '"', '\' and line feeds escaped.
+void AppendQuotedCp932(std::string& line, std::string_view cp932);
 
 // The line a headless box prints: texts as UTF-8 with '"', '\' and line feeds escaped.
 std::string FormatBoxLine(std::string_view caption, std::string_view text, BoxAnswer answer,

@@ -119,6 +119,7 @@ BoxAnswer SdlHost::ShowBox(std::string_view caption, std::string_view text, BoxB
     std::string utf8Caption = Cp932ToUtf8Lossy(caption);
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), Cp932ToUtf8Lossy(text).c_str());
     BoxAnswer unanswerable = buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
+    if (window_ != nullptr) return RunBoxOverPicture(caption, text, buttons);
     if (!EnsureVideo()) return unanswerable;
 
     BoxView view(caption, text, buttons, CreateFont(UiFontRequest()));
@@ -140,6 +141,56 @@ BoxAnswer SdlHost::ShowBox(std::string_view caption, std::string_view text, BoxB
         if (SDL_WaitEventTimeout(&event, kEventWaitMs) == 0) continue;
         if (auto answer = window.Handle(event, repaint)) return *answer;
     }
+}
+
+// Once the main window is there the box is drawn over its picture, which stays as it was; a
+// close request waits until the box has closed.
+BoxAnswer SdlHost::RunBoxOverPicture(std::string_view caption, std::string_view text,
+                                     BoxButtons buttons) {
+    BoxView view(caption, text, buttons, CreateFont(UiFontRequest()));
+    std::vector<uint32_t> pixels(static_cast<size_t>(view.Width()) * view.Height());
+    int left = (kScreenWidth - view.Width()) / 2;
+    int top = (kScreenHeight - view.Height()) / 2;
+    std::vector<SDL_Event> later;
+    std::optional<BoxAnswer> answer;
+    bool repaint = true;
+    while (!answer) {
+        if (repaint) {
+            view.Paint(pixels.data(), view.Width());
+            SetOverlay(pixels.data(), view.Width(), view.Height(), left, top);
+            ShowPicture();
+            repaint = false;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kEventWaitMs) == 0) continue;
+        switch (event.type) {
+            case SDL_QUIT:
+                later.push_back(event);
+                break;
+            case SDL_KEYDOWN:
+                if (auto key = KeyOf(event.key)) {
+                    answer = view.HandleKey(*key);
+                    repaint = true;
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    answer = view.HandleClick(event.button.x - left, event.button.y - top);
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    later.push_back(event);
+                } else {
+                    repaint = true;
+                }
+                break;
+        }
+    }
+    SetOverlay(nullptr, 0, 0, 0, 0);
+    ShowPicture();
+    for (SDL_Event& event : later) SDL_PushEvent(&event);
+    return *answer;
 }
 
 }  // namespace kestu

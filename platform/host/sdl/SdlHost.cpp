@@ -14,6 +14,13 @@ namespace kestu {
 SdlHost::SdlHost() = default;
 
 SdlHost::~SdlHost() {
+    if (watching_) SDL_DelEventWatch(WatchEvents, this);
+    CloseWindow();
+    if (joystick_ != nullptr) {
+        SDL_JoystickClose(joystick_);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    ReleaseInstanceLock();
     if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -39,7 +46,10 @@ bool SdlHost::EnsureVideo() {
     if (videoFailed_) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         videoFailed_ = true;
-        std::fprintf(stderr, "kestu2: no display: %s\n", SDL_GetError());
+        std::fprintf(stderr,
+                     "kestu2: no display to open a window on (%s); the headless player "
+                     "kestu2run-headless runs without one\n",
+                     SDL_GetError());
         return false;
     }
     videoReady_ = true;

@@ -4,8 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/host/Host.h"
+
+// SDL's own types, declared as SDL declares them so that this header needs no SDL include.
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct _SDL_Joystick;
+union SDL_Event;
 
 namespace kestu {
 
@@ -33,17 +41,61 @@ public:
     bool OpenAudio(AudioMixer& mixer) override;
     void CloseAudio(AudioMixer& mixer) override;
 
+    // ---- Main window (SdlWindow.cpp) --------------------------------------------------------
+    // A 640x480 window, not resizable; a renderer without vsync shows a streaming XRGB8888
+    // texture at a logical size of 640x480 (scaled and letterboxed in full screen).
+    bool OpenWindow(std::string_view title) override;
+    void CloseWindow() override;
+    void SetWindowTitle(std::string_view title) override;
+    void PresentFrame(const uint32_t* pixels) override;
+    bool SetFullscreen(bool on) override;
+    bool IsActive() override { return active_; }
+    bool PollEvent(Event& event) override;
+    bool WaitForEvent(int timeoutMs) override;
+    void KeepAlive() override;
+    void SetTextInput(bool on) override;
+    // Test support: renders the shown picture (overlay included) again and reads it back from
+    // the renderer as 0x00RRGGBB; false without a window.
+    bool ReadBackFrame(std::vector<uint32_t>& pixels);
+
+    // ---- Keyboard and joystick (SdlInput.cpp) ----------------------------------------------
+    void SampleKeys(uint8_t keys[256]) override;
+    bool OpenJoystick(JoystickInfo& info) override;
+    bool ReadJoystick(JoystickReading& reading) override;
+
+    // ---- Single instance: an abstract-namespace Unix socket (SdlInstanceLock.cpp) ---------
+    bool AcquireInstanceLock(std::string_view name) override;
+    void ReleaseInstanceLock() override;
+
 protected:
     void ApplyCursorVisible(bool visible) override;
 
 private:
     // Starts SDL's video once; false (reported once) when there is no display.
     bool EnsureVideo();
+    void ShowPicture();  // the last frame with the overlay, on the window
+    BoxAnswer RunBoxOverPicture(std::string_view caption, std::string_view text,
+                                BoxButtons buttons);
+    // The key-state latch, fed by an event watch as the events are pumped.
+    static int WatchEvents(void* host, ::SDL_Event* event);
+    void ReleaseAllKeys();
 
     bool videoReady_ = false;
     bool videoFailed_ = false;
     FrameObserver boxFrameObserver_;
     uint32_t audioDevice_ = 0;  // SDL_AudioDeviceID; 0 when none is open
+
+    ::SDL_Window* window_ = nullptr;
+    ::SDL_Renderer* renderer_ = nullptr;
+    ::SDL_Texture* texture_ = nullptr;
+    bool watching_ = false;
+    bool active_ = true;
+    std::vector<uint32_t> lastFrame_;
+    std::vector<uint32_t> shown_;
+    uint8_t keyDown_[256] = {};
+    uint8_t keyLatch_[256] = {};
+    ::_SDL_Joystick* joystick_ = nullptr;
+    int lockSocket_ = -1;
 };
 
 }  // namespace kestu
