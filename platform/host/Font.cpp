@@ -44,12 +44,15 @@ constexpr const char* kFontPackage = "fonts-ipafont-gothic";
 constexpr int kBoldWeight = 600;
 // Slant of a synthesized italic (tan of about 12 degrees, 16.16 fixed point).
 constexpr FT_Fixed kItalicShear = 0x0366A;
-// Synthesized bold widens each glyph by one pixel (26.6) and advances one pixel more, as the
-// original platform's bold does.
-constexpr FT_Pos kBoldWidening = 64;
+// Synthesized bold advances one pixel (26.6) more, as the original platform's bold does; its
+// strokes thicken by a fraction of the em, and by at least that pixel at small sizes.
+constexpr FT_Pos kBoldAdvance = 64;
+constexpr int kBoldDivisor = 24;
 // Heights outside this range are clamped: the game passes script values.
 constexpr int kMinHeight = 1;
 constexpr int kMaxHeight = 1024;
+// Height 0 asks for the default size of the character set's fonts.
+constexpr int kDefaultHeight = 16;
 
 // A face file found for a name.
 struct FaceChoice {
@@ -199,8 +202,10 @@ public:
         // A negative height asks for that em size instead of a cell height.
         emRequested_ = request.height < 0;
         // Widened first: the height comes from scripts, and -INT_MIN does not fit an int.
-        height_ = static_cast<int>(
-            std::clamp<int64_t>(std::abs(int64_t{request.height}), kMinHeight, kMaxHeight));
+        height_ = request.height == 0
+                      ? kDefaultHeight
+                      : static_cast<int>(std::clamp<int64_t>(std::abs(int64_t{request.height}),
+                                                             kMinHeight, kMaxHeight));
         // Until a face is open the font is an empty one with plausible metrics.
         descent_ = height_ / 8;
         ascent_ = height_ - descent_;
@@ -309,8 +314,11 @@ private:
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
         FT_Pos advance = yen ? FT_Pos(yenAdvance >> 10) : slot->advance.x;  // 26.6
         if (emboldenBold_) {
-            FT_Outline_EmboldenXY(&slot->outline, kBoldWidening, 0);
-            advance += kBoldWidening;
+            const FT_Pos strength = std::max<FT_Pos>(
+                kBoldAdvance,
+                FT_MulFix(face_->units_per_EM, face_->size->metrics.y_scale) / kBoldDivisor);
+            FT_Outline_Embolden(&slot->outline, strength);
+            advance += kBoldAdvance;
         }
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
         auto glyph = std::make_unique<Glyph>();

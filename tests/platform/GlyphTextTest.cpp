@@ -203,3 +203,31 @@ TEST_F(GlyphText, BoldIsWiderThanRegular) {
     EXPECT_GT(b.count, r.count);
     EXPECT_EQ(bold->GetGlyph('H')->cellIncX, font->GetGlyph('H')->cellIncX + 1);
 }
+
+TEST_F(GlyphText, ScriptHeightsAndProportionalFaceNames) {
+    auto make = [](const char* faceUtf8, int height) {
+        kestu::FontRequest request;
+        request.face = kestu::Cp932Literal(faceUtf8);
+        request.height = height;
+        return kestu::CreateFreeTypeFont(request);
+    };
+    EXPECT_EQ(make("ＭＳ ゴシック", 0)->Height(), 16);    // 0 takes the default
+    EXPECT_EQ(make("ＭＳ ゴシック", -16)->Height(), 16);  // the em; the IPA em is the cell
+    EXPECT_EQ(make("ＭＳ ゴシック", -5000)->Height(), 1024);
+    // The proportional names take the proportional faces, not the fixed ones.
+    const struct {
+        const char* face;
+        const char* fixedFace;
+        const char* file;
+    } faces[] = {{"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "ipagp"},
+                 {"MS PGothic", "ＭＳ ゴシック", "ipagp"},
+                 {"MS UI Gothic", "ＭＳ ゴシック", "ipagp"},
+                 {"ＭＳ Ｐ明朝", "ＭＳ 明朝", "ipamp"}};
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.face);
+        const std::string path = make(f.face, 16)->FacePath();
+        EXPECT_NE(path.find(f.file), std::string::npos) << path;
+        EXPECT_NE(path, make(f.fixedFace, 16)->FacePath());
+        EXPECT_NE(make(f.face, 16)->GetGlyph('i')->cellIncX, 8);  // proportional: not half the em
+    }
+}
