@@ -128,6 +128,13 @@ struct Sub {
 struct SubFull {
     uint32_t operator()(uint32_t s, uint32_t d) const { return SubSaturated(s, d); }
 };
+// The colour-mask rules: f(d_c, k_c) per channel, the top byte of d kept.
+template <class F>
+uint32_t EachChannel(uint32_t d, uint32_t color, F f) {
+    return (d & kTopMask) |
+           Rgb(f(Red(d), Red(color)), f(Green(d), Green(color)), f(Blue(d), Blue(color)));
+}
+
 // Blends towards the colour by the mask weight; above alpha 255 the weight can pass 256 and each
 // channel keeps the low 8 bits of its quotient (toward zero), as the signed arithmetic gives it.
 struct AlphaColor {
@@ -135,11 +142,9 @@ struct AlphaColor {
     int32_t alpha;
     uint32_t operator()(uint32_t s, uint32_t d) const {
         const int32_t a = MaskWeight(s, alpha);
-        auto ch = [&](uint32_t dc, uint32_t kc) {
+        return EachChannel(d, color, [a](uint32_t dc, uint32_t kc) {
             return uint32_t(WrapSum(int32_t(dc), 256 - a, int32_t(kc), a) / 256) & 0xFF;
-        };
-        return (d & kTopMask) |
-               Rgb(ch(Red(d), Red(color)), ch(Green(d), Green(color)), ch(Blue(d), Blue(color)));
+        });
     }
 };
 // Saturated both ways: a weight made negative by a huge alpha must not spill into other channels.
@@ -148,11 +153,9 @@ struct AddColor {
     int32_t alpha;
     uint32_t operator()(uint32_t s, uint32_t d) const {
         const int32_t a = MaskWeight(s, alpha);
-        auto ch = [&](uint32_t dc, uint32_t kc) {
+        return EachChannel(d, color, [a](uint32_t dc, uint32_t kc) {
             return Saturate(int32_t(dc) + WrapSum(a, int32_t(kc), 0, 0) / 256);
-        };
-        return (d & kTopMask) |
-               Rgb(ch(Red(d), Red(color)), ch(Green(d), Green(color)), ch(Blue(d), Blue(color)));
+        });
     }
 };
 struct SubColor {
@@ -160,11 +163,9 @@ struct SubColor {
     int32_t alpha;
     uint32_t operator()(uint32_t s, uint32_t d) const {
         const int32_t a = MaskWeight(s, alpha);
-        auto ch = [&](uint32_t dc, uint32_t kc) {
+        return EachChannel(d, color, [a](uint32_t dc, uint32_t kc) {
             return Saturate(int32_t(dc) - WrapSum(a, int32_t(kc), 0, 0) / 256);
-        };
-        return (d & kTopMask) |
-               Rgb(ch(Red(d), Red(color)), ch(Green(d), Green(color)), ch(Blue(d), Blue(color)));
+        });
     }
 };
 

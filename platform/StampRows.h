@@ -28,8 +28,9 @@ void RowScalar(const uint32_t* s, uint32_t* d, int w, uint32_t key, const Rule& 
 // Source and destination do not overlap: every pixel is stored, so the loop has no branch and
 // the compiler turns it into vector code.
 template <bool Keyed, class Rule>
-void RowVector(const uint32_t* __restrict s, uint32_t* __restrict d, int w, uint32_t key,
-               const Rule rule) {
+__attribute__((always_inline)) inline void RowVector(const uint32_t* __restrict s,
+                                                     uint32_t* __restrict d, int w, uint32_t key,
+                                                     const Rule rule) {
     for (int i = 0; i < w; ++i) {
         const uint32_t sp = s[i];
         const uint32_t dp = d[i];
@@ -39,17 +40,13 @@ void RowVector(const uint32_t* __restrict s, uint32_t* __restrict d, int w, uint
 }
 
 #if defined(__x86_64__)
-// The same loop compiled for AVX2: eight pixels per instruction where the baseline has four.
+// The same loop compiled for AVX2 (inlined here, so it takes this function's instruction set):
+// eight pixels per instruction where the baseline has four.
 template <bool Keyed, class Rule>
 __attribute__((target("avx2"))) void RowVectorAvx2(const uint32_t* __restrict s,
                                                    uint32_t* __restrict d, int w, uint32_t key,
                                                    const Rule rule) {
-    for (int i = 0; i < w; ++i) {
-        const uint32_t sp = s[i];
-        const uint32_t dp = d[i];
-        const uint32_t r = rule(sp, dp);
-        d[i] = (Keyed && sp == key) ? dp : r;
-    }
+    RowVector<Keyed>(s, d, w, key, rule);
 }
 
 inline bool HasAvx2() {
@@ -76,6 +73,13 @@ void Rows(const CBitmap& src, CBitmap& dst, int dx, int dy, int sx, int sy, int 
     const bool avx2 = path == StampPath::Auto && HasAvx2();
     const uint32_t* s = src.pixels + size_t(sy) * src.width + sx;
     uint32_t* d = dst.pixels + size_t(dy) * dst.width + dx;
+    if constexpr (!Keyed && kIsPlain<Rule>) {
+        // Whole-width rows of two bitmaps lie end to end: one copy does them all.
+        if (!scalar && &src != &dst && w == src.width && w == dst.width) {
+            std::memcpy(d, s, size_t(w) * size_t(h) * sizeof(uint32_t));
+            return;
+        }
+    }
     for (int row = 0; row < h; ++row, s += src.width, d += dst.width) {
         if (scalar) {
             RowScalar<Keyed>(s, d, w, key, rule);
