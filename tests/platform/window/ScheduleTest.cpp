@@ -1,0 +1,146 @@
+// The headless schedule text driving a small frame loop, its limits and its bad lines.
+#include <gtest/gtest.h>
+
+#include "platform/host/VirtualKeys.h"
+#include "tests/platform/window/WindowFixture.h"
+
+namespace kestu {
+namespace {
+
+using Schedule = WindowFixture;
+
+// A frame loop that draws a square where the arrow keys move it, until Z is pressed.
+int RunSquareLoop() {
+    int x = 100, frames = 0;
+    for (;;) {
+        PeekAllMessage();
+        if (GetKeyStatus('Z') == KEY_PRESSED) return frames;
+        if (GetKeyStatus(vk::kRight) & 2) x += 10;
+        if (GetKeyStatus(vk::kLeft) & 2) x -= 10;
+        g_screen->FillRect(0, 0, 640, 480, 0x000040);
+        g_screen->FillRect(x, 200, 40, 40, 0xFFFF00);
+        SyncFrame();
+        FlipScreen();
+        ++frames;
+    }
+}
+
+TEST_F(Schedule, DrivesAFrameLoopToKnownFrames) {
+    std::string error;
+    ASSERT_TRUE(host_.LoadSchedule(R"(# move right three frames, left once, then stop
+pump 2 down RIGHT
+pump 5 up RIGHT
+pump 6 tap LEFT
+present 7 tap 0x5A   # Z
+)",
+                                   error))
+        << error;
+    EXPECT_EQ(RunSquareLoop(), 7);
+    // The square's position in each frame: 100, then 110, 120, 130 while held, 120 after LEFT.
+    const int positions[] = {100, 110, 120, 130, 130, 120, 120};
+    ASSERT_EQ(host_.PresentCount(), 7);
+    for (int i = 0; i < 7; ++i) {
+        CBitmap expected(640, 480);
+        expected.FillRect(0, 0, 640, 480, 0x000040);
+        expected.FillRect(positions[i], 200, 40, 40, 0xFFFF00);
+        EXPECT_EQ(HeadlessHost::HashText(host_.Frames()[i].hash),
+                  HeadlessHost::HashText(HeadlessHost::HashPixels(expected.pixels)))
+            << "frame " << i + 1;
+        EXPECT_NEAR(host_.Frames()[i].ms - host_.Frames()[0].ms, i * 1000.0 / 30, 1e-6);
+    }
+}
+
+TEST_F(Schedule, ALimitEndsALoopThatWaitsForAKeyThatNeverComes) {
+    std::string error;
+    ASSERT_TRUE(host_.LoadSchedule("limit presents 50\n", error)) << error;
+    try {
+        RunSquareLoop();
+        FAIL() << "the loop ended without a limit";
+    } catch (const LimitHit& hit) {
+        EXPECT_STREQ(hit.what(), "presents");
+    }
+    EXPECT_EQ(host_.PresentCount(), 51);
+    host_.SetLimits(HeadlessHost::kDefaultPresentLimit, 10, HeadlessHost::kDefaultTimeLimitMs);
+    EXPECT_THROW(RunSquareLoop(), LimitHit);
+    host_.SetLimits(1'000'000, 1'000'000, 60'000);
+    EXPECT_THROW(WaitMilliseconds(120'000), LimitHit);
+}
+
+TEST_F(Schedule, AnswersTimesAndTheRestOfTheEvents) {
+    std::string error;
+    ASSERT_TRUE(host_.LoadSchedule(R"(answer yes
+answer input "名前"
+answer cancel
+time 0 inactive
+time 300 active
+pump 2 text "x"
+pump 3 mouse down 1 100 200
+pump 3 joy attach 6 12
+pump 4 joy axis 0 65535
+pump 4 joy button 3 down
+pump 5 close
+)",
+                                   error))
+        << error;
+    EXPECT_EQ(host_.QueuedBoxAnswers(), 3u);
+    InitJoystick();  // a pad the schedule attaches counts as there at start
+    EXPECT_EQ(g_joystickCount, 1);
+    double start = host_.NowMs();
+    PeekAllMessage();  // inactive from time 0 until 300 ms
+    EXPECT_GE(host_.NowMs() - HeadlessHost::kStartMs, 300);
+    EXPECT_GT(host_.NowMs(), start);
+    PeekAllMessage();
+    PeekAllMessage();
+    EXPECT_EQ(GetKeyStatus(vk::kLeftButton), KEY_PRESSED);
+    EXPECT_EQ(host_.MouseX(), 100);
+    EXPECT_EQ(host_.MouseY(), 200);
+    PeekAllMessage();
+    EXPECT_EQ(GetJoyStatus(0), KEY_PRESSED);
+    EXPECT_EQ(GetJoyStatus(JOY_BUTTON_FLAG + 3), KEY_PRESSED);
+    EXPECT_THROW(PeekAllMessage(), ShutDownRan);
+}
+
+TEST_F(Schedule, ABadLineFailsTheLoadNamingItAndNothingRuns) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"pump 1 tap Z\nfly 3 tap Z\n", "schedule line 2: unknown word \"fly\""},
+        {"pump 1 tap NOSUCHKEY\n", "schedule line 1: bad key name \"NOSUCHKEY\""},
+        {"pump 1 tap 0x100\n", "schedule line 1: bad key name \"0x100\""},
+        {"\n\npump 0 tap Z\n", "schedule line 3: a count below 1"},
+        {"present -2 tap Z\n", "schedule line 1: a count below 1"},
+        {"pump 1 text \"open\n", "schedule line 1: a quote is not closed"},
+        {"answer input \"x\n", "schedule line 1: a quote is not closed"},
+        {"pump 1 jump\n", "schedule line 1: unknown word \"jump\""},
+        {"answer maybe\n", "schedule line 1: answer takes yes, no, ok, cancel or input \"text\""},
+        {"limit frames 3\n", "schedule line 1: unknown word \"frames\""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(host_.LoadSchedule(std::string("pump 1 tap X\nanswer yes\n") + c.text, error));
+        std::string expected = c.error;
+        // Two good lines come first in every text.
+        expected.replace(
+            expected.find("line ") + 5, 1,
+            std::to_string(std::stoi(expected.substr(expected.find("line ") + 5)) + 2));
+        EXPECT_EQ(error, expected) << c.text;
+    }
+    EXPECT_EQ(host_.QueuedBoxAnswers(), 0u);
+    PeekAllMessage();
+    EXPECT_EQ(GetKeyStatus('X'), KEY_UP);
+}
+
+TEST_F(Schedule, KeyNames) {
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {{"Z", 0x5A},     {"0", 0x30},    {"RETURN", 0x0D},   {"CONTROL", 0x11},
+                 {"MENU", 0x12},  {"F1", 0x70},   {"F24", 0x87},      {"NUMPAD7", 0x67},
+                 {"OEM_1", 0xBA}, {"0x1b", 0x1B}, {"LCONTROL", 0xA2}, {"F25", -1},
+                 {"z", -1},       {"VK_Z", -1},   {"", -1},           {"0x", -1}};
+    for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromName(c.name), c.code) << c.name;
+}
+
+}  // namespace
+}  // namespace kestu
