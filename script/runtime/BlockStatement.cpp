@@ -1,17 +1,64 @@
-// The compound statement: its two scopes of locals and the lookup of names inside it.
+// The compound statement: its two scopes of locals, its statements and the lookup of names.
 #include "script/runtime/BlockStatement.h"
 
+#include "script/compiler/CompileError.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptSource.h"
+#include "script/runtime/Variable.h"
 
 CScriptFunction* g_currentFunction = nullptr;
 CBlockStatement* g_currentBlock = nullptr;
+
+namespace {
+
+// "Error1009: '%s': 再定義されています。\n"
+const char kErrorRedefined[] =
+    "Error1009: '%s': \x8D\xC4\x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82"
+    "\xB7\x81"
+    "B\n";
+
+}  // namespace
 
 CBlockStatement::CBlockStatement(const char* position, CBlockStatement* parent)
     : CStatement(position),
       autoScope(new CScope(g_currentFunction->locals)),
       staticScope(new CScope(g_currentSource->staticLocals)),
       parent(parent) {}
+
+CBlockStatement::~CBlockStatement() {
+    DeleteChild(firstItem);
+    m_lastItem = nullptr;
+}
+
+CVariable* CBlockStatement::DeclareAuto(CVariable* variable, const char* position) {
+    if (CheckRedefinition(variable, position) != nullptr) return nullptr;
+    return autoScope->Declare(variable);
+}
+
+CVariable* CBlockStatement::DeclareStatic(CVariable* variable, const char* position) {
+    if (CheckRedefinition(variable, position) != nullptr) return nullptr;
+    return staticScope->Declare(variable);
+}
+
+CVariable* CBlockStatement::CheckRedefinition(CVariable* variable, const char* position) {
+    CVariable* clash = staticScope->Find(variable->name);
+    if (clash == nullptr) clash = autoScope->Find(variable->name);
+    if (clash == nullptr && parent == nullptr && g_currentFunction != nullptr) {
+        clash = g_currentFunction->FindParameter(variable->name);
+    }
+    if (clash != nullptr) ReportCompileError(position, kErrorRedefined, variable->name.text);
+    return clash;
+}
+
+void CBlockStatement::AddStatement(CStatement* statement) {
+    auto* item = new CStatementItem(statement);
+    if (m_lastItem == nullptr) {
+        firstItem = item;
+    } else {
+        m_lastItem->next = item;
+    }
+    m_lastItem = item;
+}
 
 CVariable* CBlockStatement::FindVariable(const CBlockStatement* block, const CString& name) {
     for (; block != nullptr; block = block->parent) {
@@ -20,10 +67,3 @@ CVariable* CBlockStatement::FindVariable(const CBlockStatement* block, const CSt
     }
     return g_currentFunction != nullptr ? g_currentFunction->FindParameter(name) : nullptr;
 }
-
-// The block's check and execution link and run its statements; they belong to the
-// runtime's statement layer, which replaces these.
-bool CBlockStatement::Check(CStatement*, ExecMode) {
-    return false;
-}
-void CBlockStatement::Execute(ExecMode) {}

@@ -1,16 +1,78 @@
 // The script module's declarations and their lookups: globals, functions, map functions.
 #include "script/runtime/Script.h"
 
+#include "script/compiler/CompileError.h"
+#include "script/runtime/ScriptFolder.h"
 #include "script/runtime/ScriptFunction.h"
+#include "script/runtime/ScriptSource.h"
 #include "script/runtime/Variable.h"
 
 CScript* g_compilingScript = nullptr;
 CDeclarationChain g_systemFunctions;
 
+namespace {
+
+// "Error1006: 識別子 '%s' は既に同ファイル内で定義されています。\n"
+const char kErrorSameFile[] =
+    "Error1006: \x8E\xAF\x95\xCA\x8Eq '%s' \x82\xCD\x8A\xF9\x82\xC9\x93\xAF\x83t\x83@\x83"
+    "C\x83\x8B\x93\xE0\x82\xC5\x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82"
+    "\xB7\x81"
+    "B\n";
+// "Error1007: 識別子 '%s' は既に "%s" で定義されています。\n"
+const char kErrorOtherFile[] =
+    "Error1007: \x8E\xAF\x95\xCA\x8Eq '%s' \x82\xCD\x8A\xF9\x82\xC9 \"%s\" \x82\xC5\x92"
+    "\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81"
+    "B\n";
+// "Error1008: 識別子 '%s' は既にシステム関数として定義されています。\n"
+const char kErrorSystemFunction[] =
+    "Error1008: \x8E\xAF\x95\xCA\x8Eq '%s' \x82\xCD\x8A\xF9\x82\xC9\x83V\x83X\x83"
+    "e\x83"
+    "\x80\x8A\xD6\x90\x94\x82\xC6\x82\xB5\x82\xC4\x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4"
+    "\x82\xA2\x82\xDC\x82\xB7\x81"
+    "B\n";
+
+}  // namespace
+
 CScript::~CScript() {
     globals.Delete();
     functions.Delete();
     mapFunctions.Delete();
+    delete root;
+    root = nullptr;
+}
+
+CVariable* CScript::DeclareVariable(CVariable* variable, const char* position) {
+    if (CheckRedefinition(variable, position) != nullptr) return nullptr;
+    return AddVariable(variable);
+}
+
+CScriptFunction* CScript::DeclareFunction(CScriptFunction* function, const char* position) {
+    if (CheckRedefinition(function, position) != nullptr) return nullptr;
+    return AddFunction(function);
+}
+
+CScriptFunction* CScript::DeclareMapFunction(CScriptFunction* function, const char* position) {
+    if (CheckRedefinition(function, position) != nullptr) return nullptr;
+    return AddMapFunction(function);
+}
+
+CDeclaration* CScript::CheckRedefinition(CDeclaration* declaration, const char* position) {
+    const CString& name = declaration->name;
+    CDeclaration* clash = globals.Find(name);
+    if (clash == nullptr) clash = functions.Find(name);
+    if (clash == nullptr) clash = mapFunctions.Find(name);
+    if (clash != nullptr) {
+        if (clash->source == declaration->source || clash->source == nullptr) {
+            ReportCompileError(position, kErrorSameFile, name.text);
+        } else {
+            ReportCompileError(position, kErrorOtherFile, name.text,
+                               clash->source->GetFullPath().text);
+        }
+        return clash;
+    }
+    clash = g_systemFunctions.Find(name);
+    if (clash != nullptr) ReportCompileError(position, kErrorSystemFunction, name.text);
+    return clash;
 }
 
 CVariable* CScript::AddVariable(CVariable* variable) {

@@ -3,6 +3,7 @@
 
 #include "script/runtime/Declaration.h"
 
+class CScriptFolder;
 class CScriptFunction;
 class CVariable;
 
@@ -11,12 +12,25 @@ public:
     CDeclarationChain globals;
     CDeclarationChain functions;  // the non-static functions
     CDeclarationChain mapFunctions;
+    CScriptFolder* root = nullptr;  // owned: the whole source tree
 
     CScript() = default;
+    CScript(const CScript&) = delete;
+    CScript& operator=(const CScript&) = delete;
     ~CScript();
 
-    // Appends without any test; the declaring side checks names first. A global's
-    // storage index is its place in the chain.
+    // Declare into the module after CheckRedefinition; answer the declaration, or null on
+    // a clash (it is then not entered).
+    CVariable* DeclareVariable(CVariable* variable, const char* position);
+    CScriptFunction* DeclareFunction(CScriptFunction* function, const char* position);
+    CScriptFunction* DeclareMapFunction(CScriptFunction* function, const char* position);
+    // The module's globals, functions and map functions share one name space with the
+    // system functions. Answers the clashing declaration after Error1006 (same source),
+    // Error1007 (another source, by its full path) or Error1008 (a system function) at
+    // `position`; null when the name is free.
+    CDeclaration* CheckRedefinition(CDeclaration* declaration, const char* position);
+
+    // Appends without any test. A global's storage index is its place in the chain.
     CVariable* AddVariable(CVariable* variable);
     CScriptFunction* AddFunction(CScriptFunction* function);
     CScriptFunction* AddMapFunction(CScriptFunction* function);
@@ -29,5 +43,5 @@ public:
 
 // The module that receives module-wide declarations and answers global lookups.
 extern CScript* g_compilingScript;
-// The built-in functions, in the order of their table.
+// The built-in functions, in registration order; their number is its count.
 extern CDeclarationChain g_systemFunctions;

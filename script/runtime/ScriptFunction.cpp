@@ -1,7 +1,25 @@
-// Script and system functions: return type, locals with the parameters first, body.
+// Script and system functions: return type, locals with the parameters first, body, labels.
 #include "script/runtime/ScriptFunction.h"
 
+#include "script/compiler/CompileError.h"
+#include "script/runtime/BlockStatement.h"
+#include "script/runtime/LabelStatement.h"
+#include "script/runtime/ScriptSource.h"
 #include "script/runtime/Variable.h"
+
+namespace {
+
+// "Error1001: '%s': ラベルが再定義されました。\n"
+const char kErrorLabelRedefined[] =
+    "Error1001: '%s': \x83\x89\x83x\x83\x8B\x82\xAA\x8D\xC4\x92\xE8\x8B`\x82\xB3\x82\xEA"
+    "\x82\xDC\x82\xB5\x82\xBD\x81"
+    "B\n";
+
+std::string Key(const CString& name) {
+    return std::string(name.text, name.length);
+}
+
+}  // namespace
 
 CScriptFunction::CScriptFunction(const CString& name, TypeCode returnType, const char* position,
                                  Handler handler)
@@ -10,9 +28,38 @@ CScriptFunction::CScriptFunction(const CString& name, TypeCode returnType, const
       parameterScope(new CScope(locals)),
       handler(handler) {}
 
+// The body and the labels belong to the registry and the blocks; the function lets go of
+// its label items and deletes its locals and parameter scope.
 CScriptFunction::~CScriptFunction() {
+    CStatementItem::ReleaseList(labels.first);
+    labels = CStatementChain();
     if (locals.head != nullptr && IsLiveScriptObject(locals.head)) delete locals.head;
     locals.head = nullptr;
     if (parameterScope != nullptr && IsLiveScriptObject(parameterScope)) delete parameterScope;
     parameterScope = nullptr;
+}
+
+CNamedLabelStatement* CScriptFunction::DefineLabel(CNamedLabelStatement* label,
+                                                   const char* position) {
+    if (FindLabel(label->name) != nullptr) {
+        ReportCompileError(position, kErrorLabelRedefined, label->name.text);
+        return nullptr;
+    }
+    labels.Append(label);
+    m_labelIndex.emplace(Key(label->name), label);
+    return label;
+}
+
+CNamedLabelStatement* CScriptFunction::FindLabel(const CString& name) const {
+    auto found = m_labelIndex.find(Key(name));
+    return found == m_labelIndex.end() ? nullptr : found->second;
+}
+
+bool CScriptFunction::CheckBody() {
+    if (body == nullptr) return false;
+    g_currentSource = source;
+    if (source != nullptr) g_compileFileName = source->GetFullPath();
+    g_currentFunction = this;
+    runnable = body->Check(nullptr, MODE_ENTER);
+    return runnable;
 }

@@ -1,11 +1,16 @@
-// Script and system functions: return type, locals with the parameters first, body.
+// Script and system functions: return type, locals with the parameters first, body, labels.
 #pragma once
+
+#include <string>
+#include <unordered_map>
 
 #include "script/nodes/Expression.h"
 #include "script/runtime/Declaration.h"
 #include "script/runtime/Scope.h"
+#include "script/runtime/StatementItem.h"
 
 class CBlockStatement;
+class CNamedLabelStatement;
 
 // The function whose header or body is being parsed or checked.
 extern class CScriptFunction* g_currentFunction;
@@ -18,8 +23,13 @@ public:
     CVariableList locals;  // parameters first, then the autos of every block; count = locals
     int parameterCount = 0;
     CScope* parameterScope;           // over `locals`; the parameters are declared in it
-    CBlockStatement* body = nullptr;  // null for a system function and until parsed
+    CBlockStatement* body = nullptr;  // null for a system function, a header without a body
+                                      // and a body whose parse was abandoned
+    CStatementChain labels;           // the named labels in definition order, not owned
     Handler handler;                  // set for a system function only
+    // Set only by a CheckBody that succeeded. A script function without it never runs:
+    // its tree may hold raw nodes and unlinked statements.
+    bool runnable = false;
 
     CScriptFunction(const CString& name, TypeCode returnType, const char* position,
                     Handler handler);
@@ -27,4 +37,17 @@ public:
 
     // The parameter of that name (the first one when two share it), or null.
     CVariable* FindParameter(const CString& name) const { return parameterScope->Find(name); }
+
+    // Enters the label in the label list and answers it; null after Error1001 at `position`
+    // when the function has a label of that name already.
+    CNamedLabelStatement* DefineLabel(CNamedLabelStatement* label, const char* position);
+    // The label of that name (letter case counts), or null.
+    CNamedLabelStatement* FindLabel(const CString& name) const;
+
+    // Makes the function and its source current and checks the body, linked to nothing.
+    // False for a function without a body. Only a true answer marks the function runnable.
+    bool CheckBody();
+
+private:
+    std::unordered_map<std::string, CNamedLabelStatement*> m_labelIndex;
 };

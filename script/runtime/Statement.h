@@ -1,6 +1,8 @@
 // The base of every statement node: a live script object with its place in the source.
 #pragma once
 
+#include <cstdint>
+
 #include "script/runtime/ScriptObject.h"
 
 enum ExecMode : int32_t {
@@ -14,6 +16,14 @@ public:
     const char* position;  // where the statement begins; places its messages
 
     explicit CStatement(const char* position) : position(position) {}
+
+    // Deletes an owned child (a statement or an expression) while it is still registered and
+    // forgets it; a child already deleted with the whole registry is left alone.
+    template <class T>
+    static void DeleteChild(T*& child) {
+        if (child != nullptr && IsLiveScriptObject(child)) delete child;
+        child = nullptr;
+    }
 
     // Links the statement to its successor and checks its expressions.
     virtual bool Check(CStatement* next, ExecMode nextMode) = 0;

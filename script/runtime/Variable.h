@@ -49,6 +49,10 @@ public:
 
     // Appends an initialiser expression and counts it.
     void AddInitialiser(CExpression* expression);
+    // The declaration check: the array size, then the initialisers in order. False after
+    // its own message (Error1020 to Error1027). A file-scope const scalar is checked at
+    // once when it is parsed and is not declared when this fails.
+    bool Check();
     // A new constant node of a const variable's value, made from its folded initialiser.
     CExpression* MakeConstant();
 

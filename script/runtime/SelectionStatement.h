@@ -1,0 +1,57 @@
+// The selection statements: if with its branches, switch with its case list and default.
+#pragma once
+
+#include "script/runtime/Statement.h"
+#include "script/runtime/StatementItem.h"
+
+class CExpression;
+class CCaseStatement;
+class CDefaultStatement;
+
+class CSelectionStatement : public CStatement {
+public:
+    CExpression* condition;  // owned
+
+    CSelectionStatement(const char* position, CExpression* condition)
+        : CStatement(position), condition(condition) {}
+    ~CSelectionStatement() override;
+};
+
+class CIfStatement : public CSelectionStatement {
+public:
+    CStatement* successor = nullptr;
+    ExecMode successorMode = MODE_ENTER;
+    CStatement* then;       // owned
+    CStatement* otherwise;  // owned; null without else
+
+    CIfStatement(const char* position, CExpression* condition, CStatement* then,
+                 CStatement* otherwise)
+        : CSelectionStatement(position, condition), then(then), otherwise(otherwise) {}
+    ~CIfStatement() override;
+
+    bool Check(CStatement* next, ExecMode nextMode) override;
+    void Execute(ExecMode mode) override;
+};
+
+class CSwitchStatement : public CSelectionStatement {
+public:
+    CStatement* successor = nullptr;
+    ExecMode successorMode = MODE_ENTER;
+    CStatement* body = nullptr;                 // owned
+    CDefaultStatement* defaultLabel = nullptr;  // owned by the block that holds it
+    CStatementChain cases;                      // the case labels in source order, not owned
+
+    // No case, default or body yet.
+    CSwitchStatement(const char* position, CExpression* condition)
+        : CSelectionStatement(position, condition) {}
+    ~CSwitchStatement() override;
+
+    void SetBody(CStatement* statement) { body = statement; }
+    // Appends the label to the case list; its value is tested by the check.
+    void AddCase(CCaseStatement* label, const char* position);
+    // Stores the first default and answers it; null after Error1012 for a second one.
+    CDefaultStatement* SetDefault(CDefaultStatement* label, const char* position);
+
+    bool Check(CStatement* next, ExecMode nextMode) override;
+    void Execute(ExecMode mode) override;
+};
