@@ -1,0 +1,184 @@
+// The shape shared by the eleven assignment families: node classes and resolver steps.
+#pragma once
+
+#include "script/compiler/CompileError.h"
+#include "script/nodes/BinomialOperator.h"
+#include "script/nodes/IntegerArithmetic.h"
+#include "script/nodes/KindDispatch.h"
+#include "script/nodes/OperatorMessages.h"
+#include "script/nodes/StoredValue.h"
+
+// A family is described by an Op:
+//   kName                 the operator text
+//   Resolve               the family's resolver, which Rebuild calls
+//   kReadsLeft            false for "=", which stores the right value as it is
+//   kEarlyLossyRead       the lossy classes read the left value before the right operand
+//   Combine(l, r)         the computation in the pair's work type (compound families)
+//   kPointerSign          +1 or -1 for the pointer classes of "+=" and "-="
+
+constexpr bool IsElementPointerKind(Kind k) {
+    return k >= Kind::CharPointer;
+}
+
+// The pairs whose conversion may lose data: char or int from floating, float from double.
+template <class L, class R>
+constexpr bool kIsLossyPair = (std::is_integral_v<L> && std::is_floating_point_v<R>) ||
+                              (sizeof(L) < sizeof(R) && std::is_floating_point_v<L>);
+
+// The arithmetic and pointer classes. The left operand's address comes first, so its side
+// effects happen before the right operand's. Never constant, so the check pass stores
+// nothing while it folds.
+template <Kind L, Kind Rt, class Op>
+class CAssignmentNode final : public CBinomialOperator<L, L, Rt> {
+public:
+    using CBinomialOperator<L, L, Rt>::CBinomialOperator;
+    using Value = typename KindTraits<L>::Base::Value;
+
+    bool IsConstant() override { return false; }
+    const char* GetOperatorName() override { return Op::kName; }
+    CExpression* Rebuild() override { return Op::Resolve(this->position, this->left, this->right); }
+
+    Value Evaluate() override {
+        const uint32_t address = this->left->GetAddress();
+        Value value;
+        if constexpr (IsElementPointerKind(L) && IsIntegerKind(Rt)) {
+            // A pointer moves by whole elements, with 32-bit wrap-around.
+            const int32_t count = this->right->Evaluate();
+            const uint32_t offset = static_cast<uint32_t>(count) * KindTraits<L>::kElementSize;
+            const uint32_t old = StoredValue<L>::Load(address, this);
+            value = Op::kPointerSign > 0 ? old + offset : old - offset;
+        } else if constexpr (!Op::kReadsLeft) {
+            value = ConvertValue<Value>(this->right->Evaluate());
+        } else {
+            using RightValue = typename KindTraits<Rt>::Base::Value;
+            using W = WorkType<Value, RightValue>;
+            W l, r;
+            if constexpr (Op::kEarlyLossyRead && kIsLossyPair<Value, RightValue>) {
+                l = static_cast<W>(StoredValue<L>::Load(address, this));
+                r = static_cast<W>(this->right->Evaluate());
+            } else {
+                r = static_cast<W>(this->right->Evaluate());
+                l = static_cast<W>(StoredValue<L>::Load(address, this));
+            }
+            value = ConvertValue<Value>(Op::Combine(l, r));
+        }
+        StoredValue<L>::Store(address, value, this);
+        return value;
+    }
+};
+
+// The string classes: the right value is computed completely first (a copy, so that a
+// string assigned or appended to itself works), then the left cell's address is taken and
+// the new text stored through the codec, which frees the old text.
+template <Kind Rt, class Op>
+class CStringAssignmentNode final : public CBinomialOperator<Kind::String, Kind::String, Rt> {
+public:
+    using CBinomialOperator<Kind::String, Kind::String, Rt>::CBinomialOperator;
+
+    bool IsConstant() override { return false; }
+    const char* GetOperatorName() override { return Op::kName; }
+    CExpression* Rebuild() override { return Op::Resolve(this->position, this->left, this->right); }
+
+    void Evaluate(CString& out) override {
+        if constexpr (Rt == Kind::String) {
+            CString right;
+            this->right->Evaluate(right);
+            Finish(out, right, right.length);
+        } else if constexpr (Rt == Kind::Pointer) {
+            Finish(out, ScriptAddr{this->right->Evaluate()}, CString::kNumberTextSize);
+        } else if constexpr (Rt == Kind::Char || Rt == Kind::Int) {
+            Finish(out, static_cast<int>(this->right->Evaluate()), CString::kNumberTextSize);
+        } else {
+            Finish(out, static_cast<double>(this->right->Evaluate()), CString::kNumberTextSize);
+        }
+    }
+
+private:
+    // `bound` is the most bytes the right value can add to the text.
+    template <class V>
+    void Finish(CString& out, const V& right, uint64_t bound) {
+        const uint32_t address = this->left->GetAddress();
+        CString value;
+        if constexpr (Op::kReadsLeft) {
+            StoredValue<Kind::String>::Load(address, value, this);
+            CheckScriptTextLength(uint64_t(value.length) + bound, this);
+            value += right;
+        } else {
+            value = right;
+        }
+        StoredValue<Kind::String>::Store(address, value, this);
+        out = value;
+    }
+};
+
+// Steps 1 and 2 of every assignment resolver: Error2001 for a void operand, then Error2004
+// for a left operand that is no lvalue. True when both pass.
+inline bool CheckAssignmentOperands(const char* position, const char* op, CExpression* left,
+                                    CExpression* right) {
+    if (left->type == TYPE_VOID || right->type == TYPE_VOID) {
+        ReportCompileError(position, kErrorVoidOperand, op);
+        return false;
+    }
+    if (!left->IsLValue()) {
+        ReportCompileError(position, kErrorNotLValueLeft, op);
+        return false;
+    }
+    return true;
+}
+
+inline bool IsLossyAssignment(TypeCode left, TypeCode right) {
+    if (left == TYPE_CHAR || left == TYPE_INT) return right == TYPE_FLOAT || right == TYPE_DOUBLE;
+    return left == TYPE_FLOAT && right == TYPE_DOUBLE;
+}
+
+// The class of an arithmetic pair (both operands char, int, float or double), after the
+// pair's Warning0001 in the given text; null when the right operand is not arithmetic.
+template <class Op>
+CExpression* MakeArithmeticAssignment(const char* position, CExpression* left, CExpression* right,
+                                      const char* lossyFormat) {
+    const Kind rightKind = ScalarKindOf(right->type);
+    if (!IsArithmeticKind(rightKind)) return nullptr;
+    if (IsLossyAssignment(left->type, right->type)) {
+        ReportTypePair(position, lossyFormat, Op::kName, right->type, left->type);
+    }
+    return DispatchKind<Kind::Char, Kind::Int, Kind::Float, Kind::Double>(
+        ScalarKindOf(left->type), [&](auto leftTag) -> CExpression* {
+            constexpr Kind L = decltype(leftTag)::value;
+            return DispatchKind<Kind::Char, Kind::Int, Kind::Float, Kind::Double>(
+                rightKind, [&](auto rightTag) -> CExpression* {
+                    constexpr Kind R = decltype(rightTag)::value;
+                    return new CAssignmentNode<L, R, Op>(left->type, position, AsKind<L>(left),
+                                                         AsKind<R>(right));
+                });
+        });
+}
+
+// The string class for any right operand that is not void (every pointer as the generic
+// kind); `=` passes only numbers and strings.
+template <class Op>
+CExpression* MakeStringAssignment(const char* position, CExpression* left, CExpression* right) {
+    const Kind rightKind = IsPointerType(right->type) ? Kind::Pointer : ScalarKindOf(right->type);
+    return DispatchKind<Kind::Char, Kind::Int, Kind::Float, Kind::Double, Kind::String,
+                        Kind::Pointer>(rightKind, [&](auto tag) -> CExpression* {
+        constexpr Kind R = decltype(tag)::value;
+        return new CStringAssignmentNode<R, Op>(left->type, position, AsKind<Kind::String>(left),
+                                                AsKind<R>(right));
+    });
+}
+
+// The pointer classes of `+=` and `-=`: a char or int count; null for any other right operand.
+template <class Op>
+CExpression* MakePointerStep(const char* position, CExpression* left, CExpression* right) {
+    const Kind rightKind = ScalarKindOf(right->type);
+    return DispatchKind<Kind::CharPointer, Kind::IntPointer, Kind::FloatPointer,
+                        Kind::DoublePointer, Kind::StringPointer, Kind::PointerPointer>(
+        ElementPointerKindOf(left->type), [&](auto leftTag) -> CExpression* {
+            constexpr Kind L = decltype(leftTag)::value;
+            return DispatchKind<Kind::Char, Kind::Int>(
+                rightKind, [&](auto rightTag) -> CExpression* {
+                    constexpr Kind R = decltype(rightTag)::value;
+                    return new CAssignmentNode<L, R, Op>(left->type, position, AsKind<L>(left),
+                                                         AsKind<R>(right));
+                });
+        });
+}

@@ -1,0 +1,95 @@
+// CPostDecrementOperator, CPostIncrementOperator, CPreDecrementOperator, CPreIncrementOperator.
+#include "script/compiler/CompileError.h"
+#include "script/compiler/Resolvers.h"
+#include "script/nodes/IntegerArithmetic.h"
+#include "script/nodes/KindDispatch.h"
+#include "script/nodes/MonomialOperator.h"
+#include "script/nodes/OperatorMessages.h"
+#include "script/nodes/StoredValue.h"
+
+namespace {
+
+// The value after one step of +1 or -1: integers wrap (a char in 8 bits), floating values
+// step by 1.0 in their own precision, addresses by one element with 32-bit wrap-around.
+template <Kind K, int Direction>
+typename KindTraits<K>::Base::Value Stepped(typename KindTraits<K>::Base::Value v) {
+    using Value = typename KindTraits<K>::Base::Value;
+    if constexpr (std::is_floating_point_v<Value>) {
+        return v + static_cast<Value>(Direction);
+    } else if constexpr (K == Kind::Char || K == Kind::Int) {
+        return static_cast<Value>(WrapAdd(v, Direction));
+    } else {
+        return v + static_cast<uint32_t>(Direction) * KindTraits<K>::kElementSize;
+    }
+}
+
+// Every step node is an lvalue: used as storage it steps once and names its operand's cell.
+// Never constant, so the check pass performs no step while it folds.
+template <Kind K, int Direction, bool Prefix>
+class CStepOperator final : public CMonomialLValueOperator<K, K> {
+public:
+    using CMonomialLValueOperator<K, K>::CMonomialLValueOperator;
+    using Value = typename KindTraits<K>::Base::Value;
+
+    bool IsConstant() override { return false; }
+    Value Evaluate() override {
+        const uint32_t address = this->operand->GetAddress();
+        const Value old = StoredValue<K>::Load(address, this);
+        const Value stepped = Stepped<K, Direction>(old);
+        StoredValue<K>::Store(address, stepped, this);
+        return Prefix ? stepped : old;
+    }
+    uint32_t GetAddress() override {
+        const uint32_t address = this->operand->GetAddress();
+        StoredValue<K>::Store(address, Stepped<K, Direction>(StoredValue<K>::Load(address, this)),
+                              this);
+        return address;
+    }
+    const char* GetOperatorName() override {
+        if constexpr (Prefix) {
+            return Direction > 0 ? "++X" : "--X";
+        } else {
+            return Direction > 0 ? "X++" : "X--";
+        }
+    }
+    CExpression* Rebuild() override;
+};
+
+template <int Direction, bool Prefix>
+CExpression* ResolveStep(const char* position, CExpression* operand) {
+    const TypeCode type = operand->type;
+    const Kind kind = IsPointerType(type) ? ElementPointerKindOf(type) : ScalarKindOf(type);
+    CExpression* node = nullptr;
+    if (operand->IsLValue()) {
+        node = DispatchKind<Kind::Char, Kind::Int, Kind::Float, Kind::Double, Kind::CharPointer,
+                            Kind::IntPointer, Kind::FloatPointer, Kind::DoublePointer,
+                            Kind::StringPointer, Kind::PointerPointer>(
+            kind, [&](auto tag) -> CExpression* {
+                constexpr Kind K = decltype(tag)::value;
+                return new CStepOperator<K, Direction, Prefix>(type, position, AsKind<K>(operand));
+            });
+    }
+    // No lvalue, or void or string.
+    if (node == nullptr) ReportCompileError(position, kErrorNoLValue, Direction > 0 ? "++" : "--");
+    return node;
+}
+
+template <Kind K, int Direction, bool Prefix>
+CExpression* CStepOperator<K, Direction, Prefix>::Rebuild() {
+    return ResolveStep<Direction, Prefix>(this->position, this->operand);
+}
+
+}  // namespace
+
+CExpression* CreatePostDecrementOperator(const char* position, CExpression* operand) {
+    return ResolveStep<-1, false>(position, operand);
+}
+CExpression* CreatePostIncrementOperator(const char* position, CExpression* operand) {
+    return ResolveStep<+1, false>(position, operand);
+}
+CExpression* CreatePreDecrementOperator(const char* position, CExpression* operand) {
+    return ResolveStep<-1, true>(position, operand);
+}
+CExpression* CreatePreIncrementOperator(const char* position, CExpression* operand) {
+    return ResolveStep<+1, true>(position, operand);
+}
