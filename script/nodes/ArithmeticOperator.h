@@ -1,0 +1,64 @@
+// The node templates of the arithmetic families: two numbers, and a pointer moved by an integer.
+#pragma once
+
+#include "script/nodes/BinomialOperator.h"
+#include "script/nodes/IntegerArithmetic.h"
+#include "script/nodes/OperatorSupport.h"
+
+// A family F supplies kName, OrderOf(L, R), Apply over the promoted value type and its
+// resolver Create. Each class converts both values to the promoted kind (a char is
+// sign-extended) and applies the one operation; there is no type test at run time.
+template <class F, Kind L, Kind Rt>
+class CArithmeticOperator final : public CBinomialOperator<PromotedKind(L, Rt), L, Rt> {
+public:
+    static constexpr Kind kLeft = L;
+    static constexpr Kind kRight = Rt;
+    static constexpr Kind kResult = PromotedKind(L, Rt);
+    using Value = KindValue<kResult>;
+    using CBinomialOperator<kResult, L, Rt>::CBinomialOperator;
+
+    Value Evaluate() override {
+        const OrderedValues<L, Rt, F::OrderOf(L, Rt)> v(this->left, this->right);
+        return F::Apply(static_cast<Value>(v.left), static_cast<Value>(v.right));
+    }
+    const char* GetOperatorName() override { return F::kName; }
+    CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
+};
+
+// A pointer of kind P moved by an integer of kind I, in whole elements: F::Apply gets the
+// address and the integer times the element size, both as 32-bit wrapping values.
+template <class F, Kind P, Kind I>
+class CPointerOffsetOperator final : public CBinomialOperator<P, P, I> {
+public:
+    static constexpr Kind kLeft = P;
+    static constexpr Kind kRight = I;
+    using CBinomialOperator<P, P, I>::CBinomialOperator;
+
+    uint32_t Evaluate() override {
+        const OrderedValues<P, I, F::OrderOf(P, I)> v(this->left, this->right);
+        const uint32_t step = static_cast<uint32_t>(static_cast<int32_t>(v.right));
+        return F::Apply(v.left, step * KindTraits<P>::kElementSize);
+    }
+    const char* GetOperatorName() override { return F::kName; }
+    CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
+};
+
+// The operand check of the families that take only some value types (numbers, or integers):
+// the void test first, then the left operand, then the right one; a bad left operand is
+// followed by the right operand's message when that one is bad as well. Answers true when
+// both pass; otherwise the messages are reported.
+bool CheckOperandTypes(const char* position, const char* name, CExpression* left,
+                       CExpression* right, bool (*accepts)(OperandClass));
+
+// The kinds of the integer-only families, indexed as the classes Char and Int.
+constexpr Kind kIntegerKinds[] = {Kind::Char, Kind::Int};
+
+// The typed node of an accepted pair of numbers from a square factory table over `kinds`.
+template <size_t N>
+CExpression* MakeArithmeticNode(const std::array<NodeFactory, N * N>& table, const char* position,
+                                CExpression* left, CExpression* right) {
+    const int l = ArithmeticIndex(ClassifyOperand(left->type));
+    const int r = ArithmeticIndex(ClassifyOperand(right->type));
+    const TypeCode type = TypeCodeOfKind(PromotedKind(kArithmeticKinds[l], kArithmeticKinds[r]));
+    return table[l * N + r](type, position, left, right);
+}
