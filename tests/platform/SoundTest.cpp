@@ -105,6 +105,11 @@ TEST_F(SoundTest, TheSixtyFifthSoundDropsTheLeastRecentlyUsed) {
     std::filesystem::rename(kept, s0);
     EXPECT_TRUE(PlaySoundFile(name(0).c_str(), false));
     EXPECT_EQ(CacheSize(), 64);
+    // A request that fails still costs the full cache its 64th entry, and nothing else.
+    const std::string front = g_soundCache->name.text;
+    EXPECT_FALSE(PlaySoundFile("Missing.wav", false));
+    EXPECT_EQ(CacheSize(), 63);
+    EXPECT_EQ(g_soundCache->name.text, front);
 }
 
 TEST_F(SoundTest, WaitReturnsOnlyAfterTheSoundHasEnded) {
