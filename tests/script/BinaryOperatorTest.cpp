@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "OperatorFixture.h"
-#include "script/compiler/ExpressionParser.h"
 #include "script/nodes/StoredValue.h"
 #include "script/runtime/ScriptFault.h"
 
@@ -19,7 +18,7 @@ const TypeCode kMatrixTypes[] = {TYPE_CHAR,   TYPE_INT,   TYPE_FLOAT, TYPE_DOUBL
                                  TYPE_STRING, kVoidPtr,   kCharPtr,   kIntPtr,
                                  kFloatPtr,   kDoublePtr, kStringPtr, kIntPtrPtr};
 
-class BinaryOperatorTest : public CompilerTest {
+class BinaryOperatorTest : public FoldingTest {
 protected:
     // The result type's name of `make` over two non-constant operands, or the codes of the
     // messages it reports ("2002 2003").
@@ -366,15 +365,13 @@ TEST_F(BinaryOperatorTest, EvaluationOrder) {
         rows.push_back({make, f, d, "LR"});
         rows.push_back({make, kIntPtr, kIntPtr, "LR"});
     }
-    std::string trace;
     for (const Row& row : rows) {
         CExpression* node =
-            row.make(nullptr, Trace(row.left, &trace, 'L'), Trace(row.right, &trace, 'R'))
-                ->Optimize();
+            row.make(nullptr, Trace(row.left, "L"), Trace(row.right, "R"))->Optimize();
         ASSERT_NE(node, nullptr);
-        trace.clear();
+        g_trace.clear();
         node->Execute();
-        EXPECT_EQ(trace, row.trace)
+        EXPECT_EQ(TracedOrder(), row.trace)
             << "(" << GetTypeName(row.left).text << ", " << GetTypeName(row.right).text << ") ";
         delete node;
     }
@@ -398,15 +395,14 @@ TEST_F(BinaryOperatorTest, LogicalOperatorsEvaluateTheRightOperandOnlyWhenNeeded
         {NewLogicalAndOperator, kIntPtr, 0, "L", 0},
         {NewLogicalOrOperator, TYPE_DOUBLE, 0.5, "L", 1},
     };
-    std::string trace;
     for (const Row& row : rows) {
-        CExpression* node = row.make(nullptr, Trace(row.left, &trace, 'L', row.leftValue),
-                                     Trace(TYPE_INT, &trace, 'R', 7))
-                                ->Optimize();
+        CExpression* node =
+            row.make(nullptr, Trace(row.left, "L", row.leftValue), Trace(TYPE_INT, "R", 7))
+                ->Optimize();
         ASSERT_NE(node, nullptr);
-        trace.clear();
+        g_trace.clear();
         EXPECT_EQ(node->EvaluateInt(), row.result);
-        EXPECT_EQ(trace, row.trace);
+        EXPECT_EQ(TracedOrder(), row.trace);
         delete node;
     }
 }
@@ -580,12 +576,7 @@ TEST_F(BinaryValueTest, PointersAndStrings) {
 
 // Literal expressions through the parser: folded into one constant of the node's type.
 TEST_F(BinaryOperatorTest, ParsedLiteralsFold) {
-    struct Row {
-        const char* source;
-        TypeCode type;
-        const char* value;
-    };
-    const Row rows[] = {
+    const FoldRow rows[] = {
         {"\"ab\" + \"cd\"", TYPE_STRING, "abcd"},
         {"\"a\" < \"b\"", TYPE_INT, "1"},
         {"2 >= 3", TYPE_INT, "0"},
@@ -599,16 +590,7 @@ TEST_F(BinaryOperatorTest, ParsedLiteralsFold) {
         {"0 && 1 || 2", TYPE_INT, "1"},
         {"\"n\" + 1 + 2.5", TYPE_STRING, "n12.500000"},
     };
-    for (const Row& row : rows) {
-        CExpression* node = nullptr;
-        ASSERT_NE(ParseExpression(SetText(row.source), node), nullptr) << row.source;
-        node = node->Optimize();
-        ASSERT_NE(node, nullptr) << row.source;
-        EXPECT_TRUE(node->IsConstant()) << row.source;
-        EXPECT_EQ(node->type, row.type) << row.source;
-        EXPECT_EQ(ValueText(node), row.value) << row.source;
-        delete node;
-    }
+    for (const FoldRow& row : rows) ExpectFolds(row);
     EXPECT_TRUE(log.bytes.empty());
 }
 

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "OperatorFixture.h"
-#include "script/compiler/ExpressionParser.h"
 
 namespace {
 
-class ConditionalOperatorTest : public CompilerTest {
+class ConditionalOperatorTest : public FoldingTest {
 protected:
     // The result type's name over non-constant operands, or the codes reported.
     std::string Typing(TypeCode condition, TypeCode then, TypeCode otherwise) {
@@ -82,17 +81,16 @@ TEST_F(ConditionalOperatorTest, MessageTexts) {
 
 // Only the chosen branch runs, after the condition.
 TEST_F(ConditionalOperatorTest, EvaluatesTheConditionThenOneBranch) {
-    std::string trace;
     for (TypeCode condition : kConditionTypes) {
         for (double truth : {1.0, 0.0}) {
-            CExpression* node = NewTrinomialOperator(nullptr, Trace(condition, &trace, 'C', truth),
-                                                     Trace(TYPE_INT, &trace, 'T', 1),
-                                                     Trace(TYPE_STRING, &trace, 'E', 1))
-                                    ->Optimize();
+            CExpression* node =
+                NewTrinomialOperator(nullptr, Trace(condition, "C", truth), Trace(TYPE_INT, "T", 1),
+                                     Trace(TYPE_STRING, "E", 1))
+                    ->Optimize();
             ASSERT_NE(node, nullptr);
-            trace.clear();
+            g_trace.clear();
             node->Execute();
-            EXPECT_EQ(trace, truth != 0 ? "CT" : "CE") << GetTypeName(condition).text;
+            EXPECT_EQ(TracedOrder(), truth != 0 ? "CT" : "CE") << GetTypeName(condition).text;
             delete node;
         }
     }
@@ -170,27 +168,13 @@ TEST_F(ConditionalOperatorTest, ConditionsAndConversions) {
 }
 
 TEST_F(ConditionalOperatorTest, FoldsOnlyWhenAllThreeAreConstant) {
-    struct Row {
-        const char* source;
-        TypeCode type;
-        const char* value;
-    };
-    const Row rows[] = {
+    const FoldRow rows[] = {
         {"1 ? 2 : 3", TYPE_INT, "2"},
         {"0 ? 1 : 2.0", TYPE_DOUBLE, "2"},
         {"\"\" ? 1 : \"z\"", TYPE_STRING, "z"},
         {"0.0 ? 1 : 2 ? 3 : 4", TYPE_INT, "3"},
     };
-    for (const Row& row : rows) {
-        CExpression* node = nullptr;
-        ASSERT_NE(ParseExpression(SetText(row.source), node), nullptr) << row.source;
-        node = node->Optimize();
-        ASSERT_NE(node, nullptr) << row.source;
-        EXPECT_TRUE(node->IsConstant()) << row.source;
-        EXPECT_EQ(node->type, row.type) << row.source;
-        EXPECT_EQ(ValueText(node), row.value) << row.source;
-        delete node;
-    }
+    for (const FoldRow& row : rows) ExpectFolds(row);
     CExpression* node = NewTrinomialOperator(nullptr, Operand(TYPE_INT, 1, true),
                                              Operand(TYPE_INT, 2, true), Operand(TYPE_INT, 3))
                             ->Optimize();

@@ -1,5 +1,5 @@
-// Test support for the operator families: operands of any TypeCode, tracing operands and the
-// value of a typed node as text.
+// Test support for the two-operand families: operands of any TypeCode, tracing operands by
+// type and the value of a typed node as text.
 #pragma once
 
 #include <cmath>
@@ -7,44 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "CompilerFixture.h"
-#include "TestNodes.h"
 #include "platform/host/TextCodec.h"
+#include "script/compiler/ExpressionParser.h"
 #include "script/compiler/Resolvers.h"
 #include "script/compiler/UntypedNodes.h"
-
-// An operand that appends its name to a shared log each time it is evaluated.
-template <Kind K>
-class CTraceLeaf final : public KindTraits<K>::Base {
-public:
-    using Value = typename KindTraits<K>::Base::Value;
-    CTraceLeaf(TypeCode type, std::string* trace, char name, Value value)
-        : KindTraits<K>::Base(type, nullptr), trace(trace), name(name), value(value) {}
-    CExpression* Optimize() override { return this; }
-    Value Evaluate() override {
-        *trace += name;
-        return value;
-    }
-    void DumpSelf(int) override { std::fputs("CTraceLeaf\n", stdout); }
-    std::string* trace;
-    char name;
-    Value value;
-};
-
-class CTraceStringLeaf final : public CStringExpression {
-public:
-    CTraceStringLeaf(std::string* trace, char name, const char* value)
-        : CStringExpression(TYPE_STRING, nullptr), trace(trace), name(name), value(value) {}
-    CExpression* Optimize() override { return this; }
-    void Evaluate(CString& out) override {
-        *trace += name;
-        out = value;
-    }
-    void DumpSelf(int) override { std::fputs("CTraceStringLeaf\n", stdout); }
-    std::string* trace;
-    char name;
-    CString value;
-};
+#include "tests/script/OperatorTestNodes.h"
 
 constexpr TypeCode kVoidPtr = TYPE_VOID + 1;
 constexpr TypeCode kCharPtr = TYPE_CHAR + 1;
@@ -76,23 +43,32 @@ inline CExpression* Operand(TypeCode type, double value = 0, bool constant = fal
     }
 }
 
-// A tracing leaf of `type` named `name`.
-inline CExpression* Trace(TypeCode type, std::string* trace, char name, double value = 1) {
+// A tracing leaf of `type` named `name` (non-zero, or a one-character text, for value 1).
+inline CExpression* Trace(TypeCode type, const char* name, double value = 1) {
     if (IsPointerType(type)) {
-        return new CTraceLeaf<Kind::Pointer>(type, trace, name, static_cast<uint32_t>(value));
+        return new CTraceLeaf<Kind::Pointer>(type, static_cast<uint32_t>(value), name);
     }
     switch (type) {
         case TYPE_CHAR:
-            return new CTraceLeaf<Kind::Char>(type, trace, name, static_cast<int8_t>(value));
+            return new CTraceLeaf<Kind::Char>(type, static_cast<int8_t>(value), name);
         case TYPE_FLOAT:
-            return new CTraceLeaf<Kind::Float>(type, trace, name, static_cast<float>(value));
+            return new CTraceLeaf<Kind::Float>(type, static_cast<float>(value), name);
         case TYPE_DOUBLE:
-            return new CTraceLeaf<Kind::Double>(type, trace, name, value);
+            return new CTraceLeaf<Kind::Double>(type, value, name);
         case TYPE_STRING:
-            return new CTraceStringLeaf(trace, name, value != 0 ? "x" : "");
+            return new CTraceLeaf<Kind::String>(value != 0 ? "x" : "", name);
         default:
-            return new CTraceLeaf<Kind::Int>(type, trace, name, static_cast<int32_t>(value));
+            return new CTraceLeaf<Kind::Int>(type, static_cast<int32_t>(value), name);
     }
+}
+
+// The names traced since the last clear, run together ("RL").
+inline std::string TracedOrder() {
+    std::string order;
+    for (char c : g_trace) {
+        if (c != ' ') order += c;
+    }
+    return order;
 }
 
 // The value of a typed node as text: integers in decimal, floats with %.9g, doubles with
@@ -140,3 +116,25 @@ inline std::string Codes(const std::vector<CompileRecord>& records) {
 inline std::string Sjis(const char* utf8) {
     return kestu::Cp932Literal(utf8);
 }
+
+// A literal expression, parsed and checked, leaves one constant of `type` holding `value`
+// (as ValueText writes it).
+struct FoldRow {
+    const char* source;
+    TypeCode type;
+    const char* value;
+};
+
+class FoldingTest : public CompilerTest {
+protected:
+    void ExpectFolds(const FoldRow& row) {
+        CExpression* node = nullptr;
+        ASSERT_NE(ParseExpression(SetText(row.source), node), nullptr) << row.source;
+        node = node->Optimize();
+        ASSERT_NE(node, nullptr) << row.source;
+        EXPECT_TRUE(node->IsConstant()) << row.source;
+        EXPECT_EQ(node->type, row.type) << row.source;
+        EXPECT_EQ(ValueText(node), row.value) << row.source;
+        delete node;
+    }
+};
