@@ -1,0 +1,204 @@
+// WinMain's start-up order and the shutdown routine the main window runs when it is destroyed.
+#include "app/Application.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/AppTrace.h"
+#include "app/CommandLine.h"
+#include "app/Config.h"
+#include "app/Hooks.h"
+#include "app/MainLoop.h"
+#include "app/OpeningCredits.h"
+#include "app/ProjectLoading.h"
+#include "platform/DisplayMode.h"
+#include "platform/FrameStep.h"
+#include "platform/Input.h"
+#include "platform/InputDialog.h"
+#include "platform/MainWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/Music.h"
+#include "platform/PathResolver.h"
+#include "platform/ScreenBuffers.h"
+#include "platform/ShutDown.h"
+#include "platform/Sound.h"
+#include "platform/Timer.h"
+#include "platform/host/Host.h"
+#include "platform/host/TextCodec.h"
+#include "scenario/ScenarioData.h"
+#include "script/runtime/Script.h"
+#include "script/runtime/ScriptObject.h"
+
+char g_projectFolder[kFolderBufferSize] = {};
+bool g_toolLaunch = false;
+bool g_skipGlobalSave = false;
+int g_exitStatus = kExitOrderly;
+int (*g_exitStatusFilter)(int status) = nullptr;
+
+namespace {
+
+constexpr double kStartupWaitMs = 3000.0;  // the shortest time from credits to the cross-fade
+constexpr int kStartupFadeFrames = 10;
+constexpr int kStartupFrameRate = 30;
+
+// The folder the process was started in, absolute, with a trailing '/'.
+std::string WorkingFolder() {
+    std::string folder;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        folder = cwd;
+        std::free(cwd);
+    }
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// A Shift-JIS form of the user's path for messages and the resolver; the bytes as given when
+// the code page cannot hold them (the resolver also tries a name as UTF-8).
+std::string ToCp932(const std::string& utf8) {
+    std::string out;
+    if (kestu::Utf8ToCp932(utf8, out)) return out;
+    return utf8;
+}
+
+// A start that failed: nothing is saved; what start-up made is let go so the process ends clean.
+int EndFailedStart() {
+    delete g_mainWindow;
+    g_mainWindow = nullptr;
+    ShutDownMusic();
+    ShutDownSound();
+    return kExitFailedStart;
+}
+
+template <class F>
+void Step(const char* name, F&& step) {
+    TraceApp(std::string("shutdown ") + name);
+    step();
+}
+
+[[noreturn]] void EndProcess() {
+    RunShutDownSteps();
+    TraceApp("shutdown PostQuitMessage");
+    int status = g_exitStatus;
+    if (g_exitStatusFilter != nullptr) status = g_exitStatusFilter(status);
+    std::exit(status);
+}
+
+}  // namespace
+
+void RunShutDownSteps() {
+    Step("DeleteCallFrames", [] {
+        if (g_appHooks.deleteCallFrames != nullptr) g_appHooks.deleteCallFrames();
+    });
+    Step("SaveGlobalSave", [] {
+        // Nothing to save before the script module exists, nor after a fault ended the title.
+        if (g_script != nullptr && !g_skipGlobalSave && g_appHooks.saveGlobalSave != nullptr)
+            g_appHooks.saveGlobalSave();
+    });
+    Step("SaveConfig", [] {
+        if (g_projectFolder[0] != '\0') SaveConfig();
+    });
+    Step("SetFullscreen", [] { SetFullscreen(false); });
+    Step("ClearParticles", [] {
+        if (g_appHooks.clearParticles != nullptr) g_appHooks.clearParticles();
+    });
+    Step("DeleteScript", [] {
+        if (g_script == nullptr) return;
+        if (g_appHooks.freeVariables != nullptr) g_appHooks.freeVariables(*g_script);
+        delete g_script;
+        g_script = nullptr;
+    });
+    Step("DeleteScriptObjects", [] { DeleteScriptObjects(); });
+    Step("FreeSystemFunctions", [] {
+        if (g_appHooks.freeSystemFunctions != nullptr) {
+            g_appHooks.freeSystemFunctions();
+        } else {
+            g_systemFunctions.Delete();
+            SetObjectRegistry(&g_systemObjects);
+            DeleteScriptObjects();
+        }
+    });
+    Step("DeleteMap", [] {
+        if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
+        if (g_appHooks.deleteCurrentMap != nullptr) g_appHooks.deleteCurrentMap();
+    });
+    Step("ClearGameState", [] {
+        if (g_appHooks.clearGameState != nullptr) g_appHooks.clearGameState();
+    });
+    Step("DeleteScenarioData", [] {
+        delete g_scenarioData;
+        g_scenarioData = nullptr;
+    });
+    Step("DeleteMainWindow", [] {
+        delete g_mainWindow;
+        g_mainWindow = nullptr;
+    });
+    Step("ShutDownSound", [] {
+        ShutDownMusic();
+        ShutDownSound();
+    });
+}
+
+int WinMain(const char* commandLine) {
+    TraceApp("step RegisterMainWindowClass");
+    if (!RegisterMainWindowClass(nullptr)) return kExitFailedStart;
+    if (!RegisterInputDialogClass(nullptr)) return kExitFailedStart;
+    SetShutDownRoutine(EndProcess);
+    TraceApp("step CreateMainWindow");
+    g_mainWindow = new CMainWindow(nullptr);
+    kestu::GetHost().ShowCursor(false);
+    TraceApp("step InitServices");
+    InitTimer();
+    InitSound();
+    InitMusic();
+    InitJoystick();
+    InitDisplayMode(g_mainWindow->hwnd);
+    CreateScreenBuffers();
+    SetFrameRate(kStartupFrameRate);
+    GetExeFolder(g_exeFolder);
+
+    TraceApp("step CommandLine");
+    const CommandLine parsed = ParseCommandLine(commandLine, g_exeFolder, WorkingFolder());
+    if (parsed.kind == LaunchKind::Refused) {
+        // "コマンドライン引数が不正です。"
+        MessageBoxF("%s", kestu::Cp932Literal("コマンドライン引数が不正です。").c_str());
+        return EndFailedStart();
+    }
+    g_toolLaunch = parsed.kind == LaunchKind::Tool;
+    std::strncpy(g_projectFolder, parsed.projectFolder.c_str(), kFolderBufferSize - 1);
+    GetPathResolver().SetProjectFolder(g_projectFolder);
+    const std::string projectFile = ToCp932(parsed.projectFile);
+
+    TraceApp("step LoadConfig");
+    LoadConfig();
+    try {
+        TraceApp("step FlipScreen");
+        FlipScreen();
+        if (!g_toolLaunch) {
+            TraceApp("step ShowOpeningCredits");
+            ShowOpeningCredits();
+        }
+        const double deadline = GetTime() + kStartupWaitMs;
+        if (!LoadScenarioData(projectFile.c_str()) || !LoadScriptModule() ||
+            !LoadSystemResources()) {
+            return EndFailedStart();
+        }
+        if (!g_toolLaunch) {
+            TraceApp("step StartupFade");
+            SaveScreenToBuffer(2);
+            g_screen->FillRect(0, 0, 640, 480, 0);
+            // Pumps nothing: input during the wait is seen by the cross-fade. The host sleeps.
+            kestu::GetHost().WaitUntilMs(deadline);
+            PlayTransition(2, kStartupFadeFrames);
+        }
+        TraceApp("step RunMainLoop");
+        RunMainLoop();
+    } catch (const CShutDownHandler&) {
+        // Escape during the credits or the cross-fade, before the main loop that answers it:
+        // the same orderly end.
+        if (g_mainWindow != nullptr) g_mainWindow->SendMessage(WM_CLOSE, 0, 0);
+    }
+    return kExitOrderly;
+}

@@ -1,0 +1,28 @@
+// The settings file "Config.dat": the player's settings and the action bindings, and ResetFPS.
+#pragma once
+
+#include <cstdint>
+
+class CDataFile;
+
+constexpr uint32_t kConfigVersion = 203;
+constexpr uint32_t kConfigFileSize = 312;  // version, five settings, 36 keys, 36 pad flags
+constexpr int kGameSpeedCount = 3;
+constexpr int kScrollMarginCount = 6;  // 0 narrow to 5 wide
+constexpr int kDefaultScrollMargin = 3;
+constexpr int kDefaultGameSpeed = 1;  // 30 frames per second
+
+extern int32_t g_scrollMargin;
+extern int32_t g_gameSpeed;
+extern int32_t g_showFPS;
+extern int32_t g_showBlood;
+extern const int32_t g_speedFrameRates[kGameSpeedCount];
+
+// Reads "Config.dat" from the project folder (which becomes the resolver's current folder).
+void LoadConfig();
+// Writes "Config.dat" into the project folder; a failure is silent.
+void SaveConfig();
+// The settings from an open plain settings file; what LoadConfig does once the file is open.
+void ReadConfig(CDataFile& file);
+// The frame rate of the game-speed setting.
+void ResetFPS();

@@ -1,0 +1,109 @@
+// RunMainLoop's title phase and End, ResetGameState and the scripted title.
+#include "app/MainLoop.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/AppTrace.h"
+#include "app/Application.h"
+#include "app/GameFlow.h"
+#include "app/Hooks.h"
+#include "app/ProjectLoading.h"
+#include "platform/FrameStep.h"
+#include "platform/MainWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/Random.h"
+#include "platform/host/Host.h"
+#include "scenario/ScenarioData.h"
+#include "script/runtime/ScriptFault.h"
+
+CString g_nextMapName;
+bool g_firstReset = true;
+std::shared_ptr<const kestu::HostFont> g_bitmapFont;
+
+namespace {
+
+constexpr int kTitleFrameRate = 30;
+
+// Ends the player: the window's destruction runs the shutdown, which ends the process.
+void End() {
+    TraceApp("step End");
+    if (g_mainWindow != nullptr) g_mainWindow->SendMessage(WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+void RunMainLoop() {
+    for (;;) {
+        ResetGameState();
+        try {
+            RunTitle();
+            break;
+        } catch (const CInitHandler&) {
+            continue;
+        } catch (const CExitHandler&) {
+            continue;
+        } catch (const CNewHandler&) {
+            // Waiting for the play phase: until it exists nothing throws this one.
+            std::fprintf(stderr, "kestu2run: the play phase is not built yet; ending\n");
+            break;
+        } catch (const CLoadHandler&) {
+            std::fprintf(stderr, "kestu2run: the play phase is not built yet; ending\n");
+            break;
+        } catch (const CShutDownHandler&) {
+            break;
+        } catch (const CScriptFaultHandler&) {
+            // A fault in the title ends the player without the global save.
+            MessageBoxF("%s", FormatScriptFault(g_scriptFault, "", 0).text);
+            g_skipGlobalSave = true;
+            g_exitStatus = kExitFailedStart;
+            break;
+        }
+    }
+    End();
+}
+
+void ResetGameState() {
+    TraceApp("step ResetGameState");
+    if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
+    if (g_appHooks.deleteCurrentMap != nullptr) g_appHooks.deleteCurrentMap();
+    if (g_appHooks.clearGameState != nullptr) g_appHooks.clearGameState();
+    if (g_appHooks.resetWorld != nullptr) g_appHooks.resetWorld();
+    // The font of the DrawText built-in, made anew like the system font.
+    g_bitmapFont.reset();
+    kestu::FontRequest request;
+    request.face = g_scenarioData->fontName.text;
+    request.height = 16;
+    request.weight = 400;
+    g_bitmapFont = kestu::GetHost().CreateFont(request);
+    g_nextMapName = g_scenarioData->startMap;
+    // The first reset has no variable storage to free yet.
+    if (g_firstReset) {
+        g_firstReset = false;
+    } else if (g_appHooks.freeVariables != nullptr && g_script != nullptr) {
+        g_appHooks.freeVariables(*g_script);
+    }
+    if (g_appHooks.deleteCallFrames != nullptr) g_appHooks.deleteCallFrames();
+    if (g_appHooks.initVariables != nullptr && g_script != nullptr)
+        g_appHooks.initVariables(*g_script);
+    if (g_appHooks.loadGlobalSave != nullptr) g_appHooks.loadGlobalSave();
+    RandomizeByTime();
+    if (g_appHooks.clearHotkeys != nullptr) g_appHooks.clearHotkeys();
+}
+
+void RunTitle() {
+    TraceApp("step RunTitle");
+    SetFrameRate(kTitleFrameRate);
+    const CString& name = g_scenarioData->titleFunction;
+    if (name.length > 0) {
+        if (g_appHooks.runFunction != nullptr && g_script != nullptr) {
+            g_appHooks.runFunction(*g_script, name);
+        } else {
+            std::fprintf(stderr, "kestu2run: the title function waits for the script runtime\n");
+        }
+        return;
+    }
+    // Waiting for the built-in title menu.
+    std::fprintf(stderr,
+                 "kestu2run: no title function named; the built-in title is not built yet\n");
+}

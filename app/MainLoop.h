@@ -1,0 +1,18 @@
+// The main loop under the game-flow exceptions, the game reset and the title phase.
+#pragma once
+
+#include <memory>
+
+#include "platform/CString.h"
+
+namespace kestu {
+class HostFont;
+}
+
+extern CString g_nextMapName;
+extern bool g_firstReset;
+extern std::shared_ptr<const kestu::HostFont> g_bitmapFont;
+
+void RunMainLoop();
+void ResetGameState();
+void RunTitle();

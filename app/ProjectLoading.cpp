@@ -1,0 +1,167 @@
+// The project loaders: scenario data file, script module, system pictures and fonts, map files.
+#include "app/ProjectLoading.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/AppTrace.h"
+#include "app/Config.h"
+#include "app/Hooks.h"
+#include "app/builtins/BuiltinTable.h"
+#include "platform/CString.h"
+#include "platform/DataFile.h"
+#include "platform/FpsDisplay.h"
+#include "platform/Input.h"
+#include "platform/MainWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/PathResolver.h"
+#include "platform/Random.h"
+#include "platform/ShiftJis.h"
+#include "platform/host/Host.h"
+#include "platform/host/TextCodec.h"
+#include "scenario/Accessors.h"
+#include "scenario/ScenarioData.h"
+#include "scenario/Sheets.h"
+#include "script/runtime/Script.h"
+#include "script/runtime/ScriptObject.h"
+
+CScript* g_script = nullptr;
+CBitmap g_compassBitmap;
+CBitmap g_itemBitmap;
+CBitmap g_faceBitmap;
+std::shared_ptr<const kestu::HostFont> g_systemFont;
+
+namespace {
+
+// "\"%s\"\nファイルを開けません。"
+const char* CannotOpenMessage() {
+    static const std::string text = kestu::Cp932Literal("\"%s\"\nファイルを開けません。");
+    return text.c_str();
+}
+
+// "\"%s\"\nKestu II マップファイルではありません。"
+const char* NotMapFileMessage() {
+    static const std::string text =
+        kestu::Cp932Literal("\"%s\"\nKestu II マップファイルではありません。");
+    return text.c_str();
+}
+
+// The last component of a Shift-JIS path (a trail byte 0x5C is no separator).
+const char* LastComponent(const char* path) {
+    const char* last = path;
+    for (const char* p = path; *p != '\0'; p = CharNext(p)) {
+        if (*p == '\\' || *p == '/') last = p + 1;
+    }
+    return last;
+}
+
+void LoadSystemPicture(CBitmap& bitmap, const char* name) {
+    bitmap.LoadFile(name);  // a missing picture stays as it was: not reported
+    bitmap.Unscramble(g_scenarioData->scenarioKey.text);
+    bitmap.colorKey = GetSystemColorKey();
+}
+
+}  // namespace
+
+bool LoadScenarioData(const char* path) {
+    TraceApp("step LoadScenarioData");
+    GetPathResolver().EnterProjectFolder();
+    CDataFile file;
+    if (!file.Open(LastComponent(path), false)) {
+        MessageBoxF(CannotOpenMessage(), path);
+        return false;
+    }
+    if (!file.Unscramble(kScenarioFileKey)) {
+        file.Close();
+        MessageBoxF(kNotScenarioFileMessage, path);
+        return false;
+    }
+    CString id;
+    auto* data = new CScenarioData();
+    bool loaded = false;
+    try {
+        loaded = id.Load(file) && data->Load(file);
+    } catch (const CVersionErrorHandler&) {
+        // The reader has shown the newer-version message.
+        delete data;
+        file.Close();
+        return false;
+    }
+    if (!loaded) {
+        delete data;
+        file.Close();
+        MessageBoxF(kNotScenarioFileMessage, path);
+        return false;
+    }
+    g_scenarioData = data;
+    g_scenarioData->scenarioKey = id;
+    g_scenarioData->sourceName = CString(path);
+    g_scenarioData->ResolveReferences();
+    file.Close();
+    if (g_mainWindow != nullptr) g_mainWindow->SetWindowText(g_scenarioData->title.text);
+    return true;
+}
+
+bool LoadScriptModule() {
+    TraceApp("step LoadScriptModule");
+    RegisterSystemFunctions();
+    SetObjectRegistry(&g_scriptObjects);
+    g_script = new CScript();
+    // Until the script data file's reader is installed the module stays empty.
+    if (g_appHooks.loadScriptData == nullptr) return true;
+    return g_appHooks.loadScriptData(*g_script);
+}
+
+bool LoadSystemResources() {
+    TraceApp("step LoadSystemResources");
+    PathResolver& resolver = GetPathResolver();
+    resolver.EnterProjectFolder();
+    resolver.ChangeDirectory("Data");
+    LoadSystemPicture(g_compassBitmap, "_Compass.bmp");
+    LoadSystemPicture(g_itemBitmap, "_Item.bmp");
+    LoadSystemPicture(g_faceBitmap, "_Face.bmp");
+    // Window skins come with the world's resources; the sheets' answers are not looked at.
+    LoadSurfaceSheet(true);
+    LoadObjectSheet(true);
+    LoadCharaSheet();
+    PollInput();
+    if (g_appHooks.loadWorldResources != nullptr) g_appHooks.loadWorldResources();
+    PollInput();
+    kestu::FontRequest request;
+    request.face = g_scenarioData->fontName.text;
+    request.height = 16;
+    request.weight = 400;
+    g_systemFont = kestu::GetHost().CreateFont(request);
+    GetFpsDisplayLinks().systemFont = g_systemFont.get();
+    return true;
+}
+
+bool LoadMapFile(const char* name) {
+    PathResolver& resolver = GetPathResolver();
+    resolver.EnterProjectFolder();
+    resolver.ChangeDirectory("MAP");
+    CDataFile file;
+    if (!file.Open(name, false)) {
+        MessageBoxF(CannotOpenMessage(), name);
+        return false;
+    }
+    if (!file.Unscramble(kMapFileKey)) {
+        file.Close();
+        MessageBoxF(NotMapFileMessage(), name);
+        return false;
+    }
+    if (g_appHooks.clearUseRecords != nullptr) g_appHooks.clearUseRecords();
+    if (g_appHooks.clearParticles != nullptr) g_appHooks.clearParticles();
+    if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
+    if (g_appHooks.deleteCurrentMap != nullptr) g_appHooks.deleteCurrentMap();
+    CString dropped;  // a text of the map file nothing compares
+    dropped.Load(file);
+    if (g_appHooks.loadMap != nullptr && !g_appHooks.loadMap(file)) {
+        file.Close();
+        return false;
+    }
+    file.Close();
+    RandomizeByTime();
+    ResetFPS();
+    return true;
+}

@@ -1,0 +1,32 @@
+// The four loaders that bring a project into memory: scenario, script module, system resources,
+// map.
+#pragma once
+
+#include <memory>
+
+#include "platform/Bitmap.h"
+
+class CScript;
+namespace kestu {
+class HostFont;
+}
+
+// The envelope key of the map files: 20 single-byte characters of our own, shared with the
+// writer; part of the file format, not a secret.
+constexpr const char kMapFileKey[] = "KestuMapFileEnvelope";
+static_assert(sizeof(kMapFileKey) == 21, "the map key text is 20 characters");
+
+extern CScript* g_script;
+extern CBitmap g_compassBitmap;
+extern CBitmap g_itemBitmap;
+extern CBitmap g_faceBitmap;
+extern std::shared_ptr<const kestu::HostFont> g_systemFont;
+
+// `path` names the scenario file as the user gave it (Shift-JIS); it is opened in the project
+// folder by its last component, since the project folder is the folder of that path.
+bool LoadScenarioData(const char* path);
+bool LoadScriptModule();
+bool LoadSystemResources();  // always true
+// `name` is a file in the project's "MAP" folder; false after its message, nothing changed
+// unless the container was sound.
+bool LoadMapFile(const char* name);

@@ -1,0 +1,197 @@
+// The player on the headless host, with test options before "--" and the system's command line.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppTrace.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "platform/host/headless/HeadlessHost.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+// The single-instance lock across processes: an abstract-namespace socket named as asked, the
+// kernel frees it with the process. Without --instance every run may go in parallel.
+class HeadlessPlayerHost : public kestu::HeadlessHost {
+public:
+    std::string instanceName;
+
+    bool AcquireInstanceLock(std::string_view) override {
+        if (instanceName.empty() || lockSocket_ >= 0) return true;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const size_t length = std::min(instanceName.size(), sizeof address.sun_path - 1);
+        std::memcpy(address.sun_path + 1, instanceName.data(), length);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return true;
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+            close(fd);
+            return false;
+        }
+        lockSocket_ = fd;
+        return true;
+    }
+    void ReleaseInstanceLock() override {}
+
+private:
+    int lockSocket_ = -1;
+};
+
+struct Screenshot {
+    int present;
+    std::string file;
+};
+
+struct Options {
+    std::string exeFolder;
+    std::string inputFile;
+    int frames = 0;
+    std::vector<Screenshot> screenshots;
+    std::string traceFile;
+    bool compileLog = false;
+    std::string instance;
+    bool unansweredOk = false;
+    std::vector<const char*> systemArgs;  // argv[0] first
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: kestu2run-headless [--exe-folder DIR] [--input FILE] [--frames N]\n"
+                 "         [--screenshot N:FILE.png]... [--trace FILE] [--compile-log]\n"
+                 "         [--instance NAME] [--unanswered-ok] -- [system command line]\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    options.systemArgs.push_back(argv[0]);
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--") {
+            ++i;
+            break;
+        } else if (arg == "--exe-folder") {
+            if (!value(options.exeFolder)) return false;
+            if (options.exeFolder.empty() || options.exeFolder.back() != '/')
+                options.exeFolder += '/';
+        } else if (arg == "--input") {
+            if (!value(options.inputFile)) return false;
+        } else if (arg == "--frames") {
+            if (!value(text)) return false;
+            char* end = nullptr;
+            const long n = std::strtol(text.c_str(), &end, 10);
+            if (*end != '\0' || n <= 0 || n > kestu::HeadlessHost::kDefaultPresentLimit)
+                return false;
+            options.frames = static_cast<int>(n);
+        } else if (arg == "--screenshot") {
+            if (!value(text)) return false;
+            const size_t colon = text.find(':');
+            if (colon == std::string::npos || colon == 0) return false;
+            char* end = nullptr;
+            const long n = std::strtol(text.c_str(), &end, 10);
+            if (end != text.c_str() + colon || n <= 0) return false;
+            options.screenshots.push_back({static_cast<int>(n), text.substr(colon + 1)});
+        } else if (arg == "--trace") {
+            if (!value(options.traceFile)) return false;
+        } else if (arg == "--compile-log") {
+            options.compileLog = true;
+        } else if (arg == "--instance") {
+            if (!value(options.instance)) return false;
+        } else if (arg == "--unanswered-ok") {
+            options.unansweredOk = true;
+        } else {
+            return false;
+        }
+    }
+    for (; i < argc; ++i) options.systemArgs.push_back(argv[i]);
+    return true;
+}
+
+// Kept for the whole process: the shutdown ends it from deep inside the player.
+std::unique_ptr<std::ofstream> g_trace;
+HeadlessPlayerHost* g_host = nullptr;
+bool g_unansweredOk = false;
+
+void TraceLine(const std::string& line) {
+    if (!g_trace) return;
+    *g_trace << line << '\n';
+    g_trace->flush();
+}
+
+int FinalStatus(int status) {
+    if (status == 0 && !g_unansweredOk && g_host != nullptr && g_host->UnansweredBoxes() > 0) {
+        std::fprintf(stderr, "headless: %d message box(es) went unanswered\n",
+                     g_host->UnansweredBoxes());
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        Usage();
+        return kUsageStatus;
+    }
+    static HeadlessPlayerHost host;
+    g_host = &host;
+    kestu::ScopedHost scoped(host);
+    host.instanceName = options.instance;
+    if (!options.exeFolder.empty()) host.SetExeFolder(options.exeFolder);
+    if (!options.traceFile.empty()) {
+        g_trace = std::make_unique<std::ofstream>(options.traceFile);
+        if (!*g_trace) {
+            std::fprintf(stderr, "headless: cannot write the trace \"%s\"\n",
+                         options.traceFile.c_str());
+            return kUsageStatus;
+        }
+        host.SetTraceSink(TraceLine);
+        SetAppTraceSink(TraceLine);
+    }
+    if (!options.inputFile.empty()) {
+        std::string error;
+        if (!host.LoadScheduleFile(options.inputFile, error)) {
+            std::fprintf(stderr, "headless: %s\n", error.c_str());
+            return kUsageStatus;
+        }
+    }
+    if (options.frames > 0) {
+        host.SetLimits(options.frames, kestu::HeadlessHost::kDefaultPumpLimit,
+                       kestu::HeadlessHost::kDefaultTimeLimitMs);
+    }
+    host.SetKeptFrames(1);
+    for (const Screenshot& shot : options.screenshots) {
+        host.AtPresent(shot.present, [file = shot.file](kestu::HeadlessHost& h) {
+            if (h.SavePng(h.PresentCount(), file))
+                std::printf("screenshot %s\n", file.c_str());
+            else
+                std::fprintf(stderr, "headless: cannot write the screenshot \"%s\"\n",
+                             file.c_str());
+        });
+    }
+    g_unansweredOk = options.unansweredOk;
+    g_exitStatusFilter = FinalStatus;
+    std::fflush(stdout);
+    const std::string commandLine =
+        JoinArguments(static_cast<int>(options.systemArgs.size()), options.systemArgs.data());
+    return FinalStatus(WinMain(commandLine.c_str()));
+}

@@ -1,0 +1,128 @@
+// Test projects and the runner of the headless player.
+#include "tests/app/AppFixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/DataFile.h"
+#include "platform/PathResolver.h"
+#include "platform/host/ExeFolder.h"
+#include "platform/host/TextCodec.h"
+#include "scenario/ScenarioData.h"
+
+namespace apptest {
+
+std::vector<uint8_t> ScenarioPayload(const ScenarioSpec& spec) {
+    // Saved through the scenario's own writer into a plain scratch file, then read back.
+    const fs::path scratch =
+        fs::temp_directory_path() / ("a1-scenario-" + std::to_string(::getpid()) + ".bin");
+    GetPathResolver().SetProjectFolder(scratch.parent_path().string() + "/");
+    {
+        CScenarioData data;
+        data.scenarioKey = CString(spec.id.c_str());
+        data.title = CString(kestu::Cp932Literal(spec.titleUtf8).c_str());
+        data.titleFunction = CString(spec.titleFunction.c_str());
+        CDataFile file;
+        if (!file.Open(scratch.filename().c_str(), true) || !data.Save(file) || !file.Close())
+            std::abort();
+    }
+    std::string bytes = ReadFile(scratch);
+    fs::remove(scratch);
+    std::vector<uint8_t> payload(bytes.begin(), bytes.end());
+    // The version word follows the key text (length word, text, NUL).
+    const size_t versionAt = 4 + spec.id.size() + 1;
+    std::memcpy(payload.data() + versionAt, &spec.version, 4);
+    return payload;
+}
+
+void WriteScenarioFile(const fs::path& file, const ScenarioSpec& spec) {
+    const std::vector<uint8_t> payload = ScenarioPayload(spec);
+    const std::string key = spec.envelopeKey.empty() ? kScenarioFileKey : spec.envelopeKey;
+    const std::vector<uint8_t> image = CDataFile::ScrambleBytes(
+        payload.data(), static_cast<uint32_t>(payload.size()), key.c_str());
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+}
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> RunResult::TraceLines() const {
+    return Lines(trace);
+}
+std::vector<std::string> RunResult::OutLines() const {
+    return Lines(out);
+}
+
+RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& options,
+                      const std::vector<std::string>& systemArgs) {
+    static const fs::path player =
+        fs::path(kestu::ReadExeFolder()) / "../../app/kestu2run-headless";
+    const fs::path scratch = fs::temp_directory_path() / ("a1-run-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const fs::path out = scratch / "out", err = scratch / "err", trace = scratch / "trace";
+    std::string command = "cd " + Quote(cwd.string()) + " && " + Quote(player.string()) +
+                          " --trace " + Quote(trace.string());
+    for (const std::string& o : options) command += " " + Quote(o);
+    command += " --";
+    for (const std::string& a : systemArgs) command += " " + Quote(a);
+    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    RunResult result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    result.trace = ReadFile(trace);
+    fs::remove_all(scratch);
+    return result;
+}
+
+std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files.emplace_back(fs::relative(entry.path(), folder).string(), ReadFile(entry.path()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Utf8(const std::string& cp932) {
+    return kestu::Cp932ToUtf8Lossy(cp932);
+}
+
+}  // namespace apptest

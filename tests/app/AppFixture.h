@@ -1,0 +1,45 @@
+// Test projects for the player (scenario file, scripts, pictures) and a runner of the headless
+// executable that collects its exit status, output and trace.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+struct ScenarioSpec {
+    std::string id = "TESTGAME01";           // the scenario id: key of the scripts and pictures
+    std::string titleUtf8 = "テストの冒険";  // the window caption once loaded
+    std::string titleFunction;               // empty: none named
+    uint32_t version = 203;                  // the stored version word
+    std::string envelopeKey;                 // empty: the scenario file's own key
+};
+
+// The payload of a scenario file as the reader reads it (key text, version, fields, lists).
+std::vector<uint8_t> ScenarioPayload(const ScenarioSpec& spec);
+// Writes "<folder>/<name>" as an enveloped scenario file.
+void WriteScenarioFile(const fs::path& file, const ScenarioSpec& spec);
+
+struct RunResult {
+    int status = -1;
+    std::string out;    // stdout
+    std::string err;    // stderr
+    std::string trace;  // the trace file
+    std::vector<std::string> TraceLines() const;
+    std::vector<std::string> OutLines() const;
+};
+
+// Runs kestu2run-headless with the options, then "--" and the system's arguments, in `cwd`.
+RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& options,
+                      const std::vector<std::string>& systemArgs);
+
+// Every file under `folder` with its bytes, for "nothing changed" checks.
+std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder);
+
+std::string ReadFile(const fs::path& file);
+std::string Utf8(const std::string& cp932);
+
+}  // namespace apptest
