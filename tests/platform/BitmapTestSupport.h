@@ -59,7 +59,8 @@ std::vector<uint8_t> MakeBmp(int bits, int w, int h, Value value,
     Put32(f, 22, uint32_t(h));
     f[26] = 1;
     f[28] = uint8_t(bits);
-    for (size_t i = 0; i < palette.size() && i < 256; ++i) Put32(f, 54 + 4 * i, palette[i]);
+    for (size_t i = 0; paletteBytes && i < palette.size() && i < 256; ++i)
+        Put32(f, 54 + 4 * i, palette[i]);
     for (int k = 0; k < h; ++k) {
         uint8_t* row = f.data() + 54 + paletteBytes + rowSize * k;
         for (int x = 0; x < w; ++x) {
