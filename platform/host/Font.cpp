@@ -44,7 +44,7 @@ constexpr const char* kFontPackage = "fonts-ipafont-gothic";
 constexpr int kBoldWeight = 600;
 // Slant of a synthesized italic (tan of about 12 degrees, 16.16 fixed point).
 constexpr FT_Fixed kItalicShear = 0x0366A;
-// Synthesized bold advances one pixel (26.6) more, as the original platform's bold does; its
+// Synthesized bold advances one pixel (26.6) more than regular, as game texts expect; its
 // strokes thicken by a fraction of the em, and by at least that pixel at small sizes.
 constexpr FT_Pos kBoldAdvance = 64;
 constexpr int kBoldDivisor = 24;
