@@ -1,0 +1,394 @@
+// The built-in table against its golden figures, and the calling convention of the handlers.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/builtins/BuiltinCall.h"
+#include "app/builtins/BuiltinTable.h"
+#include "app/builtins/SampleBuiltins.h"
+#include "platform/Input.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "script/runtime/ScriptFault.h"
+#include "script/runtime/ScriptMemory.h"
+#include "script/runtime/StringCell.h"
+
+namespace {
+
+const char* const kGoldenNames[kBuiltinCount] = {
+    "PeekAllMessage",
+    "ShowCompass",
+    "ShowMiniStatus",
+    "ShowFPS",
+    "SyncFrame",
+    "FlipScreen",
+    "ResetFPS",
+    "malloc",
+    "free",
+    "AllocArray2D",
+    "FreeArray2D",
+    "AllocArray3D",
+    "FreeArray3D",
+    "SysDialog",
+    "YesNoDialog",
+    "PlaySound",
+    "PlayMusic",
+    "AWait",
+    "Wait",
+    "Timer",
+    "GetKey",
+    "GetJoy",
+    "SysButton",
+    "GetAxis",
+    "GetCursorPos",
+    "ShowCursor",
+    "InputString",
+    "strlen",
+    "strcmp",
+    "stricmp",
+    "FormInt",
+    "FormFloat",
+    "FormDouble",
+    "Randomize",
+    "Rand",
+    "Rand2",
+    "FRand",
+    "FRand2",
+    "NewGame",
+    "LoadMenu",
+    "OptionMenu",
+    "ExitMapFunc",
+    "BackToTitle",
+    "ForceShutDown",
+    "SetFPS",
+    "GetFPS",
+    "CreateChara",
+    "RegisterChara",
+    "GetRegistChara",
+    "SetCharaName",
+    "SetCharaFace",
+    "SetCharaGroup",
+    "SetCharaParty",
+    "GetCurrentChara",
+    "SetCurrentChara",
+    "PutChara",
+    "PutPlayer",
+    "RegisterParty",
+    "SetMap",
+    "SetGroupRelation",
+    "PutRandomChara",
+    "SetTransit",
+    "TransitMap",
+    "NormalProcess",
+    "GameOver",
+    "FreezeChara",
+    "SpeakChara",
+    "InitShop",
+    "AddShopItem",
+    "ExecuteShop",
+    "ExecuteInn",
+    "Investigate",
+    "CheckPos2",
+    "CheckPos3",
+    "CheckRect2",
+    "CheckRect3",
+    "GetCharaPos",
+    "GetCharaDir",
+    "SetCharaDir",
+    "RenderMap",
+    "GetSurface",
+    "SetSurface",
+    "ReplaceSurface",
+    "GetObject",
+    "SetObject",
+    "ReplaceObject",
+    "GetMapChara",
+    "SetChipEffect",
+    "SetLightMode",
+    "SetRenderDir",
+    "FixRenderDir",
+    "SetRenderCenter",
+    "MoveRenderCenter",
+    "PushCharaAnim",
+    "PlayAnimation",
+    "WaitCharaAnim",
+    "WaitAllAnim",
+    "SetBackColor",
+    "InitWindow",
+    "ResetWindow",
+    "ClearWindow",
+    "SetWindowWrap",
+    "SetWindowAlign",
+    "SetWindowIndent",
+    "SetWindowGraph",
+    "PushOption",
+    "PushString",
+    "Message",
+    "Select",
+    "InputNumber",
+    "DrawItem",
+    "DrawFace",
+    "InitItemBox",
+    "OpenItemBox",
+    "AddBoxItem",
+    "AddBoxMoney",
+    "GiveCharaItem",
+    "GiveCharaMoney",
+    "GetCharaItem",
+    "GetCharaMoney",
+    "TakeCharaItem",
+    "TakeCharaMoney",
+    "CheckCharaEquip",
+    "CheckCharaMagic",
+    "CheckCharaSkill",
+    "GainCharaMagic",
+    "GainCharaSkill",
+    "DetectItemUse",
+    "DetectMagicUse",
+    "GetCharaStatus",
+    "FixCharaStatus",
+    "GetUniqueParam",
+    "SetUniqueParam",
+    "GetUniqueParamF",
+    "SetUniqueParamF",
+    "GetCharaLevel",
+    "GetCharaStatusEx",
+    "GainCharaExp",
+    "GetCharaName",
+    "AddCharaDisorder",
+    "RemoveCharaDisorder",
+    "abs",
+    "fabs",
+    "sin",
+    "cos",
+    "tan",
+    "asin",
+    "acos",
+    "atan",
+    "atan2",
+    "sinh",
+    "cosh",
+    "tanh",
+    "sqrt",
+    "pow",
+    "exp",
+    "log",
+    "log10",
+    "fmod",
+    "modf",
+    "InitBitmap",
+    "LoadBitmap",
+    "SaveBitmap",
+    "SetColorKey",
+    "MakeColor",
+    "SplitColor",
+    "GetPixel",
+    "SetPixel",
+    "PlainStamp",
+    "DarkStamp",
+    "LightStamp",
+    "HalfStamp",
+    "DarkHalfStamp",
+    "LightHalfStamp",
+    "RedStamp",
+    "GreenStamp",
+    "BlueStamp",
+    "ColorStamp",
+    "AlphaStamp",
+    "AlphaColorStamp",
+    "AddStamp",
+    "AddColorStamp",
+    "SubStamp",
+    "SubColorStamp",
+    "StretchStamp",
+    "DrawRect",
+    "FillRect",
+    "DrawLine",
+    "BoldLine",
+    "SetBitmapFont",
+    "DrawText",
+    "EffectNega",
+    "EffectMonotone",
+    "EffectDarkness",
+    "EffectLightness",
+    "BackupScreen",
+    "RestoreScreen",
+    "TransitAnim",
+};
+
+std::string TypeName(TypeCode t) {
+    static const std::map<TypeCode, std::string> names = {
+        {TYPE_VOID, "void"},          {TYPE_VOID_PTR, "void*"}, {TYPE_INT, "int"},
+        {TYPE_INT_PTR, "int*"},       {TYPE_FLOAT, "float"},    {TYPE_DOUBLE, "double"},
+        {TYPE_DOUBLE_PTR, "double*"}, {TYPE_STRING, "string"},  {TYPE_STRING_PTR, "string*"}};
+    auto it = names.find(t);
+    return it == names.end() ? "unknown" : it->second;
+}
+
+TEST(BuiltinTable, NamesInOrderAndTypesByCount) {
+    const BuiltinEntry* table = GetBuiltinTable();
+    std::map<std::string, int> params, results;
+    int paramTotal = 0, withoutParams = 0;
+    for (int i = 0; i < kBuiltinCount; ++i) {
+        const BuiltinEntry& e = table[i];
+        EXPECT_STREQ(e.name, kGoldenNames[i]) << i;
+        EXPECT_NE(e.handler, nullptr) << e.name;
+        ++results[TypeName(e.returnType)];
+        paramTotal += e.paramCount;
+        withoutParams += e.paramCount == 0;
+        for (int p = 0; p < e.paramCount; ++p) ++params[TypeName(e.params[p])];
+    }
+    EXPECT_EQ(paramTotal, 525);
+    EXPECT_EQ(params, (std::map<std::string, int>{{"int", 404},
+                                                  {"void*", 40},
+                                                  {"string", 26},
+                                                  {"double", 22},
+                                                  {"int*", 18},
+                                                  {"float", 13},
+                                                  {"double*", 1},
+                                                  {"string*", 1}}));
+    EXPECT_EQ(
+        results,
+        (std::map<std::string, int>{
+            {"void", 96}, {"int", 65}, {"double", 20}, {"void*", 9}, {"float", 4}, {"string", 4}}));
+    EXPECT_EQ(withoutParams, 22);
+}
+
+TEST(BuiltinTable, EveryHandlerIsItsOwn) {
+    const BuiltinEntry* table = GetBuiltinTable();
+    for (int i = 0; i < kBuiltinCount; ++i)
+        EXPECT_EQ(FindBuiltinByHandler(table[i].handler), &table[i]) << table[i].name;
+}
+
+// Cells made as the engine makes them, one per parameter, and a result cell.
+class BuiltinCall : public ::testing::Test {
+protected:
+    kestu::HeadlessHost host_;
+    kestu::ScopedHost scoped_{host_};
+    std::vector<ScriptAddr> cells_;
+    ScriptAddr result_ = kNullScriptAddr;
+
+    void SetUp() override { g_scriptMemory.Reset(); }
+    void TearDown() override {
+        g_builtinCall = {};
+        g_scriptMemory.Reset();
+    }
+    ScriptAddr Cell(uint32_t size = 8) {
+        cells_.push_back(g_scriptMemory.Allocate(size, BlockTag::FRAME));
+        return cells_.back();
+    }
+    void Call(const char* name, bool takeResult = true) {
+        if (takeResult && result_ == kNullScriptAddr) {
+            result_ = g_scriptMemory.Allocate(8, BlockTag::RESULT);
+            StringCell::Init(result_);
+        }
+        g_builtinCall = {cells_.data(), static_cast<int>(cells_.size()),
+                         takeResult ? result_ : kNullScriptAddr};
+        for (int i = 0; i < kBuiltinCount; ++i) {
+            if (std::string(GetBuiltinTable()[i].name) == name) {
+                GetBuiltinTable()[i].handler();
+                return;
+            }
+        }
+        FAIL() << name;
+    }
+    template <class T>
+    T Result() {
+        return g_scriptMemory.LoadUnchecked<T>(result_);
+    }
+};
+
+TEST_F(BuiltinCall, ArgumentsOfEachKind) {
+    const ScriptAddr i = Cell(), f = Cell(), d = Cell(), p = Cell(), s = Cell();
+    g_scriptMemory.StoreUnchecked<int32_t>(i, -7);
+    g_scriptMemory.StoreUnchecked<float>(f, 1.5f);
+    g_scriptMemory.StoreUnchecked<double>(d, -2.25);
+    g_scriptMemory.StoreUnchecked<uint32_t>(p, 0x12345678u);
+    StringCell::Init(s);
+    StringCell::Store(s, CString("abc"));
+    g_builtinCall = {cells_.data(), 5, kNullScriptAddr};
+    EXPECT_EQ(ArgInt(0), -7);
+    EXPECT_EQ(ArgFloat(1), 1.5f);
+    EXPECT_EQ(ArgDouble(2), -2.25);
+    EXPECT_EQ(ToOffset(ArgPointer(3)), 0x12345678u);
+    EXPECT_STREQ(ArgString(4).text, "abc");
+    StringCell::Destroy(s);
+}
+
+TEST_F(BuiltinCall, RealHandlerReadsAndAnswers) {
+    const ScriptAddr action = Cell();
+    g_scriptMemory.StoreUnchecked<int32_t>(action, 6);
+    g_keyNow[g_actionKeys[6]] = 1;
+    g_keyPrev[g_actionKeys[6]] = 0;
+    Call("SysButton");
+    EXPECT_EQ(Result<int32_t>(), KEY_PRESSED);
+    g_scriptMemory.StoreUnchecked<int32_t>(action, 36);  // outside the actions
+    Call("SysButton");
+    EXPECT_EQ(Result<int32_t>(), 0);
+    g_keyNow[g_actionKeys[6]] = 0;
+    // No result cell: nothing is written (and nothing faults).
+    Call("SysButton", false);
+}
+
+TEST_F(BuiltinCall, OutPointersSkipNullAndCheckTheRest) {
+    const ScriptAddr target = g_scriptMemory.Allocate(8, BlockTag::MALLOC);
+    StoreOutInt(target, 41);
+    EXPECT_EQ(g_scriptMemory.LoadUnchecked<int32_t>(target), 41);
+    StoreOutInt(kNullScriptAddr, 1);  // skipped
+    StoreOutDouble(kNullScriptAddr, 1.0);
+    StoreOutString(kNullScriptAddr, CString("x"));
+    EXPECT_THROW(StoreOutInt(ScriptAddr{0x20}, 1), CScriptFaultHandler);  // the null region
+    EXPECT_THROW(StoreOutDouble(ScriptAddr{0x50000000u}, 1.0), CScriptFaultHandler);
+}
+
+// Stand-ins answer the failure value of their type, write no out-pointer and name themselves
+// once.
+TEST_F(BuiltinCall, StandInsAnswerFailureAndNameThemselvesOnce) {
+    // GetCharaStatus (float): a handle and an index.
+    Cell();
+    Cell();
+    result_ = g_scriptMemory.Allocate(8, BlockTag::RESULT);
+    g_scriptMemory.StoreUnchecked<float>(result_, 9.0f);
+    testing::internal::CaptureStderr();
+    Call("GetCharaStatus");
+    Call("GetCharaStatus");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Result<float>(), 0.0f);
+    EXPECT_EQ(err, "kestu2run: built-in GetCharaStatus is a stand-in\n");
+
+    // Timer (double) answers 0.0, never 1.
+    g_scriptMemory.StoreUnchecked<double>(result_, 9.0);
+    testing::internal::CaptureStderr();
+    Call("Timer");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Result<double>(), 0.0);
+}
+
+TEST_F(BuiltinCall, SelectStandInAnswersItsCancelIndexAfterOneFrame) {
+    const ScriptAddr initial = Cell(), cancel = Cell(), out = Cell();
+    g_scriptMemory.StoreUnchecked<int32_t>(initial, 2);
+    g_scriptMemory.StoreUnchecked<int32_t>(cancel, -1);
+    const ScriptAddr value = g_scriptMemory.Allocate(4, BlockTag::MALLOC);
+    g_scriptMemory.StoreUnchecked<int32_t>(value, 77);
+    g_scriptMemory.StoreUnchecked<uint32_t>(out, ToOffset(value));
+    const int pumps = host_.PumpCount();
+    testing::internal::CaptureStderr();
+    Call("Select");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Result<int32_t>(), -1);
+    EXPECT_EQ(g_scriptMemory.LoadUnchecked<int32_t>(value), 77);  // the out-pointer untouched
+    EXPECT_EQ(host_.PumpCount(), pumps + 1);
+}
+
+TEST_F(BuiltinCall, StringStandInAnswersEmpty) {
+    Cell();
+    Cell();
+    testing::internal::CaptureStderr();
+    Call("GetCharaName");
+    testing::internal::GetCapturedStderr();
+    CString text("x");
+    StringCell::Load(result_, text);
+    EXPECT_STREQ(text.text, "");
+}
+
+}  // namespace
