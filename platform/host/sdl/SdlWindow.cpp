@@ -139,7 +139,16 @@ bool SdlHost::WaitForEvent(int timeoutMs) {
 bool SdlHost::PollEvent(Event& event) {
     if (!videoReady_) return false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    // Taken with SDL_PeepEvents rather than SDL_PollEvent: the latter stops at a marker of the
+    // previous loop, so after a throw left events queued, the next look would miss them.
+    bool pumped = false;
+    for (;;) {
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+            if (pumped) return false;
+            SDL_PumpEvents();
+            pumped = true;
+            continue;
+        }
         event = Event{};
         switch (e.type) {
             case SDL_KEYDOWN:
@@ -183,7 +192,6 @@ bool SdlHost::PollEvent(Event& event) {
                 break;
         }
     }
-    return false;
 }
 
 }  // namespace kestu
