@@ -2,11 +2,14 @@
 // joystick, presentation read back, and no display at all.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/InputDialog.h"
+#include "platform/host/BoxView.h"
 #include "platform/host/TextCodec.h"
 #include "platform/host/VirtualKeys.h"
 #include "platform/host/sdl/SdlHost.h"
@@ -38,7 +41,10 @@ class SdlWindow : public testing::Test {
 protected:
     void SetUp() override {
         previousShutDown_ = SetShutDownRoutine(ThrowShutDownRan);
-        ASSERT_NE(RegisterMainWindowClass(nullptr), 0);
+        // What RegisterMainWindowClass does but the per-user lock, which test programs running
+        // side by side would contend for (the lock has a test of its own below).
+        ASSERT_NE(RegisterWindowClass(kMainWindowClass, CWindow::SharedWindowProc), 0);
+        g_uiFont = host_.CreateFont(UiFontRequest());
         RegisterInputDialogClass(nullptr);
         g_mainWindow = new CMainWindow(nullptr);
         KESTU_REQUIRE(g_mainWindow->IsShown(), "SDL2's dummy video driver");
@@ -215,6 +221,15 @@ TEST_F(SdlWindow, AVirtualJoystickDrivesTheFlagsAndAxes) {
     PollInput();
     for (int flag = 0; flag < JOY_FLAG_COUNT; ++flag) EXPECT_EQ(g_joyNow[flag], 0) << flag;
     for (int a = 0; a < JOY_AXIS_COUNT; ++a) EXPECT_EQ(GetJoyAxisValue(a), 32768);
+}
+
+TEST(SdlInstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
+    std::string name = "kestu2-test-lock." + std::to_string(getpid());
+    SdlHost first, second;
+    EXPECT_TRUE(first.AcquireInstanceLock(name));
+    EXPECT_FALSE(second.AcquireInstanceLock(name));
+    first.ReleaseInstanceLock();
+    EXPECT_TRUE(second.AcquireInstanceLock(name));
 }
 
 TEST(SdlNoDisplay, OpeningTheWindowFailsWithAMessage) {
