@@ -131,6 +131,30 @@ inline bool IsLossyAssignment(TypeCode left, TypeCode right) {
     return left == TYPE_FLOAT && right == TYPE_DOUBLE;
 }
 
+template <Kind... Ks>
+struct KindList {};
+
+// The class of the pair (leftKind, rightKind) among the kinds each side accepts; null when
+// either kind is not among them.
+template <class Op, Kind... Ls, Kind... Rs>
+CExpression* MakeAssignmentPair(KindList<Ls...>, KindList<Rs...>, Kind leftKind, Kind rightKind,
+                                const char* position, CExpression* left, CExpression* right) {
+    return DispatchKind<Ls...>(leftKind, [&](auto leftTag) -> CExpression* {
+        constexpr Kind L = decltype(leftTag)::value;
+        return DispatchKind<Rs...>(rightKind, [&](auto rightTag) -> CExpression* {
+            constexpr Kind R = decltype(rightTag)::value;
+            return new CAssignmentNode<L, R, Op>(left->type, position, AsKind<L>(left),
+                                                 AsKind<R>(right));
+        });
+    });
+}
+
+using ArithmeticKinds = KindList<Kind::Char, Kind::Int, Kind::Float, Kind::Double>;
+using IntegerKinds = KindList<Kind::Char, Kind::Int>;
+using ElementPointerKinds =
+    KindList<Kind::CharPointer, Kind::IntPointer, Kind::FloatPointer, Kind::DoublePointer,
+             Kind::StringPointer, Kind::PointerPointer>;
+
 // The class of an arithmetic pair (both operands char, int, float or double), after the
 // pair's Warning0001 in the given text; null when the right operand is not arithmetic.
 template <class Op>
@@ -141,16 +165,8 @@ CExpression* MakeArithmeticAssignment(const char* position, CExpression* left, C
     if (IsLossyAssignment(left->type, right->type)) {
         ReportTypePair(position, lossyFormat, Op::kName, right->type, left->type);
     }
-    return DispatchKind<Kind::Char, Kind::Int, Kind::Float, Kind::Double>(
-        ScalarKindOf(left->type), [&](auto leftTag) -> CExpression* {
-            constexpr Kind L = decltype(leftTag)::value;
-            return DispatchKind<Kind::Char, Kind::Int, Kind::Float, Kind::Double>(
-                rightKind, [&](auto rightTag) -> CExpression* {
-                    constexpr Kind R = decltype(rightTag)::value;
-                    return new CAssignmentNode<L, R, Op>(left->type, position, AsKind<L>(left),
-                                                         AsKind<R>(right));
-                });
-        });
+    return MakeAssignmentPair<Op>(ArithmeticKinds{}, ArithmeticKinds{}, ScalarKindOf(left->type),
+                                  rightKind, position, left, right);
 }
 
 // The string class for any right operand that is not void (every pointer as the generic
@@ -169,16 +185,7 @@ CExpression* MakeStringAssignment(const char* position, CExpression* left, CExpr
 // The pointer classes of `+=` and `-=`: a char or int count; null for any other right operand.
 template <class Op>
 CExpression* MakePointerStep(const char* position, CExpression* left, CExpression* right) {
-    const Kind rightKind = ScalarKindOf(right->type);
-    return DispatchKind<Kind::CharPointer, Kind::IntPointer, Kind::FloatPointer,
-                        Kind::DoublePointer, Kind::StringPointer, Kind::PointerPointer>(
-        ElementPointerKindOf(left->type), [&](auto leftTag) -> CExpression* {
-            constexpr Kind L = decltype(leftTag)::value;
-            return DispatchKind<Kind::Char, Kind::Int>(
-                rightKind, [&](auto rightTag) -> CExpression* {
-                    constexpr Kind R = decltype(rightTag)::value;
-                    return new CAssignmentNode<L, R, Op>(left->type, position, AsKind<L>(left),
-                                                         AsKind<R>(right));
-                });
-        });
+    return MakeAssignmentPair<Op>(ElementPointerKinds{}, IntegerKinds{},
+                                  ElementPointerKindOf(left->type), ScalarKindOf(right->type),
+                                  position, left, right);
 }

@@ -57,16 +57,8 @@ CExpression* ResolveIntegerAssignment(const char* position, CExpression* left, C
         ReportCompileError(position, kErrorBadRight, Op::kName);
         return nullptr;
     }
-    return DispatchKind<Kind::Char, Kind::Int>(
-        ScalarKindOf(left->type), [&](auto leftTag) -> CExpression* {
-            constexpr Kind L = decltype(leftTag)::value;
-            return DispatchKind<Kind::Char, Kind::Int>(
-                rightKind, [&](auto rightTag) -> CExpression* {
-                    constexpr Kind R = decltype(rightTag)::value;
-                    return new CAssignmentNode<L, R, Op>(left->type, position, AsKind<L>(left),
-                                                         AsKind<R>(right));
-                });
-        });
+    return MakeAssignmentPair<Op>(IntegerKinds{}, IntegerKinds{}, ScalarKindOf(left->type),
+                                  rightKind, position, left, right);
 }
 
 }  // namespace

@@ -60,24 +60,19 @@ const char kErrorVoidPointer[] =
     "C\x83\x93\x83^"
     "\x82\xF0\x8Bt\x8EQ\x8F\xC6\x82\xB5\x82\xE6\x82\xA4\x82\xC6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
     "B\n";
-// "Warning0001: '%s': '%s' から '%s' に変換しました。データが失われているかもしれません。 \n"
-const char kWarningLossy[] =
-    "Warning0001: '%s': '%s' \x82\xA9\x82\xE7 '%s' "
-    "\x82\xC9\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B\x83"
-    "f\x81[\x83^"
-    "\x82\xAA\x8E\xB8\x82\xED\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x82\xE0\x82\xB5\x82\xEA\x82"
-    "\xDC\x82\xB9\x82\xF1\x81"
-    "B \n";
-// "Warning0001: '%s': '%s' から '%s' に変換しました。データが失われているかもしれません。\n"
-const char kWarningLossyTight[] =
-    "Warning0001: '%s': '%s' \x82\xA9\x82\xE7 '%s' "
-    "\x82\xC9\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B\x83"
-    "f\x81[\x83^"
-    "\x82\xAA\x8E\xB8\x82\xED\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x82\xE0\x82\xB5\x82\xEA\x82"
-    "\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
+// "Warning0001: '%s': '%s' から '%s' に変換しました。データが失われているかもしれません。"
+#define KESTU_LOSSY_TEXT                                                                           \
+    "Warning0001: '%s': '%s' \x82\xA9\x82\xE7 '%s' "                                               \
+    "\x82\xC9\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"                                 \
+    "B\x83"                                                                                        \
+    "f\x81[\x83^"                                                                                  \
+    "\x82\xAA\x8E\xB8\x82\xED\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x82\xE0\x82\xB5\x82\xEA\x82" \
+    "\xDC\x82\xB9\x82\xF1\x81"                                                                     \
+    "B"
+// The usual form ends with a blank before the line feed; a few messages have none.
+const char kWarningLossy[] = KESTU_LOSSY_TEXT " \n";
+const char kWarningLossyTight[] = KESTU_LOSSY_TEXT "\n";
+#undef KESTU_LOSSY_TEXT
 
 void ReportTypePair(const char* position, const char* format, const char* op, TypeCode from,
                     TypeCode to) {

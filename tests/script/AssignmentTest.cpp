@@ -109,6 +109,29 @@ protected:
 
     int32_t IntAt(uint32_t cell) { return g_scriptMemory.Load<int32_t>(ScriptAddr{cell}); }
 
+    // The value an assignment node answers and the value then in its left cell, both as
+    // double (exact for every char, int and float).
+    std::pair<double, double> AnswerAndStored(CExpression* node, TypeCode type, uint32_t cell) {
+        switch (type) {
+            case TYPE_CHAR: {
+                const double answer = node->EvaluateInt();
+                return {answer, g_scriptMemory.Load<int8_t>(ScriptAddr{cell})};
+            }
+            case TYPE_INT: {
+                const double answer = node->EvaluateInt();
+                return {answer, IntAt(cell)};
+            }
+            case TYPE_FLOAT: {
+                const double answer = static_cast<CFloatExpression*>(node)->Evaluate();
+                return {answer, g_scriptMemory.Load<float>(ScriptAddr{cell})};
+            }
+            default: {
+                const double answer = static_cast<CDoubleExpression*>(node)->Evaluate();
+                return {answer, g_scriptMemory.Load<double>(ScriptAddr{cell})};
+            }
+        }
+    }
+
     uint32_t lastCell = 0;
 };
 
@@ -217,25 +240,7 @@ TEST_F(AssignmentTest, AssignValues) {
     for (const auto& c : cases) {
         CExpression* node = CreateAssignOperator(nullptr, CellOf(c.left), LeafOf(c.right, c.value));
         ASSERT_NE(node, nullptr);
-        double answer, stored;
-        switch (c.left) {
-            case TYPE_CHAR:
-                answer = node->EvaluateInt();
-                stored = g_scriptMemory.Load<int8_t>(ScriptAddr{lastCell});
-                break;
-            case TYPE_INT:
-                answer = node->EvaluateInt();
-                stored = IntAt(lastCell);
-                break;
-            case TYPE_FLOAT:
-                answer = static_cast<CFloatExpression*>(node)->Evaluate();
-                stored = g_scriptMemory.Load<float>(ScriptAddr{lastCell});
-                break;
-            default:
-                answer = static_cast<CDoubleExpression*>(node)->Evaluate();
-                stored = g_scriptMemory.Load<double>(ScriptAddr{lastCell});
-                break;
-        }
+        const auto [answer, stored] = AnswerAndStored(node, c.left, lastCell);
         EXPECT_EQ(answer, c.stored) << ClassOf(node) << " " << c.value;
         EXPECT_EQ(stored, c.stored) << ClassOf(node) << " " << c.value;
     }
@@ -403,25 +408,7 @@ TEST_F(AssignmentTest, CompoundValues) {
         ASSERT_NE(node, nullptr);
         const std::string label =
             ClassOf(node) + " " + std::to_string(c.value) + ", " + std::to_string(c.operand);
-        double answer, stored;
-        switch (c.left) {
-            case TYPE_CHAR:
-                answer = node->EvaluateInt();
-                stored = g_scriptMemory.Load<int8_t>(ScriptAddr{lastCell});
-                break;
-            case TYPE_INT:
-                answer = node->EvaluateInt();
-                stored = IntAt(lastCell);
-                break;
-            case TYPE_FLOAT:
-                answer = static_cast<CFloatExpression*>(node)->Evaluate();
-                stored = g_scriptMemory.Load<float>(ScriptAddr{lastCell});
-                break;
-            default:
-                answer = static_cast<CDoubleExpression*>(node)->Evaluate();
-                stored = g_scriptMemory.Load<double>(ScriptAddr{lastCell});
-                break;
-        }
+        const auto [answer, stored] = AnswerAndStored(node, c.left, lastCell);
         EXPECT_EQ(answer, c.expected) << label;
         EXPECT_EQ(stored, c.expected) << label;
     }
@@ -573,6 +560,41 @@ TEST_F(AssignmentTest, IntegerCompoundTyping) {
                   std::vector<std::string>{"Error2004: '" + f.name +
                                            "': 左のオペランドが左辺値になっていません。\n"});
     }
+}
+
+// A store into a string cell in a hard region stops the script before any text is made or
+// freed; a corrupted cell as the target frees nothing that the codec did not make.
+TEST_F(AssignmentTest, StringStoresThroughBadCells) {
+    for (uint32_t cell : {16u, CScriptMemory::kHandleBegin + 8, CScriptMemory::kArenaEnd}) {
+        for (Resolver resolve : {CreateAssignOperator, CreateAddAssignOperator}) {
+            CExpression* node = resolve(nullptr, new CCellNode<Kind::String>(TYPE_STRING, cell),
+                                        new CTestStringLeaf("abc"));
+            const uint32_t top = g_scriptMemory.Top();
+            EXPECT_THROW(node->Execute(), CScriptFaultHandler) << cell;
+            EXPECT_EQ(g_scriptMemory.Top(), top) << cell;
+        }
+    }
+    // A cell that names a malloc block and one that names the middle of another text.
+    const uint32_t block = ToOffset(g_scriptMemory.Allocate(16, BlockTag::MALLOC));
+    const uint32_t other = NewStringCell("other");
+    const uint32_t otherText = g_scriptMemory.Load<uint32_t>(ScriptAddr{other});
+    for (uint32_t foreign : {block, otherText + 1}) {
+        const uint32_t cell = NewCell();
+        g_scriptMemory.Store<uint32_t>(ScriptAddr{cell}, foreign);
+        CreateAssignOperator(nullptr, new CCellNode<Kind::String>(TYPE_STRING, cell),
+                             new CTestStringLeaf("new"))
+            ->Execute();
+        EXPECT_EQ(StringAt(cell), "new");
+    }
+    EXPECT_TRUE(g_scriptMemory.IsBlockStart(ScriptAddr{block}, BlockTag::MALLOC));
+    EXPECT_EQ(StringAt(other), "other");
+}
+
+// A text that could never be stored raises the arena fault before the host builds it.
+TEST_F(AssignmentTest, AnAppendBeyondTheArenaIsAHardFault) {
+    EXPECT_NO_THROW(CheckScriptTextLength(kMaxScriptTextLength, nullptr));
+    EXPECT_THROW(CheckScriptTextLength(kMaxScriptTextLength + 1, nullptr), CScriptFaultHandler);
+    EXPECT_EQ(g_scriptFault.kind, ScriptFaultKind::OutOfMemory);
 }
 
 }  // namespace
