@@ -5,6 +5,7 @@
 #include "scenario/AttributeData.h"
 #include "scenario/DisorderData.h"
 #include "scenario/ItemClassData.h"
+#include "scenario/ListIndex.h"
 #include "scenario/OwnedList.h"
 #include "scenario/ScenarioData.h"
 #include "scenario/SkillData.h"
@@ -35,9 +36,9 @@ void CItemEffect::ResolveList(CItemEffect* first, int32_t attributeType, int32_t
     for (CRecord* r = first; r; r = r->next) {
         auto* effect = static_cast<CItemEffect*>(r);
         if (effect->type.value == attributeType)
-            effect->reference.Resolve(RootList(&CScenarioData::attributeList));
+            ResolveRef(effect->reference, RootList(&CScenarioData::attributeList));
         else if (effect->type.value == disorderType)
-            effect->reference.Resolve(RootList(&CScenarioData::disorderList));
+            ResolveRef(effect->reference, RootList(&CScenarioData::disorderList));
     }
 }
 
@@ -232,7 +233,7 @@ bool CWeaponData::Save(CDataFile& file) {
 }
 
 void CWeaponData::Resolve() {
-    ammoClass.Resolve(RootList(&CScenarioData::itemClassList));
+    ResolveRef(ammoClass, RootList(&CScenarioData::itemClassList));
     CItemEffect::ResolveList(effects, CWeaponEffect::kAttribute, CWeaponEffect::kDisorder);
     CEquipItemData::Resolve();
 }
@@ -369,7 +370,7 @@ bool CMagicBookData::Save(CDataFile& file) {
 }
 
 void CMagicBookData::Resolve() {
-    magic.Resolve(RootList(&CScenarioData::magicList));
+    ResolveRef(magic, RootList(&CScenarioData::magicList));
     CItemData::Resolve();
 }
 
@@ -405,7 +406,7 @@ bool CSkillBookData::Save(CDataFile& file) {
 }
 
 void CSkillBookData::Resolve() {
-    skill.Resolve(RootList(&CScenarioData::skillList));
+    ResolveRef(skill, RootList(&CScenarioData::skillList));
     CItemData::Resolve();
 }
 
@@ -425,6 +426,6 @@ bool CCharmData::Save(CDataFile& file) {
 }
 
 void CCharmData::Resolve() {
-    magic.Resolve(RootList(&CScenarioData::magicList));
+    ResolveRef(magic, RootList(&CScenarioData::magicList));
     CItemData::Resolve();
 }

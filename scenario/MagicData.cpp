@@ -5,6 +5,7 @@
 #include "platform/DataFile.h"
 #include "scenario/AttributeData.h"
 #include "scenario/DisorderData.h"
+#include "scenario/ListIndex.h"
 #include "scenario/OwnedList.h"
 #include "scenario/ScenarioData.h"
 #include "scenario/SkillData.h"
@@ -108,7 +109,7 @@ CMagicData* CMagicData::CreateByKind(int32_t newKind) const {
 }
 
 void CMagicData::Resolve() {
-    attribute.Resolve(RootList(&CScenarioData::attributeList));
+    ResolveRef(attribute, RootList(&CScenarioData::attributeList));
     if (prerequisites) prerequisites->Resolve();
 }
 
@@ -326,6 +327,6 @@ bool CSummonMagicData::SaveOwnPart(CDataFile& file) {
 }
 
 void CSummonMagicData::Resolve() {
-    character.Resolve(RootList(&CScenarioData::charaList));
+    ResolveRef(character, RootList(&CScenarioData::charaList));
     CMagicData::Resolve();
 }

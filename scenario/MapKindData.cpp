@@ -3,6 +3,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/DataFile.h"
+#include "scenario/ListIndex.h"
 #include "scenario/ScenarioData.h"
 #include "scenario/Sheets.h"
 
@@ -106,7 +107,8 @@ void CSurfaceData::Draw(CBitmap& dest, int x, int y, int height, int direction, 
 
 void CSurfaceData::Resolve(CSurfaceData* first) {
     CRecord* list = g_scenarioData ? g_scenarioData->surfaceList : nullptr;
-    for (CRecord* r = first; r; r = r->next) static_cast<CSurfaceData*>(r)->nextKind.Resolve(list);
+    for (CRecord* r = first; r; r = r->next)
+        ResolveRef(static_cast<CSurfaceData*>(r)->nextKind, list);
 }
 
 // ---- Object kinds -------------------------------------------------------------------------
@@ -142,7 +144,7 @@ void CObjectData::Resolve(CObjectData* first) {
     CRecord* list = g_scenarioData ? g_scenarioData->objectList : nullptr;
     for (CRecord* r = first; r; r = r->next) {
         auto* kind = static_cast<CObjectData*>(r);
-        kind->nextKind.Resolve(list);
-        kind->cutAwayKind.Resolve(list);
+        ResolveRef(kind->nextKind, list);
+        ResolveRef(kind->cutAwayKind, list);
     }
 }

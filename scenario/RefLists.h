@@ -3,6 +3,7 @@
 
 #include "platform/Record.h"
 #include "scenario/DataField.h"
+#include "scenario/ListIndex.h"
 
 // What every typed list shares: its clone copies the node and its whole tail, it loads and
 // saves as the bare reference node (presence word, id), and creates its successors as
@@ -18,6 +19,8 @@ public:
     }
     bool Save(CDataFile& file) override { return CRecordRef::Save(file); }
     CRecord* CreateNext(CDataFile&) override { return new Successor; }
+    // The whole chain in one loop, through the resolve pass's indexes when they are active.
+    void Resolve() override { ResolveRefChain(this); }
 };
 
 class CAttributeRefList : public CTypedRefList<CAttributeRefList, CAttributeRefList> {

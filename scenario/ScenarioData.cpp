@@ -9,6 +9,7 @@
 #include "scenario/GroupData.h"
 #include "scenario/ItemClassData.h"
 #include "scenario/ItemData.h"
+#include "scenario/ListIndex.h"
 #include "scenario/MagicData.h"
 #include "scenario/MapKindData.h"
 #include "scenario/SkillData.h"
@@ -212,6 +213,11 @@ void CScenarioData::ResolveReferences() {
     // The resolvers find their target lists through g_scenarioData.
     CScenarioData* const before = g_scenarioData;
     g_scenarioData = this;
+    // Lookups by id go through one index per list: the walks of FindById would make the
+    // pass quadratic in the list lengths.
+    const CResolveIndexes indexes{attributeList,  disorderList, magicList, itemClassList,
+                                  equipPlaceList, itemList,     skillList, groupList,
+                                  charaList,      surfaceList,  objectList};
     CAttributeData::Resolve(attributeList);
     CDisorderData::Resolve(disorderList);
     CMagicData::ResolveList(magicList);

@@ -8,6 +8,7 @@
 #include "platform/host/TextCodec.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "scenario/Accessors.h"
+#include "scenario/ListIndex.h"
 #include "scenario/OwnedList.h"
 #include "scenario/Sheets.h"
 #include "tests/scenario/ScenarioFileSupport.h"
@@ -335,6 +336,30 @@ TEST_F(ScenarioFileTest, OutOfOrderListResolvesOnlyUpToWhereTheSearchStops) {
     EXPECT_EQ(At<CItemData>(root->itemList, 7)->prerequisites->ref.record, nullptr);
 }
 
+TEST_F(ScenarioFileTest, IndexAnswersExactlyAsTheWalk) {
+    const std::vector<std::vector<int32_t>> lists = {
+        {1, 2, 3, 4}, {2, 1, 3}, {5, 3, 4, 6, 6, 9},     {0, 0, 1}, {3, 3, 2, 7},
+        {-4, -1, 2},  {9},       {4, 1, 2, 3, 8, 5, 10},
+    };
+    for (const auto& ids : lists) {
+        CItemClassData* head = nullptr;
+        CRecord* last = nullptr;
+        for (int32_t id : ids) {
+            auto* r = new CItemClassData;
+            r->id = id;
+            if (last)
+                last->next = r;
+            else
+                head = r;
+            last = r;
+        }
+        std::unique_ptr<CItemClassData> owner(head);
+        const CListIndex index(head);
+        for (int32_t id = -5; id <= 12; ++id)
+            EXPECT_EQ(index.Find(id), CRecord::FindById(head, id)) << ids.size() << ": " << id;
+    }
+}
+
 TEST_F(ScenarioFileTest, LongListsLoadResolveAndDeleteInLoops) {
     CScenarioData big;
     FillHeader(big);
@@ -344,7 +369,10 @@ TEST_F(ScenarioFileTest, LongListsLoadResolveAndDeleteInLoops) {
     for (int i = 1; i <= kItems; ++i) {
         auto* item = new CItemData;
         item->id = i;
-        (last ? last->next : reinterpret_cast<CRecord*&>(first)) = item;
+        if (last)
+            last->next = item;
+        else
+            first = item;
         last = item;
     }
     big.itemList = first;
