@@ -4,6 +4,7 @@
 
 #include "script/compiler/CompileError.h"
 #include "script/compiler/ExpressionParser.h"
+#include "script/compiler/ParseStack.h"
 #include "script/compiler/Scanner.h"
 #include "script/compiler/StatementParser.h"
 #include "script/runtime/BlockStatement.h"
@@ -373,9 +374,10 @@ const char* AbortParse() {
     return nullptr;
 }
 
-const char* ParseSource(const char* p) {
-    g_sourceStopped = false;
-    g_parseAborted = false;
+namespace {
+
+// The loop of ParseSource, run on the parse stack.
+const char* ParseDeclarations(const char* p) {
     while (*p != '\0') {
         if (const char* next = ParseGlobalDeclaration(p)) {
             p = next;
@@ -394,6 +396,16 @@ const char* ParseSource(const char* p) {
         if ((p = SkipDeclaration(p)) == nullptr) return nullptr;
     }
     return p;
+}
+
+}  // namespace
+
+const char* ParseSource(const char* p) {
+    g_sourceStopped = false;
+    g_parseAborted = false;
+    const char* end = nullptr;
+    RunOnParseStack([&] { end = ParseDeclarations(p); });
+    return end;
 }
 
 const char* ParseGlobalDeclaration(const char* p) {
