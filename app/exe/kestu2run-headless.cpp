@@ -3,6 +3,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -129,10 +130,25 @@ std::unique_ptr<std::ofstream> g_trace;
 HeadlessPlayerHost* g_host = nullptr;
 bool g_unansweredOk = false;
 
+const std::chrono::steady_clock::time_point g_started = std::chrono::steady_clock::now();
+
 void TraceLine(const std::string& line) {
     if (!g_trace) return;
     *g_trace << line << '\n';
     g_trace->flush();
+}
+
+// The player's own lines; the title's start also notes the real time since the start of main,
+// which the start-up benchmark reads.
+void TraceAppLine(const std::string& line) {
+    TraceLine(line);
+    if (line == "step RunTitle") {
+        const std::chrono::duration<double, std::milli> real =
+            std::chrono::steady_clock::now() - g_started;
+        char text[48];
+        std::snprintf(text, sizeof text, "real-ms %.3f", real.count());
+        TraceLine(text);
+    }
 }
 
 int FinalStatus(int status) {
@@ -165,7 +181,7 @@ int main(int argc, char** argv) {
             return kUsageStatus;
         }
         host.SetTraceSink(TraceLine);
-        SetAppTraceSink(TraceLine);
+        SetAppTraceSink(TraceAppLine);
     }
     if (!options.inputFile.empty()) {
         std::string error;
