@@ -29,6 +29,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/TextCodec.h"
 #include "scenario/ScenarioData.h"
+#include "script/compiler/SystemFunctions.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptObject.h"
 
@@ -111,15 +112,7 @@ void RunShutDownSteps() {
         g_script = nullptr;
     });
     Step("DeleteScriptObjects", [] { DeleteScriptObjects(); });
-    Step("FreeSystemFunctions", [] {
-        if (g_appHooks.freeSystemFunctions != nullptr) {
-            g_appHooks.freeSystemFunctions();
-        } else {
-            g_systemFunctions.Delete();
-            SetObjectRegistry(&g_systemObjects);
-            DeleteScriptObjects();
-        }
-    });
+    Step("FreeSystemFunctions", [] { FreeSystemFunctions(); });
     Step("DeleteMap", [] {
         if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
         if (g_appHooks.deleteCurrentMap != nullptr) g_appHooks.deleteCurrentMap();

@@ -18,8 +18,6 @@ struct AppHooks {
     bool (*loadScriptData)(CScript& script) = nullptr;
     // Runs a non-static void function without parameters by name; false after its message.
     bool (*runFunction)(CScript& script, const CString& name) = nullptr;
-    // The declaration primitives' end: the built-in declarations and their registry.
-    void (*freeSystemFunctions)() = nullptr;
     // The global save "Global.ks".
     void (*saveGlobalSave)() = nullptr;
     void (*loadGlobalSave)() = nullptr;
@@ -37,11 +35,6 @@ struct AppHooks {
     // view globals (steps 3 to 5); the ten common hotkey slots (the last step).
     void (*resetWorld)() = nullptr;
     void (*clearHotkeys)() = nullptr;
-    // The declaration primitives: one built-in with its return type and handler, then each
-    // parameter type, then the end of the declaration.
-    void (*addSystemFunction)(const char* name, uint32_t returnType, void (*handler)()) = nullptr;
-    void (*addSystemParam)(uint32_t type) = nullptr;
-    void (*endSystemFunction)() = nullptr;
     // LoadMapFile's world steps: the item and magic use records; then a new, empty current map
     // that reads the rest of the open file (false after its newer-version message; the partly
     // read map stays current).

@@ -2,11 +2,11 @@
 #include "app/builtins/BuiltinTable.h"
 
 #include "app/Config.h"
-#include "app/Hooks.h"
 #include "app/builtins/SampleBuiltins.h"
 #include "app/builtins/StandIns.h"
 #include "platform/FpsDisplay.h"
 #include "platform/FrameStep.h"
+#include "script/compiler/SystemFunctions.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptObject.h"
 
@@ -545,12 +545,9 @@ void RegisterSystemFunctions() {
     SetObjectRegistry(&g_systemObjects);
     DeleteScriptObjects();
     g_systemFunctions.Delete();
-    // Waiting for the engine's declaration primitives: until they are installed the scripts
-    // see no built-ins.
-    if (g_appHooks.addSystemFunction == nullptr) return;
     for (const BuiltinEntry& entry : kBuiltins) {
-        g_appHooks.addSystemFunction(entry.name, entry.returnType, entry.handler);
-        for (int i = 0; i < entry.paramCount; ++i) g_appHooks.addSystemParam(entry.params[i]);
-        g_appHooks.endSystemFunction();
+        AddSystemFunction(entry.name, entry.returnType, entry.handler);
+        for (int i = 0; i < entry.paramCount; ++i) AddSystemParam(entry.params[i]);
+        EndSystemFunction();
     }
 }

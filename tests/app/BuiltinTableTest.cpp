@@ -1,6 +1,7 @@
 // The built-in table against its golden figures, and the calling convention of the handlers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -9,9 +10,13 @@
 #include "app/builtins/SampleBuiltins.h"
 #include "platform/Input.h"
 #include "platform/host/headless/HeadlessHost.h"
+#include "script/compiler/SystemFunctions.h"
+#include "script/runtime/Script.h"
 #include "script/runtime/ScriptFault.h"
+#include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/StringCell.h"
+#include "script/runtime/Variable.h"
 
 namespace {
 
@@ -389,6 +394,43 @@ TEST_F(BuiltinCall, StringStandInAnswersEmpty) {
     CString text("x");
     StringCell::Load(result_, text);
     EXPECT_STREQ(text.text, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The declarations the script engine receives: one function per entry, parameters named
+// arg00 upwards as autos without a storage class, counted.
+TEST(BuiltinDeclarations, RegistrationDeclaresTheTable) {
+    RegisterSystemFunctions();
+    ASSERT_EQ(g_systemFunctions.count, kBuiltinCount);
+    const BuiltinEntry* table = GetBuiltinTable();
+    int i = 0;
+    for (CDeclaration* d = g_systemFunctions.head; d != nullptr; d = d->next, ++i) {
+        auto* function = static_cast<CScriptFunction*>(d);
+        ASSERT_LT(i, kBuiltinCount);
+        EXPECT_STREQ(function->name.text, table[i].name);
+        EXPECT_EQ(function->returnType, table[i].returnType);
+        EXPECT_EQ(function->handler, table[i].handler);
+        EXPECT_EQ(function->body, nullptr);
+        ASSERT_EQ(function->parameterCount, table[i].paramCount) << table[i].name;
+        for (int p = 0; p < table[i].paramCount; ++p) {
+            char name[8];
+            std::snprintf(name, sizeof name, "arg%02d", p);
+            const CVariable* parameter = function->FindParameter(CString(name));
+            ASSERT_NE(parameter, nullptr) << table[i].name << " " << name;
+            EXPECT_EQ(parameter->type, table[i].params[p]);
+            EXPECT_EQ(parameter->kind, VK_AUTO);
+            EXPECT_EQ(parameter->storageClass, SC_NONE);
+        }
+    }
+    // Found by name through the module's lookup, as the compiler resolves calls.
+    CScript script;
+    EXPECT_NE(script.FindFunction(CString("TransitAnim")), nullptr);
+    FreeSystemFunctions();
+    EXPECT_EQ(g_systemFunctions.count, 0);
+    EXPECT_EQ(g_systemObjects, nullptr);
 }
 
 }  // namespace
