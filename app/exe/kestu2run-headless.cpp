@@ -16,7 +16,9 @@
 #include "app/AppTrace.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "platform/host/TextCodec.h"
 #include "platform/host/headless/HeadlessHost.h"
+#include "script/compiler/CompileError.h"
 
 namespace {
 
@@ -151,6 +153,15 @@ void TraceAppLine(const std::string& line) {
     }
 }
 
+// --compile-log: the compiler's messages on stderr, as UTF-8.
+class StderrCompileLog : public CCompileLog {
+public:
+    void Write(const char* text, size_t length) override {
+        const std::string utf8 = kestu::Cp932ToUtf8Lossy(std::string_view(text, length));
+        std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    }
+};
+
 int FinalStatus(int status) {
     if (status == 0 && !g_unansweredOk && g_host != nullptr && g_host->UnansweredBoxes() > 0) {
         std::fprintf(stderr, "headless: %d message box(es) went unanswered\n",
@@ -204,6 +215,8 @@ int main(int argc, char** argv) {
                              file.c_str());
         });
     }
+    static StderrCompileLog compileLog;
+    if (options.compileLog) g_compileLog = &compileLog;
     g_unansweredOk = options.unansweredOk;
     g_exitStatusFilter = FinalStatus;
     std::fflush(stdout);
