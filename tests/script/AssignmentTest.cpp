@@ -7,37 +7,13 @@
 #include "script/compiler/Resolvers.h"
 #include "script/compiler/UntypedNodes.h"
 #include "script/nodes/ConstantExpression.h"
-#include "tests/script/OperatorTestNodes.h"
+#include "tests/script/OperatorFixture.h"
 
 namespace {
 
-constexpr TypeCode kCharPtr = TYPE_CHAR + 1;
-constexpr TypeCode kIntPtr = TYPE_INT + 1;
-constexpr TypeCode kDoublePtr = TYPE_DOUBLE + 1;
-constexpr TypeCode kStringPtr = TYPE_STRING + 1;
-constexpr TypeCode kVoidPtr = TYPE_VOID + 1;
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 
 using Resolver = CExpression* (*)(const char*, CExpression*, CExpression*);
-
-// A value of a type, as a non-constant leaf.
-CExpression* LeafOf(TypeCode type, double value = 0) {
-    if (IsPointerType(type)) {
-        return new CTestLeaf<Kind::Pointer>(type, static_cast<uint32_t>(value));
-    }
-    switch (type) {
-        case TYPE_CHAR:
-            return new CTestLeaf<Kind::Char>(type, static_cast<int8_t>(value));
-        case TYPE_FLOAT:
-            return new CTestLeaf<Kind::Float>(type, static_cast<float>(value));
-        case TYPE_DOUBLE:
-            return new CTestLeaf<Kind::Double>(type, value);
-        case TYPE_STRING:
-            return new CTestStringLeaf("");
-        default:
-            return new CTestLeaf<Kind::Int>(type, static_cast<int32_t>(value));
-    }
-}
 
 // Writes `store` into an int cell when evaluated, then answers `value`: a right operand
 // whose side effect shows when the left value is read.
@@ -96,7 +72,7 @@ protected:
     void ExpectTyping(Resolver resolve, const std::vector<TypingCase>& cases) {
         for (const TypingCase& c : cases) {
             log.bytes.clear();
-            CExpression* node = resolve(nullptr, CellOf(c.left), LeafOf(c.right));
+            CExpression* node = resolve(nullptr, CellOf(c.left), Operand(c.right));
             const std::string label =
                 std::string(GetTypeName(c.left).text) + ", " + GetTypeName(c.right).text;
             EXPECT_EQ(node ? ClassOf(node) : "", c.expectedClass) << label;
@@ -167,12 +143,12 @@ TEST_F(AssignmentTest, AssignTyping) {
 
 TEST_F(AssignmentTest, AssignMessagesAndOperandChecksInOrder) {
     // A void operand is reported before an rvalue on the left.
-    EXPECT_EQ(CreateAssignOperator(nullptr, LeafOf(TYPE_INT), LeafOf(TYPE_VOID)), nullptr);
+    EXPECT_EQ(CreateAssignOperator(nullptr, Operand(TYPE_INT), Operand(TYPE_VOID)), nullptr);
     EXPECT_EQ(
-        CreateAssignOperator(nullptr, new CIntConstant(TYPE_INT, nullptr, 1), LeafOf(TYPE_STRING)),
+        CreateAssignOperator(nullptr, new CIntConstant(TYPE_INT, nullptr, 1), Operand(TYPE_STRING)),
         nullptr);
-    EXPECT_EQ(CreateAssignOperator(nullptr, CellOf(kIntPtr), LeafOf(TYPE_INT)), nullptr);
-    EXPECT_NE(CreateAssignOperator(nullptr, CellOf(TYPE_INT), LeafOf(TYPE_DOUBLE)), nullptr);
+    EXPECT_EQ(CreateAssignOperator(nullptr, CellOf(kIntPtr), Operand(TYPE_INT)), nullptr);
+    EXPECT_NE(CreateAssignOperator(nullptr, CellOf(TYPE_INT), Operand(TYPE_DOUBLE)), nullptr);
     EXPECT_EQ(MessageTexts(log),
               (std::vector<std::string>{
                   "Error2001: '=': void 型のオペランドを持っています。\n",
@@ -184,9 +160,9 @@ TEST_F(AssignmentTest, AssignMessagesAndOperandChecksInOrder) {
 }
 
 TEST_F(AssignmentTest, AnAssignmentIsNoLValue) {
-    CExpression* inner = CreateAssignOperator(nullptr, CellOf(TYPE_INT), LeafOf(TYPE_INT));
+    CExpression* inner = CreateAssignOperator(nullptr, CellOf(TYPE_INT), Operand(TYPE_INT));
     EXPECT_FALSE(inner->IsLValue());
-    EXPECT_EQ(CreateAssignOperator(nullptr, inner, LeafOf(TYPE_INT)), nullptr);
+    EXPECT_EQ(CreateAssignOperator(nullptr, inner, Operand(TYPE_INT)), nullptr);
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0].code, "Error2004");
 }
@@ -238,7 +214,8 @@ TEST_F(AssignmentTest, AssignValues) {
         {TYPE_INT, TYPE_DOUBLE, 4294967298.0, 2},  // low 32 bits of the 64-bit truncation
     };
     for (const auto& c : cases) {
-        CExpression* node = CreateAssignOperator(nullptr, CellOf(c.left), LeafOf(c.right, c.value));
+        CExpression* node =
+            CreateAssignOperator(nullptr, CellOf(c.left), Operand(c.right, c.value));
         ASSERT_NE(node, nullptr);
         const auto [answer, stored] = AnswerAndStored(node, c.left, lastCell);
         EXPECT_EQ(answer, c.stored) << ClassOf(node) << " " << c.value;
@@ -347,7 +324,7 @@ TEST_F(AssignmentTest, CompoundMessagesKeepTheirExactTexts) {
     };
     for (const auto& c : cases) {
         log.bytes.clear();
-        c.resolve(nullptr, CellOf(c.left), LeafOf(c.right));
+        c.resolve(nullptr, CellOf(c.left), Operand(c.right));
         EXPECT_EQ(MessageTexts(log), std::vector<std::string>{c.text});
     }
 }
@@ -404,7 +381,8 @@ TEST_F(AssignmentTest, CompoundValues) {
         {CreateModuloAssignOperator, TYPE_INT, 7, TYPE_INT, -3, 1},
     };
     for (const CompoundCase& c : cases) {
-        CExpression* node = c.resolve(nullptr, CellOf(c.left, c.value), LeafOf(c.right, c.operand));
+        CExpression* node =
+            c.resolve(nullptr, CellOf(c.left, c.value), Operand(c.right, c.operand));
         ASSERT_NE(node, nullptr);
         const std::string label =
             ClassOf(node) + " " + std::to_string(c.value) + ", " + std::to_string(c.operand);
@@ -434,14 +412,14 @@ TEST_F(AssignmentTest, PointerStepsMoveByWholeElements) {
     };
     for (const auto& c : cases) {
         CExpression* node =
-            c.resolve(nullptr, CellOf(c.type, 0x20000), LeafOf(c.countType, c.count));
+            c.resolve(nullptr, CellOf(c.type, 0x20000), Operand(c.countType, c.count));
         ASSERT_NE(node, nullptr) << GetTypeName(c.type).text;
         EXPECT_EQ(node->EvaluateInt(), 0x20000 + c.moved) << ClassOf(node);
         EXPECT_EQ(IntAt(lastCell), 0x20000 + c.moved) << ClassOf(node);
     }
     // The address wraps at 32 bits.
     CExpression* wrap =
-        CreateSubtractAssignOperator(nullptr, CellOf(kIntPtr, 0), LeafOf(TYPE_INT, 1));
+        CreateSubtractAssignOperator(nullptr, CellOf(kIntPtr, 0), Operand(TYPE_INT, 1));
     EXPECT_EQ(static_cast<uint32_t>(wrap->EvaluateInt()), 0xFFFFFFFCu);
 }
 
@@ -476,7 +454,7 @@ TEST_F(AssignmentTest, RightGroupingOfCompoundAssignments) {
     const uint32_t aCell = lastCell;
     CExpression* b = CellOf(TYPE_INT, 5);
     const uint32_t bCell = lastCell;
-    CreateAddAssignOperator(nullptr, a, CreateAddAssignOperator(nullptr, b, LeafOf(TYPE_INT, 1)))
+    CreateAddAssignOperator(nullptr, a, CreateAddAssignOperator(nullptr, b, Operand(TYPE_INT, 1)))
         ->Execute();
     EXPECT_EQ(IntAt(bCell), 6);
     EXPECT_EQ(IntAt(aCell), 16);
@@ -555,7 +533,7 @@ TEST_F(AssignmentTest, IntegerCompoundTyping) {
                                 });
         // An rvalue of int type on the left.
         log.bytes.clear();
-        EXPECT_EQ(f.resolve(nullptr, LeafOf(TYPE_INT), LeafOf(TYPE_INT)), nullptr);
+        EXPECT_EQ(f.resolve(nullptr, Operand(TYPE_INT), Operand(TYPE_INT)), nullptr);
         EXPECT_EQ(MessageTexts(log),
                   std::vector<std::string>{"Error2004: '" + f.name +
                                            "': 左のオペランドが左辺値になっていません。\n"});

@@ -8,16 +8,9 @@
 #include "script/compiler/UntypedNodes.h"
 #include "script/nodes/CastOperator.h"
 #include "script/nodes/ConstantExpression.h"
-#include "tests/script/OperatorTestNodes.h"
+#include "tests/script/OperatorFixture.h"
 
 namespace {
-
-constexpr TypeCode kCharPtr = TYPE_CHAR + 1;
-constexpr TypeCode kIntPtr = TYPE_INT + 1;
-constexpr TypeCode kFloatPtr = TYPE_FLOAT + 1;
-constexpr TypeCode kDoublePtr = TYPE_DOUBLE + 1;
-constexpr TypeCode kStringPtr = TYPE_STRING + 1;
-constexpr TypeCode kVoidPtr = TYPE_VOID + 1;
 
 // A typed operand of `type` over a fresh cell (an lvalue), or a non-constant rvalue.
 CExpression* CellOf(TypeCode type, uint32_t cell) {
@@ -33,22 +26,6 @@ CExpression* CellOf(TypeCode type, uint32_t cell) {
             return new CCellNode<Kind::String>(type, cell);
         default:  // int, and void as a void call is of the int kind
             return new CCellNode<Kind::Int>(type, cell);
-    }
-}
-
-CExpression* RvalueOf(TypeCode type) {
-    if (IsPointerType(type)) return new CTestLeaf<Kind::Pointer>(type, 0);
-    switch (type) {
-        case TYPE_CHAR:
-            return new CTestLeaf<Kind::Char>(type, 0);
-        case TYPE_FLOAT:
-            return new CTestLeaf<Kind::Float>(type, 0);
-        case TYPE_DOUBLE:
-            return new CTestLeaf<Kind::Double>(type, 0);
-        case TYPE_STRING:
-            return new CTestStringLeaf("");
-        default:
-            return new CTestLeaf<Kind::Int>(type, 0);
     }
 }
 
@@ -78,7 +55,7 @@ protected:
     void ExpectTyping(Resolver resolve, const std::vector<TypingCase>& cases) {
         for (const TypingCase& c : cases) {
             log.bytes.clear();
-            CExpression* operand = c.lvalue ? CellOf(c.operand, NewCell()) : RvalueOf(c.operand);
+            CExpression* operand = c.lvalue ? CellOf(c.operand, NewCell()) : Operand(c.operand);
             CExpression* node = resolve(nullptr, operand);
             const std::string label =
                 GetTypeName(c.operand).text + std::string(" ") + (c.lvalue ? "lvalue" : "rvalue");
@@ -304,7 +281,7 @@ TEST_F(UnaryOperatorTest, CastTypingAndMessages) {
     };
     for (const Case& c : cases) {
         log.bytes.clear();
-        CExpression* node = CreateCastOperator(nullptr, RvalueOf(c.from), c.to);
+        CExpression* node = CreateCastOperator(nullptr, Operand(c.from), c.to);
         const std::string label =
             std::string(GetTypeName(c.from).text) + " to " + GetTypeName(c.to).text;
         EXPECT_EQ(node ? ClassOf(node) : "", c.expectedClass) << label;
@@ -376,53 +353,53 @@ TEST_F(UnaryOperatorTest, ImplicitConversions) {
     };
     auto constant = [](int32_t v) { return new CIntConstant(TYPE_INT, nullptr, v); };
     const Case cases[] = {
-        {RvalueOf(TYPE_DOUBLE),
+        {Operand(TYPE_DOUBLE),
          TYPE_INT,
          "cast:Int<-Double",
          {"Warning0001: 'cast': 'double' " + lossy}},
-        {RvalueOf(TYPE_FLOAT),
+        {Operand(TYPE_FLOAT),
          TYPE_CHAR,
          "cast:Char<-Float",
          {"Warning0001: 'cast': 'float' から 'char' "
           "に変換しました。データが失われているかもしれません。 \n"}},
-        {RvalueOf(TYPE_DOUBLE),
+        {Operand(TYPE_DOUBLE),
          TYPE_FLOAT,
          "cast:Float<-Double",
          {"Warning0001: 'cast': 'double' から 'float' "
           "に変換しました。データが失われているかもしれません。 \n"}},
-        {RvalueOf(TYPE_INT), TYPE_DOUBLE, "cast:Double<-Int", {}},
-        {RvalueOf(TYPE_INT), TYPE_STRING, "cast:String<-Int", {}},
-        {RvalueOf(TYPE_STRING), TYPE_STRING, "cast:String<-String", {}},
-        {RvalueOf(TYPE_STRING),
+        {Operand(TYPE_INT), TYPE_DOUBLE, "cast:Double<-Int", {}},
+        {Operand(TYPE_INT), TYPE_STRING, "cast:String<-Int", {}},
+        {Operand(TYPE_STRING), TYPE_STRING, "cast:String<-String", {}},
+        {Operand(TYPE_STRING),
          TYPE_INT,
          "",
          {"Error2006: 'cast': 'string' から 'int' に変換することはできません。\n"}},
-        {RvalueOf(kIntPtr),
+        {Operand(kIntPtr),
          TYPE_STRING,
          "",
          {"Error2006: 'cast': 'int *' から 'string' に変換することはできません。\n"}},
         {constant(0), kCharPtr, "cast:Pointer<-Pointer", {}},
         {new CCharConstant(TYPE_CHAR, nullptr, 0), kIntPtr, "cast:Pointer<-Pointer", {}},
         {constant(5), kCharPtr, "", {}},
-        {RvalueOf(TYPE_INT),
+        {Operand(TYPE_INT),
          kIntPtr,
          "",
          {"Error2006: 'cast': 'int' から 'int *' に変換することはできません。\n"}},
-        {RvalueOf(kCharPtr), kVoidPtr, "cast:Pointer<-Pointer", {}},
-        {RvalueOf(kVoidPtr),
+        {Operand(kCharPtr), kVoidPtr, "cast:Pointer<-Pointer", {}},
+        {Operand(kVoidPtr),
          kCharPtr,
          "",
          {"Error2006: 'cast': 'void *' から 'char *' に変換することはできません。\n"}},
-        {RvalueOf(kIntPtr),
+        {Operand(kIntPtr),
          kIntPtr + 1,
          "",
          {"Error2006: 'cast': 'int *' から 'int **' に変換することはできません。\n"}},
-        {RvalueOf(kIntPtr), kIntPtr, "cast:Pointer<-Pointer", {}},
+        {Operand(kIntPtr), kIntPtr, "cast:Pointer<-Pointer", {}},
         {constant(0),
          TYPE_VOID,
          "",
          {"Error2006: 'cast': 'int' から 'void' に変換することはできません。\n"}},
-        {RvalueOf(TYPE_VOID), TYPE_VOID, "cast:Int<-Int", {}},
+        {Operand(TYPE_VOID), TYPE_VOID, "cast:Int<-Int", {}},
     };
     for (const Case& c : cases) {
         log.bytes.clear();
@@ -532,10 +509,10 @@ TEST_F(UnaryOperatorTest, SizeofOfExpressions) {
         {new CArrayLeaf(kDoublePtr, 2), 16},
         {new CArrayLeaf(kIntPtr + 1, 3), 12},
         {new CArrayLeaf(kIntPtr, 0), 4},
-        {RvalueOf(TYPE_STRING), 8},
-        {RvalueOf(TYPE_DOUBLE), 8},
-        {RvalueOf(TYPE_CHAR), 1},
-        {RvalueOf(TYPE_FLOAT), 4},
+        {Operand(TYPE_STRING), 8},
+        {Operand(TYPE_DOUBLE), 8},
+        {Operand(TYPE_CHAR), 1},
+        {Operand(TYPE_FLOAT), 4},
     };
     for (const auto& c : cases) {
         const TypeCode type = c.operand->type;
@@ -543,7 +520,7 @@ TEST_F(UnaryOperatorTest, SizeofOfExpressions) {
         ASSERT_EQ(ClassOf(node), "const:Int") << GetTypeName(type).text;
         EXPECT_EQ(node->EvaluateInt(), c.expected) << GetTypeName(type).text;
     }
-    EXPECT_EQ(CreateSizeofOperator(nullptr, RvalueOf(TYPE_VOID)), nullptr);
+    EXPECT_EQ(CreateSizeofOperator(nullptr, Operand(TYPE_VOID)), nullptr);
     EXPECT_EQ(
         MessageTexts(log),
         std::vector<std::string>{"Error2018: 'sizeof': void 型のサイズは定義されていません。\n"});
