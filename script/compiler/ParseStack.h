@@ -6,7 +6,7 @@
 // Statements nest up to kMaxStatementNesting deep and the deepest statement may hold an
 // expression nested kMaxExpressionNesting deep; under the sanitizers that needs far more
 // than the 8 MiB of a main thread. Only the pages a parse touches are ever committed.
-constexpr size_t kParseStackSize = size_t{512} << 20;
+constexpr size_t kParseStackSize = size_t{64} << 20;
 
 // Calls `work` on a thread whose stack is kParseStackSize bytes and waits for it, so the
 // program stays single-threaded in effect. An exception from `work` is rethrown here.

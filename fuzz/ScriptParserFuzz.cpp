@@ -1,0 +1,58 @@
+// Fuzz target: any bytes as one script source, parsed into a module and torn down.
+#include <cstddef>
+#include <cstdint>
+
+#include "script/compiler/CompileError.h"
+#include "script/compiler/SystemFunctions.h"
+#include "script/runtime/BlockStatement.h"
+#include "script/runtime/Script.h"
+#include "script/runtime/ScriptFolder.h"
+#include "script/runtime/ScriptFunction.h"
+#include "script/runtime/ScriptSource.h"
+
+namespace {
+
+// Takes the messages, so that their formatting runs too.
+class CDiscardLog : public CCompileLog {
+public:
+    void Write(const char*, size_t) override {}
+};
+
+void NoHandler() {}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    SetObjectRegistry(&g_systemObjects);
+    AddSystemFunction("Wait", TYPE_VOID, NoHandler);
+    AddSystemParam(TYPE_INT);
+    EndSystemFunction();
+    AddSystemFunction("Message", TYPE_INT, NoHandler);
+    EndSystemFunction();
+    SetObjectRegistry(&g_scriptObjects);
+
+    CDiscardLog log;
+    g_compileLog = &log;
+    auto* module = new CScript;
+    module->root = new CScriptFolder(nullptr, "S");
+    g_compilingScript = module;
+    CScriptSource* source = module->root->AddSource("fuzz.ks");
+    source->SetText(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
+    source->ParseText();
+    // The check of every function that kept a body, as the module's check pass runs them.
+    for (CDeclaration* d = module->functions.head; d != nullptr; d = d->next) {
+        static_cast<CScriptFunction*>(d)->CheckBody();
+    }
+
+    g_currentSource = nullptr;
+    g_currentFunction = nullptr;
+    g_currentBlock = nullptr;
+    g_compilingScript = nullptr;
+    g_compileLog = nullptr;
+    delete module;
+    DeleteScriptObjects();
+    FreeSystemFunctions();
+    SetObjectRegistry(&g_scriptObjects);
+    return 0;
+}
