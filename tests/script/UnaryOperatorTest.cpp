@@ -637,3 +637,15 @@ TEST_F(UnaryOperatorTest, UntypedStepNodesOptimiseThroughTheirResolvers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnaryOperatorTest, DumpNamesTheOperatorAndTheOperand) {
+    CExpression* node = CreateNegateOperator(nullptr, Operand(TYPE_INT));
+    testing::internal::CaptureStdout();
+    CExpression::Dump(node, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "(int) CMonomialOperator( - )\n  (int) CTestLeaf\n");
+}
+
+}  // namespace
