@@ -160,6 +160,11 @@ int WinMain(const char* commandLine) {
         return EndFailedStart();
     }
     g_toolLaunch = parsed.kind == LaunchKind::Tool;
+    if (parsed.projectFolder.size() >= kFolderBufferSize) {
+        // A folder the player's path buffer cannot hold cannot be opened either.
+        MessageBoxF(CannotOpenMessage(), ToCp932(parsed.projectFile).c_str());
+        return EndFailedStart();
+    }
     std::strncpy(g_projectFolder, parsed.projectFolder.c_str(), kFolderBufferSize - 1);
     GetPathResolver().SetProjectFolder(g_projectFolder);
     const std::string projectFile = ToCp932(parsed.projectFile);

@@ -31,13 +31,12 @@ CBitmap g_itemBitmap;
 CBitmap g_faceBitmap;
 std::shared_ptr<const kestu::HostFont> g_systemFont;
 
-namespace {
-
-// "\"%s\"\nファイルを開けません。"
 const char* CannotOpenMessage() {
     static const std::string text = kestu::Cp932Literal("\"%s\"\nファイルを開けません。");
     return text.c_str();
 }
+
+namespace {
 
 // "\"%s\"\nKestu II マップファイルではありません。"
 const char* NotMapFileMessage() {

@@ -47,6 +47,8 @@ public:
         return true;
     }
     void ReleaseInstanceLock() override {}
+    // Sound and music requests go to the trace beside the presents and boxes.
+    void LogAudio(std::string_view line) override;
 
 private:
     int lockSocket_ = -1;
@@ -151,6 +153,11 @@ void TraceAppLine(const std::string& line) {
         std::snprintf(text, sizeof text, "real-ms %.3f", real.count());
         TraceLine(text);
     }
+}
+
+void HeadlessPlayerHost::LogAudio(std::string_view line) {
+    HeadlessHost::LogAudio(line);
+    TraceLine(std::string(line));
 }
 
 // --compile-log: the compiler's messages on stderr, as UTF-8.
