@@ -94,6 +94,14 @@ public:
             std::count_if(lines.begin(), lines.end(),
                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
+    // The time of present n, from its trace line "present <n> <ms> <hash>".
+    static double PresentMs(const std::vector<std::string>& lines, int n) {
+        const std::string prefix = "present " + std::to_string(n) + " ";
+        for (const std::string& l : lines) {
+            if (l.rfind(prefix, 0) == 0) return std::stod(l.substr(prefix.size()));
+        }
+        return -1.0;
+    }
     static int IndexOf(const std::vector<std::string>& lines, const std::string& line) {
         auto it = std::find(lines.begin(), lines.end(), line);
         return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
@@ -129,6 +137,10 @@ TEST_F(PlayerRun, NormalStartRunsCreditsAndEndsOrderly) {
     }
     // 1 black present, 10 + 73 of the credits, 10 of the cross-fade.
     EXPECT_EQ(Count(lines, "present "), 1 + 10 + 73 + 10);
+    // The cross-fade starts when 3 s have passed since the credits' end (loading takes no time
+    // on the fake clock).
+    EXPECT_GE(PresentMs(lines, 85) - PresentMs(lines, 84), 2999.99);
+    EXPECT_LT(PresentMs(lines, 85) - PresentMs(lines, 84), 3100.0);
     EXPECT_LT(IndexOf(lines, "step LoadScenarioData"), IndexOf(lines, "title \"テストの冒険\""));
     // Config.dat of defaults; no global save without the script storage.
     const std::string config = apptest::ReadFile(game_ / "Config.dat");
