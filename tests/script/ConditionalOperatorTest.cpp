@@ -202,3 +202,60 @@ TEST_F(ConditionalOperatorTest, DeepNestingChecksRunsAndDeletes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A typed node checked again rebuilds itself through its family into a node of the same type
+// and value, for the conditional and for two-operand families alike.
+TEST_F(ConditionalOperatorTest, TypedNodesCheckAgainIntoTheSameClass) {
+    using Make = CExpression* (*)();
+    const Make makes[] = {
+        [] {
+            return NewTrinomialOperator(nullptr, Operand(TYPE_STRING, 0, false, "c"),
+                                        Operand(TYPE_STRING, 0, false, "12abc"), Operand(TYPE_INT))
+                ->Optimize();
+        },
+        [] {
+            return NewTrinomialOperator(nullptr, Operand(TYPE_INT, 0), Operand(kIntPtr, 0x20),
+                                        Operand(kIntPtr, 0x30))
+                ->Optimize();
+        },
+        [] {
+            return NewSubtractOperator(nullptr, Operand(kIntPtr, 0x1000), Operand(TYPE_CHAR, 1))
+                ->Optimize();
+        },
+        [] {
+            return NewAddOperator(nullptr, Operand(TYPE_STRING, 0, false, "s"),
+                                  Operand(TYPE_DOUBLE, 2))
+                ->Optimize();
+        },
+        [] {
+            return NewLessOperator(nullptr, Operand(TYPE_INT, 1), Operand(TYPE_CHAR, 2))
+                ->Optimize();
+        },
+        [] {
+            return NewCommaOperator(nullptr, Operand(TYPE_INT, 1), Operand(kDoublePtr, 8))
+                ->Optimize();
+        },
+    };
+    for (Make make : makes) {
+        CExpression* typed = make();
+        ASSERT_NE(typed, nullptr);
+        const TypeCode type = typed->type;
+        const std::string value = ValueText(typed);
+        testing::internal::CaptureStdout();
+        CExpression::Dump(typed, 0);
+        const std::string dump = testing::internal::GetCapturedStdout();
+        CExpression* again = typed->Optimize();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->type, type);
+        EXPECT_EQ(ValueText(again), value);
+        testing::internal::CaptureStdout();
+        CExpression::Dump(again, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), dump);
+        delete again;
+    }
+    EXPECT_TRUE(log.bytes.empty());
+}
+
+}  // namespace
