@@ -32,10 +32,15 @@ function(kestu_add_test)
   endif()
   add_executable(${K_NAME} ${K_SOURCES})
   target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main)
+  if(K_ENV)
+    # Run discovery and every test through `cmake -E env`, so a list of several variables
+    # reaches the test whole (a test property would split it at its semicolons).
+    set_target_properties(${K_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${K_ENV}")
+  endif()
   gtest_discover_tests(${K_NAME}
     TEST_PREFIX "${K_NAME}."
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${K_LABELS}" ENVIRONMENT "${K_ENV}")
+    PROPERTIES LABELS "${K_LABELS}")
 endfunction()
 
 # kestu_add_fuzz(NAME n SOURCES s... LIBS l... [SEEDS seed-writer-sources...])
