@@ -29,6 +29,10 @@ public:
     // The scope's first declaration of that name, or null.
     CVariable* Find(const CString& name) const;
     bool IsEmpty() const { return last == nullptr; }
+    // CVariable::Check of each declaration in order; false at the first failure.
+    bool Check();
+    // CVariable::Init (false) of each declaration in order: a block's entry.
+    void Init();
 
 private:
     CVariableList* m_list;

@@ -1,6 +1,8 @@
 // The script module's declarations and their lookups: globals, functions, map functions.
 #pragma once
 
+#include <cstdint>
+
 #include "script/runtime/Declaration.h"
 
 class CScriptFolder;
@@ -39,6 +41,20 @@ public:
     // A non-static function of the module, else a system function, else null.
     CScriptFunction* FindFunction(const CString& name) const;
     CScriptFunction* FindMapFunction(const CString& name) const;
+
+    // The storage of every static and global variable: one STATIC block of the arena,
+    // laid out at the first InitVariables (per source in tree order its file statics, then
+    // its static locals; then the globals), so that each keeps one address for the run.
+    // InitVariables makes the cells addressable, zeroes them and runs the initialisers;
+    // FreeVariables frees the string texts and poisons the cells. Freeing before the first
+    // initialisation, or twice, does nothing.
+    void InitVariables();
+    void FreeVariables();
+
+private:
+    uint32_t m_staticBlock = 0;  // script address of the STATIC block; 0 until laid out
+    uint32_t m_staticSize = 0;
+    bool m_variablesLive = false;
 };
 
 // The module that receives module-wide declarations and answers global lookups.

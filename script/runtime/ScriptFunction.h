@@ -1,8 +1,10 @@
 // Script and system functions: return type, locals with the parameters first, body, labels.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "script/nodes/Expression.h"
 #include "script/runtime/Declaration.h"
@@ -14,6 +16,17 @@ class CNamedLabelStatement;
 
 // The function whose header or body is being parsed or checked.
 extern class CScriptFunction* g_currentFunction;
+
+// Where one activation's cells lie in its frame, worked out once before the first call:
+// each local's cell 8-aligned and followed by a poisoned 8-byte gap, in local-list order
+// (parameters first); a const local has none.
+struct CFrameLayout {
+    bool done = false;
+    uint32_t size = 0;                // bytes of one frame, gaps included
+    std::vector<uint32_t> offsets;    // per local, from the frame base (0 for a const)
+    std::vector<uint32_t> cellSizes;  // per local, 0 for a const
+    std::vector<int> stringLocals;    // the locals whose cells hold strings
+};
 
 class CScriptFunction : public CDeclaration {
 public:
@@ -30,6 +43,7 @@ public:
     // Set only by a CheckBody that succeeded. A script function without it never runs:
     // its tree may hold raw nodes and unlinked statements.
     bool runnable = false;
+    CFrameLayout frame;  // laid out by the call frames on first use
 
     CScriptFunction(const CString& name, TypeCode returnType, const char* position,
                     Handler handler);

@@ -249,6 +249,17 @@ uint32_t CScriptMemory::AllocateBlock(uint32_t size, BlockTag tag) {
     return user;
 }
 
+void CScriptMemory::MarkAddressable(ScriptAddr address, uint32_t size) {
+    const uint32_t a = ToOffset(address);
+    Unpoison(a, size);
+    std::memset(m_base + a, 0, size);
+}
+
+void CScriptMemory::MarkPoisoned(ScriptAddr address, uint32_t size) {
+    const uint32_t a = ToOffset(address);
+    Poison(a, a + uint32_t(RoundUp8(size)), kShadowRedZone);
+}
+
 ScriptAddr CScriptMemory::TryAllocate(uint32_t size, BlockTag tag) {
     return ScriptAddr{AllocateBlock(size, tag)};
 }

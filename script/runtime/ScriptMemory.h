@@ -75,6 +75,12 @@ public:
     // Copies `size` bytes into a block the caller owns (no check).
     void WriteUnchecked(ScriptAddr address, const void* data, uint32_t size);
 
+    // For blocks the engine lays out itself (statics, the frame stack): make the 8-aligned
+    // range [address, address + size) of a live block addressable and zero, or poisoned, so
+    // that the gaps between its cells and its unused parts read as no live block.
+    void MarkAddressable(ScriptAddr address, uint32_t size);
+    void MarkPoisoned(ScriptAddr address, uint32_t size);
+
     // A zero-filled, 8-aligned block; size 0 gives a unique address with no addressable byte.
     // Allocate raises a hard fault when the arena cannot give it; TryAllocate answers 0.
     ScriptAddr Allocate(uint32_t size, BlockTag tag);

@@ -52,6 +52,13 @@ public:
     CVariable* AddFileStatic(CVariable* variable);
     CScriptFunction* AddStaticFunction(CScriptFunction* function);
 
+    // The cells of the source's file statics, then its static locals, laid out by the
+    // module: made addressable, zeroed and initialised, or freed and poisoned. Each does
+    // nothing when the cells already are in that state.
+    void InitVariables();
+    void FreeVariables();
+    bool variablesLive = false;
+
     CVariable* FindFileStatic(const CString& name) const;
     CScriptFunction* FindStaticFunction(const CString& name) const;
 };

@@ -1,6 +1,9 @@
 // The selection statements: if with its branches, switch with its case list and default.
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "script/runtime/Statement.h"
 #include "script/runtime/StatementItem.h"
 
@@ -40,6 +43,8 @@ public:
     CStatement* body = nullptr;                 // owned
     CDefaultStatement* defaultLabel = nullptr;  // owned by the block that holds it
     CStatementChain cases;                      // the case labels in source order, not owned
+    // The case label of each value, built by the check (the first label of a value kept).
+    std::unordered_map<int32_t, CCaseStatement*> caseIndex;
 
     // No case, default or body yet.
     CSwitchStatement(const char* position, CExpression* condition)
@@ -52,6 +57,8 @@ public:
     // Stores the first default and answers it; null after Error1012 for a second one.
     CDefaultStatement* SetDefault(CDefaultStatement* label, const char* position);
 
+    // The label of that value among the cases the check has evaluated, or null.
+    CCaseStatement* FindCase(int32_t value) const;
     bool Check(CStatement* next, ExecMode nextMode) override;
     void Execute(ExecMode mode) override;
 };

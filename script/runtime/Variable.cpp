@@ -2,6 +2,7 @@
 #include "script/runtime/Variable.h"
 
 #include "script/compiler/FunctionCall.h"
+#include "script/runtime/TypeHandler.h"
 
 uint32_t g_frameBase = 0;
 
@@ -12,7 +13,8 @@ CVariable::CVariable(const CString& name, TypeCode type, const char* position, V
       kind(kind),
       storageClass(storageClass),
       elementCount(arraySize != nullptr ? 1 : 0),
-      arraySize(arraySize) {}
+      arraySize(arraySize),
+      handler(HandlerFor(type)) {}
 
 CVariable::~CVariable() {
     if (initialisers != nullptr && IsLiveScriptObject(initialisers)) delete initialisers;

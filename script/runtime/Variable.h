@@ -38,7 +38,7 @@ public:
     CExpression* arraySize;  // owned; null for a scalar
     int32_t initialiserCount = 0;
     CArgument* initialisers = nullptr;  // owned chain, in source order
-    CTypeHandler* handler = nullptr;    // chosen, owned and deleted by the runtime
+    const CTypeHandler* handler;        // the shared codec of the type, not owned
     // Laid out by the runtime: the cell's script address for the static kinds, the
     // offset from the frame base for autos.
     uint32_t cell = 0;
@@ -55,6 +55,11 @@ public:
     bool Check();
     // A new constant node of a const variable's value, made from its folded initialiser.
     CExpression* MakeConstant();
+    // Runs the initialisers in order and clears the elements behind them; without `force`
+    // a variable without initialisers is left as it is (auto locals at block entry).
+    void Init(bool force);
+    // Bytes of the variable's cell: its elements times the element size; 0 for a const.
+    uint64_t CellSize() const;
 
     // The script address of the variable's cell in the storage in force.
     ScriptAddr CellAddress() const {
@@ -63,4 +68,8 @@ public:
 
 private:
     CArgument* m_lastInitialiser = nullptr;
+
+    // One initialiser: its checked form in `checked`, or the message of its failure.
+    const char* CheckInitialiser(CExpression* parsed, int element, CExpression*& checked);
+    void DropInitialisers();
 };

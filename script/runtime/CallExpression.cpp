@@ -1,0 +1,171 @@
+// The typed call nodes and the call resolver: lookup, argument count, argument conversions.
+#include "script/runtime/CallExpression.h"
+
+#include <cstdio>
+
+#include "script/compiler/CompileError.h"
+#include "script/compiler/FunctionCall.h"
+#include "script/compiler/Resolvers.h"
+#include "script/compiler/VariableReference.h"
+#include "script/nodes/CastOperator.h"
+#include "script/runtime/CallFrame.h"
+#include "script/runtime/Script.h"
+#include "script/runtime/ScriptFunction.h"
+#include "script/runtime/ScriptMemory.h"
+#include "script/runtime/ScriptSource.h"
+#include "script/runtime/StringCell.h"
+#include "script/runtime/Variable.h"
+
+namespace {
+
+// "Error1003: '%s': マップ関数を直接呼び出すことはできません。\n"
+const char kErrorMapFunctionCall[] =
+    "Error1003: '%s': \x83}\x83"
+    "b\x83v\x8A\xD6\x90\x94\x82\xF0\x92\xBC\x90\xDA\x8C\xC4\x82\xD1\x8Fo\x82\xB7\x82\xB1\x82\xC6"
+    "\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n";
+// "Error1004: '%s': 関数が不正な %d 個の実引数をともなって呼び出されました。\n"
+const char kErrorArgumentCount[] =
+    "Error1004: '%s': \x8A\xD6\x90\x94\x82\xAA\x95s\x90\xB3\x82\xC8 %d "
+    "\x8C\xC2\x82\xCC\x8E\xC0\x88\xF8\x90\x94\x82\xF0\x82\xC6\x82\xE0\x82\xC8\x82\xC1\x82\xC4\x8C"
+    "\xC4\x82\xD1\x8Fo\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD\x81"
+    "B\n";
+// "Error1005: '%s': %d 個目の実引数が不正です。\n"
+const char kErrorBadArgument[] =
+    "Error1005: '%s': %d "
+    "\x8C\xC2\x96\xDA\x82\xCC\x8E\xC0\x88\xF8\x90\x94\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
+    "B\n";
+
+// Result cells: 8 bytes hold every kind (a double, a string cell).
+constexpr uint32_t kResultCellSize = 8;
+
+}  // namespace
+
+CCallSite::~CCallSite() {
+    if (arguments != nullptr && IsLiveScriptObject(arguments)) delete arguments;
+    arguments = nullptr;
+    if (resultCell != 0 && g_scriptMemory.IsBlockStart(ScriptAddr{resultCell}, BlockTag::RESULT)) {
+        StringCell::Destroy(ScriptAddr{resultCell});
+        g_scriptMemory.Free(ScriptAddr{resultCell}, BlockTag::RESULT);
+    }
+    resultCell = 0;
+}
+
+void CCallSite::AddArgument(CExpression* expression) {
+    CArgument::Append(arguments, m_last, expression);
+    ++argumentCount;
+}
+
+ScriptAddr CCallSite::Run(TypeCode type) {
+    if (resultCell == 0) {
+        resultCell = ToOffset(g_scriptMemory.Allocate(kResultCellSize, BlockTag::RESULT));
+        if (type == TYPE_STRING) StringCell::Init(ScriptAddr{resultCell});
+    }
+    const ScriptAddr cell{resultCell};
+    auto* frame = new CCallFrame(function, cell);
+    int i = 0;
+    for (CArgument* a = arguments; a != nullptr; a = a->next, ++i) {
+        a->expression->EvaluateInto(frame->LocalCell(i));
+    }
+    frame->ExecuteFunction();
+    delete frame;
+    return cell;
+}
+
+template <Kind K>
+void CTypedFunctionCall<K>::DumpSelf(int) {
+    std::printf("CFunctionCall( %s )\n", "");
+}
+
+template <Kind K>
+typename CTypedFunctionCall<K>::Base::Value CTypedFunctionCall<K>::Evaluate() {
+    const ScriptAddr cell = Run(this->type);
+    return g_scriptMemory.LoadUnchecked<typename Base::Value>(cell);
+}
+
+void CTypedFunctionCall<Kind::String>::DumpSelf(int) {
+    std::printf("CFunctionCall( %s )\n", "");
+}
+
+void CTypedFunctionCall<Kind::String>::Evaluate(CString& out) {
+    StringCell::Load(Run(type), out, this);
+}
+
+template class CTypedFunctionCall<Kind::Char>;
+template class CTypedFunctionCall<Kind::Int>;
+template class CTypedFunctionCall<Kind::Float>;
+template class CTypedFunctionCall<Kind::Double>;
+template class CTypedFunctionCall<Kind::Pointer>;
+
+namespace {
+
+CCallSite* MakeCall(TypeCode type, const char* position, CScriptFunction* function,
+                    CExpression*& node) {
+    auto make = [&](auto* typed) {
+        node = typed;
+        return static_cast<CCallSite*>(typed);
+    };
+    if (IsPointerType(type))
+        return make(new CTypedFunctionCall<Kind::Pointer>(type, position, function));
+    switch (type) {
+        case TYPE_CHAR:
+            return make(new CTypedFunctionCall<Kind::Char>(type, position, function));
+        case TYPE_FLOAT:
+            return make(new CTypedFunctionCall<Kind::Float>(type, position, function));
+        case TYPE_DOUBLE:
+            return make(new CTypedFunctionCall<Kind::Double>(type, position, function));
+        case TYPE_STRING:
+            return make(new CTypedFunctionCall<Kind::String>(type, position, function));
+        default:
+            // int, and void, whose value is never used.
+            return make(new CTypedFunctionCall<Kind::Int>(type, position, function));
+    }
+}
+
+}  // namespace
+
+CExpression* CreateFunctionCall(const char* position, const CString& name,
+                                CScriptFunction* function, int argumentCount,
+                                CArgument* firstArgument) {
+    if (function == nullptr) {
+        if (g_currentSource != nullptr) function = g_currentSource->FindStaticFunction(name);
+        if (function == nullptr) {
+            function = g_compilingScript != nullptr
+                           ? g_compilingScript->FindFunction(name)
+                           : static_cast<CScriptFunction*>(g_systemFunctions.Find(name));
+        }
+        if (function == nullptr) {
+            if (g_compilingScript != nullptr && g_compilingScript->FindMapFunction(name)) {
+                ReportCompileError(position, kErrorMapFunctionCall, name.text);
+            } else {
+                ReportCompileError(position, kErrorUndefined, name.text);
+            }
+            return nullptr;
+        }
+    }
+    if (argumentCount != function->parameterCount) {
+        ReportCompileError(position, kErrorArgumentCount, name.text, argumentCount);
+        return nullptr;
+    }
+    CExpression* node = nullptr;
+    CCallSite* call = MakeCall(function->returnType, position, function, node);
+    CDeclaration* parameter = function->locals.head;
+    int i = 1;
+    for (CArgument* a = firstArgument; a != nullptr; a = a->next, ++i) {
+        CExpression* argument = a->expression;
+        a->expression = nullptr;
+        argument = argument != nullptr ? argument->Optimize() : nullptr;
+        const TypeCode parameterType = static_cast<CVariable*>(parameter)->type;
+        if (argument != nullptr && argument->type != parameterType) {
+            argument = CreateConversion(position, argument, parameterType);
+        }
+        if (argument == nullptr) {
+            ReportCompileError(position, kErrorBadArgument, name.text, i);
+            delete node;
+            return nullptr;
+        }
+        call->AddArgument(argument);
+        parameter = parameter->next;
+    }
+    return node;
+}

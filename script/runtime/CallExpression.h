@@ -1,0 +1,54 @@
+// The typed call nodes: one class per result kind, each running its callee in a new frame.
+#pragma once
+
+#include "platform/CString.h"
+#include "script/nodes/Expression.h"
+
+class CArgument;
+class CScriptFunction;
+
+// The part every typed call shares: the callee, the checked arguments and the result cell,
+// an arena cell of the node's kind made at its first evaluation (zero, or empty for a
+// string) that keeps its value between evaluations.
+class CCallSite {
+public:
+    CScriptFunction* function;
+    int argumentCount = 0;
+    CArgument* arguments = nullptr;  // owned
+    uint32_t resultCell = 0;
+
+    explicit CCallSite(CScriptFunction* function) : function(function) {}
+    ~CCallSite();
+    void AddArgument(CExpression* expression);
+
+    // Makes the frame, evaluates each argument into its parameter's cell, runs the callee
+    // and frees the frame. On an exception nothing is touched: the frames are freed by
+    // DeleteCallFrames. Answers the result cell.
+    ScriptAddr Run(TypeCode type);
+
+private:
+    CArgument* m_last = nullptr;
+};
+
+template <Kind K>
+class CTypedFunctionCall final : public KindTraits<K>::Base, public CCallSite {
+public:
+    using Base = typename KindTraits<K>::Base;
+    CTypedFunctionCall(TypeCode type, const char* position, CScriptFunction* function)
+        : Base(type, position), CCallSite(function) {}
+
+    // Resolved once: the node stays as it is.
+    CExpression* Optimize() override { return this; }
+    void DumpSelf(int indent) override;
+    typename Base::Value Evaluate() override;
+};
+
+template <>
+class CTypedFunctionCall<Kind::String> final : public CStringExpression, public CCallSite {
+public:
+    CTypedFunctionCall(TypeCode type, const char* position, CScriptFunction* function)
+        : CStringExpression(type, position), CCallSite(function) {}
+    CExpression* Optimize() override { return this; }
+    void DumpSelf(int indent) override;
+    void Evaluate(CString& out) override;
+};

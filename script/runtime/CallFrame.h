@@ -1,0 +1,69 @@
+// Call frames on the script frame stack, the flat executor and the call nesting guard.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ScriptAddress.h"
+#include "script/runtime/Statement.h"
+
+class CScriptFunction;
+
+// Deeper nesting is a hard fault: runaway recursion must stop the script with a message
+// instead of overflowing the host stack.
+constexpr int kMaxCallDepth = 10000;
+// Below this much host stack left a call is refused in the same way, whatever the depth.
+constexpr uintptr_t kMinHostStackLeft = 256 * 1024;
+
+// One activation. Its cells lie in one region of the frame stack (a FRAME block of the
+// arena), pushed when the frame is made: zeroed, string cells empty, gaps poisoned. A frame
+// also sits on the live-frame list in creation order, which owns it; DeleteCallFrames frees
+// the whole list after a game-flow exception or a script fault left frames behind.
+class CCallFrame {
+public:
+    uint32_t locals;                 // script address of the frame's first cell (its base)
+    CScriptFunction* function;       // the function run in this frame
+    CStatement* next = nullptr;      // the statement to execute next; null ends the run
+    ExecMode mode = MODE_ENTER;      // handed to `next`
+    ScriptAddr result;               // the caller's result cell; null address when none
+    CCallFrame* previous = nullptr;  // the frame current when this one started to run
+    int depth;                       // the current frame's depth plus 1
+
+    // Pushes the frame's cells. Raises the nesting fault at kMaxCallDepth or with too
+    // little host stack left, and the arena fault when the frame stack is full.
+    CCallFrame(CScriptFunction* function, ScriptAddr result);
+    // Destroys the string cells, poisons the region and unlinks the frame. Frames go in
+    // the reverse order of their making (the normal path pops the newest).
+    ~CCallFrame();
+    CCallFrame(const CCallFrame&) = delete;
+    CCallFrame& operator=(const CCallFrame&) = delete;
+
+    // Runs the function in this frame: a handler, or the body statement after statement.
+    // On the normal path the current frame and frame base are restored; an exception
+    // passes with nothing restored.
+    void ExecuteFunction();
+
+    // The cell of local i (parameters first): what a built-in's handler reads its
+    // arguments from.
+    ScriptAddr LocalCell(int i) const;
+
+private:
+    CCallFrame* m_older;  // live-frame list, oldest at the end
+};
+
+// The frame of the running function; null when no script function runs.
+extern CCallFrame* g_currentFrame;
+
+// The running frame's next statement and mode.
+inline void SetNext(CStatement* statement, ExecMode mode) {
+    g_currentFrame->next = statement;
+    g_currentFrame->mode = mode;
+}
+
+// Frees every live frame, newest first, and clears g_currentFrame and the frame base.
+void DeleteCallFrames();
+
+// A run by name: a frame without result cell, run and freed on the normal path.
+void RunInNewFrame(CScriptFunction* function);
+
+// The number of live frames (tests and diagnostics).
+int LiveCallFrameCount();

@@ -1,0 +1,334 @@
+// The check and run passes of the block and of every control statement.
+#include "script/compiler/CompileError.h"
+#include "script/nodes/CastOperator.h"
+#include "script/runtime/BlockStatement.h"
+#include "script/runtime/CallFrame.h"
+#include "script/runtime/ExpressionStatement.h"
+#include "script/runtime/JumpStatement.h"
+#include "script/runtime/LabelStatement.h"
+#include "script/runtime/LoopStatement.h"
+#include "script/runtime/ScriptFunction.h"
+#include "script/runtime/SelectionStatement.h"
+
+namespace {
+
+// "Error1010: '%s': 条件式が不正です。\n"
+const char kErrorBadCondition[] =
+    "Error1010: '%s': \x8F\xF0\x8C\x8F\x8E\xAE\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
+    "B\n";
+// "Error1011: '%s': 条件式が void 型になっています。\n"
+const char kErrorVoidCondition[] =
+    "Error1011: '%s': \x8F\xF0\x8C\x8F\x8E\xAE\x82\xAA void "
+    "\x8C^\x82\xC9\x82\xC8\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81"
+    "B\n";
+// "Error1013: 'switch': 条件式は整数値でなければなりません。\n"
+const char kErrorSwitchNotInteger[] =
+    "Error1013: 'switch': "
+    "\x8F\xF0\x8C\x8F\x8E\xAE\x82\xCD\x90\xAE\x90\x94\x92l\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE"
+    "\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n";
+// "Error1014: '%s': 式が不正です。\n"
+const char kErrorBadExpression[] =
+    "Error1014: '%s': \x8E\xAE\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
+    "B\n";
+// "Error1015: 'case': 式の値は定数でなければなりません。\n"
+const char kErrorCaseNotConstant[] =
+    "Error1015: 'case': "
+    "\x8E\xAE\x82\xCC\x92l\x82\xCD\x92\xE8\x90\x94\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8"
+    "\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n";
+// "Error1016: 'case': 式の値は整数でなければなりません。\n"
+const char kErrorCaseNotInteger[] =
+    "Error1016: 'case': "
+    "\x8E\xAE\x82\xCC\x92l\x82\xCD\x90\xAE\x90\x94\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8"
+    "\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n";
+// "Error1017: 'case': 値 '%d' は既に使われています。\n"
+const char kErrorCaseUsed[] =
+    "Error1017: 'case': \x92l '%d' "
+    "\x82\xCD\x8A\xF9\x82\xC9\x8Eg\x82\xED\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81"
+    "B\n";
+// "Error1018: 'goto': ラベル '%s' は定義されていません。\n"
+const char kErrorUndefinedLabel[] =
+    "Error1018: 'goto': \x83\x89\x83x\x83\x8B '%s' "
+    "\x82\xCD\x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n";
+// "Error1019: 'return': 式が void 型になっています。\n"
+const char kErrorVoidReturn[] =
+    "Error1019: 'return': \x8E\xAE\x82\xAA void "
+    "\x8C^\x82\xC9\x82\xC8\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81"
+    "B\n";
+
+// Optimizes a condition in place: Error1010 when it fails, Error1011 when it is void.
+bool CheckCondition(CExpression*& condition, const char* keyword, const char* position) {
+    condition = condition != nullptr ? condition->Optimize() : nullptr;
+    if (condition == nullptr) {
+        ReportCompileError(position, kErrorBadCondition, keyword);
+        return false;
+    }
+    if (condition->type == TYPE_VOID) {
+        ReportCompileError(position, kErrorVoidCondition, keyword);
+        return false;
+    }
+    return true;
+}
+
+bool IsCharOrInt(TypeCode type) {
+    return type == TYPE_CHAR || type == TYPE_INT;
+}
+
+}  // namespace
+
+// --- block ---
+
+bool CBlockStatement::Check(CStatement* next, ExecMode nextMode) {
+    successor = next;
+    successorMode = nextMode;
+    if (!staticScope->Check() || !autoScope->Check()) return false;
+    for (CStatementItem* item = firstItem; item != nullptr; item = item->next) {
+        const bool last = item->next == nullptr;
+        CStatement* following = last ? successor : item->next->statement;
+        if (!item->statement->Check(following, last ? successorMode : MODE_ENTER)) return false;
+    }
+    return true;
+}
+
+void CBlockStatement::Execute(ExecMode) {
+    autoScope->Init();
+    if (firstItem != nullptr) {
+        SetNext(firstItem->statement, MODE_ENTER);
+    } else {
+        SetNext(successor, successorMode);
+    }
+}
+
+// --- expression ---
+
+bool CExpressionStatement::Check(CStatement* next, ExecMode nextMode) {
+    successor = next;
+    successorMode = nextMode;
+    if (expression == nullptr) return true;
+    expression = expression->Optimize();
+    return expression != nullptr;
+}
+
+void CExpressionStatement::Execute(ExecMode) {
+    SetNext(successor, successorMode);
+    if (expression != nullptr) expression->Execute();
+}
+
+// --- if and switch ---
+
+bool CIfStatement::Check(CStatement* next, ExecMode nextMode) {
+    successor = next;
+    successorMode = nextMode;
+    if (!CheckCondition(condition, "if", position)) return false;
+    if (!then->Check(successor, successorMode)) return false;
+    return otherwise == nullptr || otherwise->Check(successor, successorMode);
+}
+
+void CIfStatement::Execute(ExecMode) {
+    if (condition->EvaluateBool()) {
+        SetNext(then, MODE_ENTER);
+    } else if (otherwise != nullptr) {
+        SetNext(otherwise, MODE_ENTER);
+    } else {
+        SetNext(successor, successorMode);
+    }
+}
+
+CCaseStatement* CSwitchStatement::FindCase(int32_t value) const {
+    const auto found = caseIndex.find(value);
+    return found == caseIndex.end() ? nullptr : found->second;
+}
+
+bool CSwitchStatement::Check(CStatement* next, ExecMode nextMode) {
+    successor = next;
+    successorMode = nextMode;
+    condition = condition != nullptr ? condition->Optimize() : nullptr;
+    if (condition == nullptr) {
+        ReportCompileError(position, kErrorBadCondition, "switch");
+        return false;
+    }
+    if (!IsCharOrInt(condition->type)) {
+        ReportCompileError(position, kErrorSwitchNotInteger);
+        return false;
+    }
+    for (CStatementItem* item = cases.first; item != nullptr; item = item->next) {
+        auto* label = static_cast<CCaseStatement*>(item->statement);
+        CExpression* value = label->expression;
+        label->expression = nullptr;
+        value = value != nullptr ? value->Optimize() : nullptr;
+        const char* error = nullptr;
+        if (value == nullptr) {
+            ReportCompileError(label->position, kErrorBadExpression, "case");
+            return false;
+        }
+        if (!value->IsConstant()) {
+            error = kErrorCaseNotConstant;
+        } else if (!IsCharOrInt(value->type)) {
+            error = kErrorCaseNotInteger;
+        }
+        if (error != nullptr) {
+            label->expression = value;
+            ReportCompileError(label->position, error);
+            return false;
+        }
+        label->value = value->EvaluateConstant();
+        if (FindCase(label->value) != nullptr) {
+            ReportCompileError(label->position, kErrorCaseUsed, label->value);
+            return false;
+        }
+        caseIndex.emplace(label->value, label);
+    }
+    return body == nullptr || body->Check(successor, successorMode);
+}
+
+void CSwitchStatement::Execute(ExecMode mode) {
+    if (mode == MODE_BREAK) {
+        SetNext(successor, successorMode);
+        return;
+    }
+    if (CCaseStatement* label = FindCase(condition->EvaluateInt())) {
+        SetNext(label, MODE_ENTER);
+    } else if (defaultLabel != nullptr) {
+        SetNext(defaultLabel, MODE_ENTER);
+    } else {
+        SetNext(successor, successorMode);
+    }
+}
+
+// --- loops ---
+
+bool CWhileStatement::Check(CStatement* next, ExecMode nextMode) {
+    successor = next;
+    successorMode = nextMode;
+    if (!CheckCondition(condition, "while", position)) return false;
+    return body->Check(this, MODE_CONTINUE);
+}
+
+void CWhileStatement::Execute(ExecMode mode) {
+    if (mode != MODE_BREAK && condition->EvaluateBool()) {
+        SetNext(body, MODE_ENTER);
+    } else {
+        SetNext(successor, successorMode);
+    }
+}
+
+bool CDoStatement::Check(CStatement* next, ExecMode nextMode) {
+    successor = next;
+    successorMode = nextMode;
+    if (!CheckCondition(condition, "do", position)) return false;
+    return body->Check(this, MODE_CONTINUE);
+}
+
+void CDoStatement::Execute(ExecMode mode) {
+    if (mode == MODE_ENTER || (mode == MODE_CONTINUE && condition->EvaluateBool())) {
+        SetNext(body, MODE_ENTER);
+    } else {
+        SetNext(successor, successorMode);
+    }
+}
+
+bool CForStatement::Check(CStatement* next, ExecMode nextMode) {
+    successor = next;
+    successorMode = nextMode;
+    if (initial != nullptr && (initial = initial->Optimize()) == nullptr) {
+        ReportCompileError(position, kErrorBadCondition, "for");
+        return false;
+    }
+    if (condition != nullptr && !CheckCondition(condition, "for", position)) return false;
+    if (step != nullptr && (step = step->Optimize()) == nullptr) {
+        ReportCompileError(position, kErrorBadCondition, "for");
+        return false;
+    }
+    return body->Check(this, MODE_CONTINUE);
+}
+
+void CForStatement::Execute(ExecMode mode) {
+    if (mode == MODE_BREAK) {
+        SetNext(successor, successorMode);
+        return;
+    }
+    CExpression* first = mode == MODE_ENTER ? initial : step;
+    if (first != nullptr) first->Execute();
+    // An absent condition is true.
+    if (condition == nullptr || condition->EvaluateBool()) {
+        SetNext(body, MODE_ENTER);
+    } else {
+        SetNext(successor, successorMode);
+    }
+}
+
+// --- labels and jumps ---
+
+bool CLabelStatement::Check(CStatement* next, ExecMode nextMode) {
+    return statement->Check(next, nextMode);
+}
+
+void CLabelStatement::Execute(ExecMode) {
+    SetNext(statement, MODE_ENTER);
+}
+
+bool CGotoStatement::Check(CStatement*, ExecMode) {
+    target = g_currentFunction != nullptr ? g_currentFunction->FindLabel(name) : nullptr;
+    if (target == nullptr) {
+        ReportCompileError(position, kErrorUndefinedLabel, name.text);
+        return false;
+    }
+    return true;
+}
+
+void CGotoStatement::Execute(ExecMode) {
+    SetNext(target, MODE_ENTER);
+}
+
+bool CContinueStatement::Check(CStatement*, ExecMode) {
+    return true;
+}
+
+void CContinueStatement::Execute(ExecMode) {
+    SetNext(target, MODE_CONTINUE);
+}
+
+bool CBreakStatement::Check(CStatement*, ExecMode) {
+    return true;
+}
+
+void CBreakStatement::Execute(ExecMode) {
+    SetNext(target, MODE_BREAK);
+}
+
+bool CReturnStatement::Check(CStatement*, ExecMode) {
+    if (expression == nullptr) return true;
+    expression = expression->Optimize();
+    if (expression == nullptr) {
+        ReportCompileError(position, kErrorBadExpression, "return");
+        return false;
+    }
+    if (expression->type == TYPE_VOID) {
+        ReportCompileError(position, kErrorVoidReturn);
+        return false;
+    }
+    const TypeCode returnType = g_currentFunction->returnType;
+    if (expression->type == returnType) return true;
+    CExpression* converted = CreateConversion(position, expression, returnType);
+    if (converted == nullptr) {
+        ReportCompileError(position, kErrorBadExpression, "return");
+        return false;
+    }
+    expression = converted;
+    return true;
+}
+
+void CReturnStatement::Execute(ExecMode) {
+    CCallFrame* frame = g_currentFrame;
+    SetNext(nullptr, MODE_ENTER);
+    if (expression == nullptr) return;
+    // A run by name takes no result: the value is evaluated and dropped.
+    if (ToOffset(frame->result) != 0) {
+        expression->EvaluateInto(frame->result);
+    } else {
+        expression->Execute();
+    }
+}

@@ -1,0 +1,348 @@
+// Running compiled scripts: control flow, calls and frames, variables, subscripts, unwinding.
+#include <string>
+#include <vector>
+
+#include "ModuleFixture.h"
+#include "app/GameFlow.h"
+#include "script/compiler/SystemFunctions.h"
+#include "script/runtime/CallFrame.h"
+#include "script/runtime/ScriptFunction.h"
+#include "script/runtime/ScriptMemory.h"
+#include "script/runtime/Variable.h"
+
+namespace {
+
+std::vector<int> g_trace;
+CScript* g_module = nullptr;
+
+int IntArgument(int i) {
+    return g_scriptMemory.LoadUnchecked<int32_t>(g_currentFrame->LocalCell(i));
+}
+void TraceHandler() {
+    g_trace.push_back(IntArgument(0));
+}
+void ThrowHandler() {
+    throw CExitHandler();
+}
+// What the load menu's reset does: every frame and variable cell goes while the script's
+// host frames are still on the stack, then the game flow leaves them.
+void ResetHandler() {
+    DeleteCallFrames();
+    g_module->FreeVariables();
+    g_module->InitVariables();
+    throw CInitHandler();
+}
+
+class RuntimeTest : public ModuleTest {
+protected:
+    std::vector<StubBuiltIn> BuiltIns() const override { return {}; }
+
+    void SetUp() override {
+        g_scriptMemory.Reset();
+        ModuleTest::SetUp();
+        SetObjectRegistry(&g_systemObjects);
+        AddSystemFunction("Trace", TYPE_VOID, TraceHandler);
+        AddSystemParam(TYPE_INT);
+        EndSystemFunction();
+        AddSystemFunction("Throw", TYPE_INT, ThrowHandler);
+        AddSystemParam(TYPE_INT);
+        EndSystemFunction();
+        AddSystemFunction("Reset", TYPE_INT, ResetHandler);
+        EndSystemFunction();
+        SetObjectRegistry(&g_scriptObjects);
+        g_trace.clear();
+        g_module = module;
+    }
+    void TearDown() override {
+        DeleteCallFrames();
+        module->FreeVariables();
+        ModuleTest::TearDown();
+        g_scriptMemory.Reset();
+    }
+
+    // Compiles and checks as the module does, then lays out and initialises the variables.
+    void Build(const std::string& text) {
+        CScriptSource* source = CompileText(text);
+        for (CDeclaration* d = source->fileStatics.head; d; d = d->next) {
+            static_cast<CVariable*>(d)->Check();
+        }
+        for (CDeclaration* d = source->staticFunctions.head; d; d = d->next) {
+            static_cast<CScriptFunction*>(d)->CheckBody();
+        }
+        for (CDeclaration* d = module->globals.head; d; d = d->next) {
+            static_cast<CVariable*>(d)->Check();
+        }
+        for (CDeclaration* d = module->functions.head; d; d = d->next) {
+            static_cast<CScriptFunction*>(d)->CheckBody();
+        }
+        module->InitVariables();
+    }
+    void Run(const char* name) {
+        CScriptFunction* f = Function(name);
+        ASSERT_NE(f, nullptr) << name;
+        RunInNewFrame(f);
+    }
+    std::vector<int> Traced(const std::string& text, const char* name = "main") {
+        Build(text);
+        EXPECT_EQ(Codes(), "");
+        g_trace.clear();
+        Run(name);
+        return g_trace;
+    }
+    int GlobalInt(const char* name, int element = 0) {
+        auto* v = module->FindVariable(CString(name));
+        return g_scriptMemory.LoadUnchecked<int32_t>(
+            ScriptAddr{ToOffset(v->CellAddress()) + 4 * uint32_t(element)});
+    }
+};
+
+struct FlowCase {
+    const char* what;
+    const char* text;
+    std::vector<int> trace;
+};
+
+TEST_F(RuntimeTest, ControlFlowTable) {
+    const FlowCase cases[] = {
+        {"continue in for runs the step",
+         "void main() { int i; for (i = 0; i < 4; i++) { if (i == 1) continue; Trace(i); } }",
+         {0, 2, 3}},
+        {"do runs once", "void main() { do Trace(7); while (0); }", {7}},
+        {"absent for condition is true",
+         "void main() { int i = 0; for (;;) { if (i == 2) break; Trace(i); i++; } }",
+         {0, 1}},
+        {"break and continue in a switch in a loop",
+         "void main() { int i; for (i = 0; i < 4; i++) { switch (i) { case 1: continue; "
+         "case 2: break; default: Trace(i); } Trace(10 + i); } }",
+         {0, 10, 12, 3, 13}},
+        {"fall-through",
+         "void main() { switch (1) { case 1: Trace(1); case 2: Trace(2); break; case 3: "
+         "Trace(3); } }",
+         {1, 2}},
+        {"no match and no default",
+         "void main() { switch (5) { case 1: Trace(1); } Trace(9); }",
+         {9}},
+        {"goto forward and backward",
+         "void main() { int i = 0; back: Trace(i); i++; if (i < 3) goto back; goto out; "
+         "Trace(99); out: Trace(100); }",
+         {0, 1, 2, 100}},
+        {"goto into a block skips its initialisers",
+         "void main() { goto in; { int x = 5; in: Trace(x); } }",
+         {0}},
+        {"switch past its block's initialisers",
+         "void main() { switch (1) { int y = 4; case 1: Trace(y); } }",
+         {0}},
+        {"empty block as a loop body",
+         "void main() { int i = 0; while (i++ < 3) {} Trace(i); }",
+         {4}},
+        {"return e sets next before e",
+         "int f(int n) { Trace(n); return n; } int g() { return f(1) + f(2); } "
+         "void main() { Trace(g()); }",
+         {1, 2, 3}},
+        {"while with break and else branches",
+         "void main() { int i = 0; while (1) { if (i > 1) break; else Trace(i); i++; } }",
+         {0, 1}},
+        {"block initialisers at every entry",
+         "void main() { int i; for (i = 0; i < 2; i++) { int a[3] = {1}; Trace(a[0]); "
+         "Trace(a[1]); a[1] = 5; } }",
+         {1, 0, 1, 0}},
+    };
+    for (const FlowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Traced(c.text), c.trace);
+        Reset();
+        g_module = module;
+    }
+}
+
+struct MessageCase {
+    const char* text;
+    const char* codes;
+};
+
+TEST_F(RuntimeTest, CheckMessages) {
+    const MessageCase cases[] = {
+        {"void f() { if (g) ; }", "Error1002@1 Error1010@1"},
+        {"void f() { while (Trace(1)) ; }", "Error1011@1"},
+        {"void f() { do ; while (Trace(1)); }", "Error1011@1"},
+        {"void f() { for (; Trace(1); ) ; }", "Error1011@1"},
+        {"void f() { switch (1.5) { } }", "Error1013@1"},
+        {"void f() { int i; switch (1) { case i: ; } }", "Error1015@1"},
+        {"void f() { switch (1) { case 1.0: ; } }", "Error1016@1"},
+        {"void f() { switch (1) { case 1: ;\ncase 1: ; } }", "Error1017@2"},
+        {"void f() { goto nowhere; }", "Error1018@1"},
+        {"int f() { return Trace(1); }", "Error1019@1"},
+        {"int f() { return \"s\"; }", "Error2006@1 Error1014@1"},
+        {"void f() { Throw(1, 2); }", "Error1004@1"},
+        {"void f() { SetWindowPos(1, g, h); }", ""},
+        {"void f() { int a[0]; }", "Error1023@1"},
+        {"void f() { int a[-1]; }", "Error1023@1"},
+        {"void f() { int a[2.0]; }", "Error1022@1"},
+        {"void f() { int n = 2; int a[n]; }", "Error1021@1"},
+        {"void f() { int a[2] = {1, 2, 3}; }", "Error1024@1"},
+        {"int g = 1; int h = g;", "Error1027@1"},
+        {"int a[1000000000];", "Error1020@1"},
+        {"mapfunc m() { } void f() { m(); }", "Error1003@1"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Build(c.text);
+        if (std::string(c.codes) != "") EXPECT_EQ(Codes(), c.codes);
+        Reset();
+        g_module = module;
+    }
+}
+
+TEST_F(RuntimeTest, CaseValueIsNamedInTheMessage) {
+    Build("void f() { switch (1) { case 2: ; case 1 + 1: ; } }");
+    ASSERT_EQ(Codes(), "Error1017@1");
+    EXPECT_NE(Records()[0].text.find("'2'"), std::string::npos);
+}
+
+TEST_F(RuntimeTest, SecondBadArgumentIsNamedAndTheThirdIsSilent) {
+    Build("void Three(int a, int b, int c) { } void f() { Three(1, nothing, alsonothing); }");
+    EXPECT_EQ(Codes(), "Error1002@1 Error1005@1");
+    EXPECT_NE(Records()[1].text.find("'Three': 2 "), std::string::npos);
+}
+
+TEST_F(RuntimeTest, VariablesAndRecursion) {
+    Build(
+        "int a[3] = {1}; int g; string s; const int N = 3; int fibr;\n"
+        "int fib(int n) { switch (n) { case 0: return 0; case 1: return 1; } "
+        "return fib(n - 1) + fib(n - 2); }\n"
+        "int counter() { static int c = 0; c += 1; return c; }\n"
+        "void inner() { counter(); }\n"
+        "void outer() { int before = counter(); inner(); Trace(counter() - before); }\n"
+        "string build(int n) { if (n == 0) return \"\"; return build(n - 1) + \"x\"; }\n"
+        "void main() { fibr = fib(20); Trace(N); g = 5; s = build(5); Trace(strlen(s)); }\n");
+    ASSERT_EQ(Codes(), "Error1002@7 Error1005@7");  // no strlen here: checked separately
+    Reset();
+    g_module = module;
+    Build(
+        "int a[3] = {1}; int g; string s; const int N = 3; int fibr; int slen;\n"
+        "int fib(int n) { switch (n) { case 0: return 0; case 1: return 1; } "
+        "return fib(n - 1) + fib(n - 2); }\n"
+        "int counter() { static int c = 0; c += 1; return c; }\n"
+        "void inner() { counter(); }\n"
+        "void outer() { int before = counter(); inner(); Trace(counter() - before); }\n"
+        "string build(int n) { if (n == 0) return \"\"; return build(n - 1) + \"x\"; }\n"
+        "void main() { fibr = fib(20); Trace(N); g = 5; s = build(5); "
+        "if (s == \"xxxxx\") Trace(5); a[1] = 9; }\n");
+    ASSERT_EQ(Codes(), "");
+    EXPECT_EQ(GlobalInt("a", 0), 1);
+    EXPECT_EQ(GlobalInt("a", 1), 0);
+    EXPECT_EQ(GlobalInt("a", 2), 0);
+    Run("main");
+    EXPECT_EQ(GlobalInt("fibr"), 6765);
+    EXPECT_EQ(g_trace, (std::vector<int>{3, 5}));
+    g_trace.clear();
+    Run("outer");
+    EXPECT_EQ(g_trace, (std::vector<int>{2}));
+
+    // A reset keeps every address and starts the values again.
+    const uint32_t address = ToOffset(module->FindVariable(CString("g"))->CellAddress());
+    module->FreeVariables();
+    module->FreeVariables();
+    module->InitVariables();
+    EXPECT_EQ(ToOffset(module->FindVariable(CString("g"))->CellAddress()), address);
+    EXPECT_EQ(GlobalInt("g"), 0);
+    EXPECT_EQ(GlobalInt("a", 1), 0);
+    EXPECT_EQ(GlobalInt("a", 0), 1);
+    EXPECT_EQ(LiveCallFrameCount(), 0);
+}
+
+TEST_F(RuntimeTest, SubscriptsOutsideTheirCellsTouchNoNeighbour) {
+    Build(
+        "void main() { int a[4]; int b = 7; int i = 4; a[i] = 99; i = -1; a[i] = 99; "
+        "Trace(b); i = 4; Trace(a[i]); }");
+    ASSERT_EQ(Codes(), "");
+    const uint64_t before = g_scriptMemory.SoftFaultCount();
+    Run("main");
+    EXPECT_EQ(g_trace, (std::vector<int>{7, 0}));
+    EXPECT_EQ(g_scriptMemory.SoftFaultCount(), before + 3);
+}
+
+TEST_F(RuntimeTest, SubscriptErrorsInPrecedence) {
+    const MessageCase cases[] = {
+        {"void f() { string s; s[0]; }", "Error2013@1"},
+        {"void f() { void* p; p[1.5]; }", "Error2012@1"},
+        {"void f() { int a[2]; a[1.5]; }", "Error2014@1"},
+        {"void f() { int a[2]; char c = 1; a[c] = 3; }", ""},
+        {"void f() { int* * q; q[1][2] = 4; }", ""},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Build(c.text);
+        EXPECT_EQ(Codes(), c.codes);
+        Reset();
+        g_module = module;
+    }
+}
+
+TEST_F(RuntimeTest, NullBaseIsAHardFault) {
+    Build("void main() { int* p = 0; Trace(p[1]); }");
+    ASSERT_EQ(Codes(), "");
+    EXPECT_THROW(Run("main"), CScriptFaultHandler);
+    DeleteCallFrames();
+    EXPECT_EQ(g_currentFrame, nullptr);
+    EXPECT_EQ(LiveCallFrameCount(), 0);
+}
+
+struct UnwindCase {
+    const char* what;
+    const char* text;
+};
+
+// Each leaves frames behind; DeleteCallFrames frees them and the next run works.
+TEST_F(RuntimeTest, UnwindingLeavesNothingBehind) {
+    const UnwindCase cases[] = {
+        {"game flow at depth 50",
+         "int d(int n) { if (n == 50) Throw(0); return d(n + 1); } void main() { d(0); }"},
+        {"game flow inside an argument",
+         "int two(int a, int b) { return a; } void main() { two(1, Throw(0)); }"},
+        {"game flow from a string assignment's right operand",
+         "string t() { Throw(0); return \"a\"; } void main() { string s; s = t(); }"},
+        {"reset at depth 50",
+         "int d(int n) { string s = \"x\"; if (n == 50) Reset(); return d(n + 1); } "
+         "void main() { d(0); }"},
+        {"reset inside an argument",
+         "int two(int a, int b) { return a; } void main() { two(1, Reset()); }"},
+        {"hard fault at depth 50",
+         "int d(int n) { if (n == 50) { int* p = 0; *p = 1; } return d(n + 1); } "
+         "void main() { d(0); }"},
+        {"runaway recursion", "int d(int n) { return d(n + 1); } void main() { d(0); }"},
+        {"huge local array",
+         "int d(int n) { int big[26214400]; return d(n + 1); } void main() { d(0); }"},
+    };
+    for (const UnwindCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build(std::string(c.text) + " void ok() { Trace(1); }");
+        ASSERT_EQ(Codes(), "");
+        try {
+            Run("main");
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const CExitHandler&) {
+        } catch (const CInitHandler&) {
+        } catch (const CScriptFaultHandler&) {
+        }
+        DeleteCallFrames();
+        EXPECT_EQ(g_currentFrame, nullptr);
+        EXPECT_EQ(LiveCallFrameCount(), 0);
+        g_trace.clear();
+        Run("ok");
+        EXPECT_EQ(g_trace, (std::vector<int>{1}));
+        DeleteCallFrames();
+        Reset();
+        g_module = module;
+    }
+}
+
+TEST_F(RuntimeTest, FunctionThatFailedItsCheckNeverRuns) {
+    Build("int bad() { Trace(1); return nothing; } void main() { Trace(bad()); }");
+    EXPECT_EQ(Codes(), "Error1002@1 Error1014@1");
+    Run("main");
+    // bad runs nothing; its call answers the fresh result cell.
+    EXPECT_EQ(g_trace, (std::vector<int>{0}));
+}
+
+}  // namespace
