@@ -4,10 +4,13 @@
 
 #include "ModuleFixture.h"
 #include "app/GameFlow.h"
+#include "platform/DataFile.h"
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/CallFrame.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
+#include "script/runtime/StringCell.h"
+#include "script/runtime/TypeHandler.h"
 #include "script/runtime/Variable.h"
 
 namespace {
@@ -343,6 +346,91 @@ TEST_F(RuntimeTest, FunctionThatFailedItsCheckNeverRuns) {
     Run("main");
     // bad runs nothing; its call answers the fresh result cell.
     EXPECT_EQ(g_trace, (std::vector<int>{0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RuntimeTest, SubscriptOperandOrderFollowsTheClass) {
+    Build(
+        "int ia[2]; char ca[2];\n"
+        "int* p() { Trace(1); return ia; } char* q() { Trace(1); return ca; }\n"
+        "int i() { Trace(2); return 1; }\n"
+        "void intBase() { p()[i()] = 5; } void charBase() { q()[i()] = 5; }\n"
+        "void strings() { string sa[2]; string c; sa[1] = \"ab\"; c = sa[1]; c = \"zz\"; "
+        "if (sa[1] == \"ab\") Trace(3); }\n");
+    ASSERT_EQ(Codes(), "");
+    Run("intBase");
+    EXPECT_EQ(g_trace, (std::vector<int>{2, 1}));
+    EXPECT_EQ(GlobalInt("ia", 1), 5);
+    g_trace.clear();
+    Run("charBase");
+    EXPECT_EQ(g_trace, (std::vector<int>{1, 2}));
+    g_trace.clear();
+    Run("strings");
+    EXPECT_EQ(g_trace, (std::vector<int>{3}));
+}
+
+TEST_F(RuntimeTest, AddressesSurviveAResetAndDanglingAutosReadZero) {
+    Build(
+        "int g; int* saved;\n"
+        "int* leak() { int x = 5; return &x; }\n"
+        "void main() { saved = &g; Trace(*leak()); }\n");
+    ASSERT_EQ(Codes(), "");
+    Run("main");
+    EXPECT_EQ(g_trace, (std::vector<int>{0}));
+    const int before = GlobalInt("saved");
+    module->FreeVariables();
+    module->InitVariables();
+    EXPECT_EQ(ToOffset(module->FindVariable(CString("g"))->CellAddress()), uint32_t(before));
+}
+
+// The stored form of each handler, read into the cells of every type.
+TEST_F(RuntimeTest, HandlersLoadEveryType) {
+    Build(
+        "char c; int i = -5; float f; double d; string s = \"text\"; int* p; int a[3] = {1, 2, "
+        "3};");
+    ASSERT_EQ(Codes(), "");
+    std::vector<uint8_t> bytes = {'y', 7, 0, 0, 0};
+    auto append = [&](const void* v, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(v);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    const float f = 2.5f;
+    const double d = 4.5;
+    const uint32_t len = 2, p = 0x12345;
+    const int32_t a[3] = {4, 5, 6};
+    append(&f, 4);
+    append(&d, 8);
+    append(&len, 4);
+    append("ok", 3);
+    append(&p, 4);
+    append(a, 12);
+    CDataFile file;
+    file.OpenMemory(bytes);
+    for (CDeclaration* decl = module->globals.head; decl; decl = decl->next) {
+        auto* v = static_cast<CVariable*>(decl);
+        ASSERT_TRUE(v->handler->Load(file, v->CellAddress(), v->elementCount)) << v->name.text;
+    }
+    EXPECT_EQ(file.Remaining(), 0u);
+    auto cell = [&](const char* name) {
+        return module->FindVariable(CString(name))->CellAddress();
+    };
+    EXPECT_EQ(g_scriptMemory.LoadUnchecked<char>(cell("c")), 'y');
+    EXPECT_EQ(GlobalInt("i"), 7);
+    EXPECT_EQ(g_scriptMemory.LoadUnchecked<float>(cell("f")), 2.5f);
+    EXPECT_EQ(g_scriptMemory.LoadUnchecked<double>(cell("d")), 4.5);
+    CString text;
+    StringCell::Load(cell("s"), text);
+    EXPECT_STREQ(text.text, "ok");
+    EXPECT_EQ(GlobalInt("p"), 0x12345);
+    EXPECT_EQ(GlobalInt("a", 2), 6);
+    // A file that ends early is refused.
+    CDataFile shortFile;
+    shortFile.OpenMemory({1, 2});
+    auto* i = module->FindVariable(CString("i"));
+    EXPECT_FALSE(i->handler->Load(shortFile, i->CellAddress(), 0));
 }
 
 }  // namespace
