@@ -131,7 +131,8 @@ TEST_F(DeclarationParserTest, FileScopeGoldenTable) {
         {"int x = y = 2;", "g:x int ={1}", "Error1029@1"},
         {"int x = (y = 2);", "g:x int ={1}", ""},
         {"const int N;", "", "Error1050@1"},
-        {"const int N = 2.5;", "", "Error1026@1"},
+        {"const int N = \"s\";", "", "Error2006@1 Error1026@1"},
+        {"const int N = 2.5;", "g:N int const ={1}", "Warning0001@1"},
         {"const double D = 2.5; const float F = 2.5f;",
          "g:D double const ={1} | g:F float const ={1}", ""},
         // Functions and parameters.
@@ -256,7 +257,6 @@ TEST_F(DeclarationParserTest, MessagePlacesAndTokens) {
          "Error3002: 'a': const 型配列は現在サポートしていません。\n"},
         {"int a[2]\n[2];", 2, "Error3003: 'a': 多次元配列は現在サポートしていません。\n"},
         {"\n#define X", 2, "Error3004: '#': プリプロセッサ命令は現在サポートしていません。\n"},
-        {"const int\nN = 2.5;", 2, "Error1026: 'N': 初期化式が不正です。\n"},
     };
     for (const Row& row : rows) {
         Reset();
@@ -432,8 +432,9 @@ TEST_F(DeclarationParserTest, FunctionsWithoutABodyAreDeclaredButNeverRunnable) 
 
 // The file-scope const check runs at once; a failing one leaves the name undeclared.
 TEST_F(DeclarationParserTest, FileScopeConstIsCheckedAtOnce) {
-    CompileText("const int N = 3;\nconst int M = 1.5;\nconst string S = \"a\";\nint M;");
-    EXPECT_EQ(Codes(), "Error1026@2");
+    CompileText("const int N = 3;\nconst int M = \"s\";\nconst string S = \"a\";\nint M;");
+    EXPECT_EQ(Codes(), "Error2006@2 Error1026@2");
+    EXPECT_EQ(Records().at(1).text, kestu::Cp932Literal("Error1026: 'M': 初期化式が不正です。\n"));
     EXPECT_NE(module->FindVariable(CString("N")), nullptr);
     EXPECT_NE(module->FindVariable(CString("S")), nullptr);
     CVariable* m = module->FindVariable(CString("M"));
