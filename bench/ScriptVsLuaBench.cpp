@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,26 +29,27 @@ namespace {
 
 struct Workload {
     const char* name;
+    int32_t expected;  // main() leaves this in `result`; a mismatch fails the case
     const char* ours;
     const char* lua;
 };
 
 // Sizes chosen so one Lua run takes tens of milliseconds, well above process start-up noise.
 const Workload kWorkloads[] = {
-    {"loops",
+    {"loops", 499500000,
      "int result;\n"
      "void main() { int i; int j; int s; s = 0;\n"
      "  for (i = 0; i < 1000; i++) { for (j = 0; j < 1000; j++) { s = s + j; } }\n"
      "  result = s; }\n",
      "local s = 0\n"
      "for i = 0, 999 do for j = 0, 999 do s = (s + j) & 0xffffffff end end\n"},
-    {"fib",
+    {"fib", 46368,
      "int result;\n"
      "int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
      "void main() { result = fib(24); }\n",
      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
      "local r = fib(24)\n"},
-    {"sieve",
+    {"sieve", 9592,
      "int result;\n"
      "int flags[100001];\n"
      "void main() { int i; int j; int k; int c;\n"
@@ -61,7 +63,7 @@ const Workload kWorkloads[] = {
      "  for i = 0, 100000 do flags[i] = true end\n"
      "  for i = 2, 100000 do if flags[i] then c = c + 1\n"
      "    for j = i + i, 100000, i do flags[j] = false end end end end\n"},
-    {"switch",
+    {"switch", 375000,
      "int result;\n"
      "void main() { int i; int s; s = 0;\n"
      "  for (i = 0; i < 300000; i++) {\n"
@@ -72,7 +74,7 @@ const Workload kWorkloads[] = {
      "for i = 0, 299999 do local m = i % 4\n"
      "  if m == 0 then s = s + 1 elseif m == 1 then s = s + 3\n"
      "  elseif m == 2 then s = s - 1 else s = s + 2 end end\n"},
-    {"calls",
+    {"calls", int32_t(19999900000LL & 0xffffffff),
      "int result;\n"
      "int add(int a, int b) { return a + b; }\n"
      "void main() { int i; int s; s = 0;\n"
@@ -108,9 +110,18 @@ double TimeLua(const std::string& code, int runs) {
     return best;
 }
 
+// One process runs the workload this many times, so start-up and scheduling noise shrink
+// against the work.
+constexpr int kLuaRepeats = 10;
+
+// Seconds of one Lua run of the workload; negative when the interpreter failed.
 double LuaWorkloadSeconds(const Workload& w) {
     static const double startup = TimeLua("", 10);
-    return std::max(TimeLua(w.lua, 5) - startup, 1e-6);
+    const std::string code =
+        "for rep = 1, " + std::to_string(kLuaRepeats) + " do\n" + w.lua + "end\n";
+    const double whole = TimeLua(code, 3);
+    if (whole < 0) return -1.0;
+    return std::max(whole - startup, 1e-6) / kLuaRepeats;
 }
 
 void BM_Script(benchmark::State& state, const Workload* w) {
@@ -142,8 +153,13 @@ void BM_Script(benchmark::State& state, const Workload* w) {
             RunInNewFrame(main);
             total += Seconds(std::chrono::steady_clock::now() - start);
         }
+        auto* result = module->FindVariable(CString("result"));
+        const int32_t got =
+            g_scriptMemory.LoadUnchecked<int32_t>(ScriptAddr{ToOffset(result->CellAddress())});
+        if (got != w->expected) state.SkipWithError("wrong result");
         const double ours = total / double(state.iterations());
         const double lua = LuaWorkloadSeconds(*w);
+        if (lua < 0) state.SkipWithError("lua5.4 failed");
         state.counters["ours_ms"] = ours * 1e3;
         state.counters["lua_ms"] = lua * 1e3;
         state.counters["ratio"] = lua > 0 ? ours / lua : -1.0;
