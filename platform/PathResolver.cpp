@@ -104,6 +104,9 @@ std::optional<std::vector<std::string>> PathResolver::Walk(const char* path, boo
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         const bool last = i + 1 == parts.size();
+        // A lead byte swallows the separator after it, so a component can hold a '/': the
+        // host would read that as a folder step (and "x/.." as a way out), so refuse it.
+        if (part.find('/') != std::string::npos) return std::nullopt;
         if (part == ".") continue;
         if (part == "..") {
             if (at.empty()) return std::nullopt;  // never above the project folder

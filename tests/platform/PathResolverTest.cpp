@@ -93,6 +93,9 @@ TEST(PathResolver, PathsNeverLeaveTheProjectFolder) {
         {std::string(256, 'a'), false},
         {"..\\" + std::string(300, 'b') + "\\..\\x.bmp", false},
         {std::string(2000, '.') + "x", false},
+        // A lead byte takes the '/' after it into its name: never a host folder step.
+        {"\x8c/..", false},
+        {"\x8c/../../x.bmp", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(paths.Find(c.path.c_str()).has_value(), c.found) << c.path.substr(0, 40);
