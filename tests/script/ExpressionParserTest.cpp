@@ -221,11 +221,11 @@ TEST_F(ExpressionParserTest, RawTreesDumpAndOptimiseThroughTheirFamilies) {
               "      (int) CConstantExpression(  )\n"
               "  (int) CMonomialOperator( cast )\n"
               "    (void) CVariableReference( d )\n");
-    // Without the families' resolvers the check pass answers null and deletes the tree;
-    // the unbound names report Error1002 on the way.
+    // Nothing here is declared: the check pass answers null and deletes the tree, and each
+    // unbound name (a, b, d and the function f) reports Error1002 on the way.
     EXPECT_EQ(node->Optimize(), nullptr);
     auto records = Records();
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
     for (const auto& r : records) EXPECT_EQ(r.code, "Error1002");
 }
 
