@@ -95,17 +95,7 @@ void BitmapsSection::Parse(const Json& value, const JsonPath& path, Checker& che
         Entry entry;
         bool good = fields.Path("path", entry.path, Need::Required) &&
                     check.ClaimFile(entry.path, fields.At("path"));
-        if (fields.Has("key")) {
-            std::string key;
-            if (!fields.Text("key", key)) {
-                good = false;
-            } else if (key.find('\0') != std::string::npos) {
-                check.Error(fields.At("key"), "must not hold a NUL character");
-                good = false;
-            } else {
-                entry.key = std::move(key);
-            }
-        }
+        if (!fields.Key("key", entry.key)) good = false;
 
         if (fields.Has("file")) {
             bool drawn = false;

@@ -96,6 +96,18 @@ bool Fields::Text(std::string_view name, std::string& out, Need need) {
     return value && check_.Cp932Text(*value, At(name), out);
 }
 
+bool Fields::Key(std::string_view name, std::optional<std::string>& out) {
+    if (!Has(name)) return true;
+    std::string key;
+    if (!Text(name, key)) return false;
+    if (key.find('\0') != std::string::npos) {
+        check_.Error(At(name), "must not hold a NUL character");
+        return false;
+    }
+    out = std::move(key);
+    return true;
+}
+
 bool Fields::Utf8(std::string_view name, std::string& out, Need need) {
     const Json* value = Take(name, need);
     if (!value) return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,9 @@ public:
              Need need = Need::Optional);
     bool Number(std::string_view name, double& out, Need need = Need::Optional);
     bool Bool(std::string_view name, bool& out, Need need = Need::Optional);
+    // An optional key text (envelope or picture key): CP932 without a NUL, which the player's
+    // C-string key would cut. True when absent (out stays empty) or valid; false on a fault.
+    bool Key(std::string_view name, std::optional<std::string>& out);
 
 private:
     const Json* object_ = nullptr;

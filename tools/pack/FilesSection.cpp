@@ -79,17 +79,7 @@ void FilesSection::Parse(const Json& value, const JsonPath& path, Checker& check
         Entry entry;
         bool good = fields.Path("path", entry.path, Need::Required) &&
                     check.ClaimFile(entry.path, fields.At("path"));
-        if (fields.Has("key")) {
-            std::string key;
-            if (!fields.Text("key", key)) {
-                good = false;
-            } else if (key.find('\0') != std::string::npos) {
-                check.Error(fields.At("key"), "must not hold a NUL character");
-                good = false;
-            } else {
-                entry.key = std::move(key);
-            }
-        }
+        if (!fields.Key("key", entry.key)) good = false;
 
         int payloads = 0;
         for (const char* name : kPayloadFields) payloads += fields.Has(name);
