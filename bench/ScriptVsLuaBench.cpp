@@ -1,15 +1,21 @@
-// Our script engine against lua5.4 on five workloads (loops, fib, sieve, switch loop, calls).
+// Our script engine against lua5.4, case by case, with checksums compared to Lua's.
 //
-// Each case compiles its source once and times whole runs of main(); the same workload runs
-// in the lua5.4 interpreter as a separate process, its start-up (an empty script) subtracted.
-// Counters: ours_ms, lua_ms and ratio (ours / lua, target at most 2.0).
+// Two sets run side by side. "Hand" writes each workload with the operators a script writer
+// reaches for (a switch for fib's base case, `--` and `+=`, countdown loops): fib(30), an
+// integer loop sum, string concatenation and a switch loop. "Natural" writes them in the
+// plain forms (`for (i = 0; i < n; i++)`, `fib(n - 1) + fib(n - 2)`) and adds the sieve and a
+// loop of small calls. Each case compiles once, then times main() five times and keeps the
+// best run (processor time); the Lua script runs the same workload five times in one process,
+// timing each run with os.clock, and prints its best time and its checksum. No workload overflows
+// 32 bits, so the Lua side needs no masking. Counters: ours_ms, lua_ms and ratio (ours / lua,
+// target at most 2.0 each).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,66 +29,124 @@
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/ScriptObject.h"
 #include "script/runtime/ScriptSource.h"
+#include "script/runtime/StringCell.h"
 #include "script/runtime/Variable.h"
 
 namespace {
 
+// Our script leaves its checksum in the global `result`, and a text case also in the global
+// `text` ("<result> <text>"). The Lua part is the body of a function that returns the same
+// checksum.
 struct Workload {
-    const char* name;
-    int32_t expected;  // main() leaves this in `result`; a mismatch fails the case
+    const char* name;  // "<set>/<case>"
     const char* ours;
     const char* lua;
+    bool hasText;
 };
 
-// Sizes chosen so one Lua run takes tens of milliseconds, well above process start-up noise.
 const Workload kWorkloads[] = {
-    {"loops", 499500000,
+    // --- written with the operators at hand ---
+    {"hand/fib",
      "int result;\n"
-     "void main() { int i; int j; int s; s = 0;\n"
-     "  for (i = 0; i < 1000; i++) { for (j = 0; j < 1000; j++) { s = s + j; } }\n"
+     "int fib(int n) { int r;\n"
+     "  switch (n) { case 0: return 0; case 1: return 1; }\n"
+     "  n--; r = fib(n); n--; r += fib(n); return r; }\n"
+     "void main() { result = fib(30); }\n",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "return fib(30)\n",
+     false},
+    {"hand/loop_sum",
+     "int result;\n"
+     "void main() { int i; int j; int s; s = 0; i = 3000;\n"
+     "  while (i--) { j = 1000; while (j--) s += j; }\n"
      "  result = s; }\n",
      "local s = 0\n"
-     "for i = 0, 999 do for j = 0, 999 do s = (s + j) & 0xffffffff end end\n"},
-    {"fib", 46368,
+     "for i = 2999, 0, -1 do for j = 999, 0, -1 do s = s + j end end\n"
+     "return s\n",
+     false},
+    {"hand/concat",
+     "int result; string text;\n"
+     "void main() { int i; int c; string t; c = 0; i = 200000;\n"
+     "  while (i--) { t = \"n\"; t += i; t += \"-\"; t += i % 10; if (t < \"n5\") c++; }\n"
+     "  result = c; text = t; }\n",
+     "local c = 0 local t\n"
+     "for i = 199999, 0, -1 do t = \"n\" t = t .. i t = t .. \"-\" t = t .. (i % 10)\n"
+     "  if t < \"n5\" then c = c + 1 end end\n"
+     "return c .. \" \" .. t\n",
+     true},
+    {"hand/switch",
+     "int result;\n"
+     "void main() { int i; int s; s = 0; i = 1000000;\n"
+     "  while (i--) {\n"
+     "    switch (i % 4) { case 0: s += 1; break; case 1: s += 3; break;\n"
+     "      case 2: s -= 1; break; default: s += 2; break; } }\n"
+     "  result = s; }\n",
+     "local s = 0\n"
+     "for i = 999999, 0, -1 do local m = i % 4\n"
+     "  if m == 0 then s = s + 1 elseif m == 1 then s = s + 3\n"
+     "  elseif m == 2 then s = s - 1 else s = s + 2 end end\n"
+     "return s\n",
+     false},
+    // --- natural forms ---
+    {"natural/loops",
+     "int result;\n"
+     "void main() { int i; int j; int s; s = 0;\n"
+     "  for (i = 0; i < 3000; i++) { for (j = 0; j < 1000; j++) { s = s + j; } }\n"
+     "  result = s; }\n",
+     "local s = 0\n"
+     "for i = 0, 2999 do for j = 0, 999 do s = s + j end end\n"
+     "return s\n",
+     false},
+    {"natural/fib",
      "int result;\n"
      "int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
-     "void main() { result = fib(24); }\n",
+     "void main() { result = fib(30); }\n",
      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-     "local r = fib(24)\n"},
-    {"sieve", 9592,
+     "return fib(30)\n",
+     false},
+    {"natural/sieve",
      "int result;\n"
      "int flags[100001];\n"
      "void main() { int i; int j; int k; int c;\n"
-     "  for (k = 0; k < 5; k++) { c = 0;\n"
+     "  for (k = 0; k < 10; k++) { c = 0;\n"
      "    for (i = 0; i <= 100000; i++) flags[i] = 1;\n"
      "    for (i = 2; i <= 100000; i++) { if (flags[i]) { c++;\n"
      "      for (j = i + i; j <= 100000; j = j + i) flags[j] = 0; } } }\n"
      "  result = c; }\n",
-     "local flags = {}\nlocal c\n"
-     "for k = 0, 4 do c = 0\n"
+     "local flags = {} local c\n"
+     "for k = 0, 9 do c = 0\n"
      "  for i = 0, 100000 do flags[i] = true end\n"
      "  for i = 2, 100000 do if flags[i] then c = c + 1\n"
-     "    for j = i + i, 100000, i do flags[j] = false end end end end\n"},
-    {"switch", 375000,
+     "    for j = i + i, 100000, i do flags[j] = false end end end end\n"
+     "return c\n",
+     false},
+    {"natural/switch",
      "int result;\n"
      "void main() { int i; int s; s = 0;\n"
-     "  for (i = 0; i < 300000; i++) {\n"
+     "  for (i = 0; i < 1000000; i++) {\n"
      "    switch (i % 4) { case 0: s = s + 1; break; case 1: s = s + 3; break;\n"
      "      case 2: s = s - 1; break; default: s = s + 2; break; } }\n"
      "  result = s; }\n",
      "local s = 0\n"
-     "for i = 0, 299999 do local m = i % 4\n"
+     "for i = 0, 999999 do local m = i % 4\n"
      "  if m == 0 then s = s + 1 elseif m == 1 then s = s + 3\n"
-     "  elseif m == 2 then s = s - 1 else s = s + 2 end end\n"},
-    {"calls", int32_t(19999900000LL & 0xffffffff),
+     "  elseif m == 2 then s = s - 1 else s = s + 2 end end\n"
+     "return s\n",
+     false},
+    {"natural/calls",
      "int result;\n"
      "int add(int a, int b) { return a + b; }\n"
      "void main() { int i; int s; s = 0;\n"
-     "  for (i = 0; i < 200000; i++) s = add(s, i);\n"
+     "  for (i = 0; i < 500000; i++) s = add(s, i % 1000);\n"
      "  result = s; }\n",
-     "local function add(a, b) return (a + b) & 0xffffffff end\n"
-     "local s = 0\nfor i = 0, 199999 do s = add(s, i) end\n"},
+     "local function add(a, b) return a + b end\n"
+     "local s = 0\nfor i = 0, 499999 do s = add(s, i % 1000) end\n"
+     "return s\n",
+     false},
 };
+
+// Best of this many timed runs, on both sides.
+constexpr int kRuns = 5;
 
 class CQuietLog : public CCompileLog {
 public:
@@ -90,41 +154,71 @@ public:
     void Write(const char* text, size_t length) override { bytes.append(text, length); }
 };
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+// Processor time of the process, as Lua's os.clock counts it: other work on the machine
+// does not count against either side.
+double ProcessSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Best of a few runs of the interpreter on `code`, in seconds.
-double TimeLua(const std::string& code, int runs) {
+struct LuaAnswer {
+    bool ok = false;
+    double seconds = 0;
+    std::string checksum;
+};
+
+// Runs the workload in lua5.4: best os.clock time of kRuns runs, and the checksum of the last.
+LuaAnswer RunLua(const Workload& w) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / "kestu_script_vs_lua.lua";
-    std::ofstream(file) << code;
-    const std::string command = "lua5.4 " + file.string() + " >/dev/null 2>&1";
-    double best = 1e9;
-    for (int r = 0; r < runs; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) return -1.0;
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+    std::ofstream(file) << "local function workload()\n"
+                        << w.lua << "end\n"
+                        << "local best, sum = math.huge, nil\n"
+                           "for run = 1, "
+                        << kRuns
+                        << " do\n"
+                           "  local t = os.clock() sum = workload() t = os.clock() - t\n"
+                           "  if t < best then best = t end\n"
+                           "end\n"
+                           "print(string.format('%.9f', best)) print(sum)\n";
+    LuaAnswer answer;
+    const std::string command = "lua5.4 " + file.string() + " 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::string out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        const int status = pclose(pipe);
+        const size_t line = out.find('\n');
+        if (status == 0 && line != std::string::npos) {
+            answer.seconds = std::strtod(out.c_str(), nullptr);
+            answer.checksum = out.substr(line + 1);
+            while (!answer.checksum.empty() && answer.checksum.back() == '\n') {
+                answer.checksum.pop_back();
+            }
+            answer.ok = answer.seconds > 0;
+        }
     }
     std::filesystem::remove(file);
-    return best;
+    return answer;
 }
 
-// One process runs the workload this many times, so start-up and scheduling noise shrink
-// against the work.
-constexpr int kLuaRepeats = 10;
-
-// Seconds of one Lua run of the workload; negative when the interpreter failed.
-double LuaWorkloadSeconds(const Workload& w) {
-    static const double startup = TimeLua("", 10);
-    const std::string code =
-        "for rep = 1, " + std::to_string(kLuaRepeats) + " do\n" + w.lua + "end\n";
-    const double whole = TimeLua(code, 3);
-    if (whole < 0) return -1.0;
-    return std::max(whole - startup, 1e-6) / kLuaRepeats;
+// The checksum our run left: `result`, then " " and `text` for a text case.
+std::string OurChecksum(CScript& module, const Workload& w) {
+    const CVariable* result = module.FindVariable(CString("result"));
+    std::string sum = std::to_string(
+        g_scriptMemory.LoadUnchecked<int32_t>(ScriptAddr{ToOffset(result->CellAddress())}));
+    if (w.hasText) {
+        CString text;
+        StringCell::Load(module.FindVariable(CString("text"))->CellAddress(), text);
+        sum += " ";
+        sum.append(text.text, size_t(text.length));
+    }
+    return sum;
 }
 
-void BM_Script(benchmark::State& state, const Workload* w) {
+void BM_ScriptVsLua(benchmark::State& state, const Workload* w) {
     g_scriptMemory.Reset();
     SetObjectRegistry(&g_scriptObjects);
     CQuietLog log;
@@ -146,23 +240,28 @@ void BM_Script(benchmark::State& state, const Workload* w) {
     auto* main = static_cast<CScriptFunction*>(module->functions.Find(CString("main")));
     if (main == nullptr || !log.bytes.empty()) {
         state.SkipWithError(("compile failed: " + log.bytes).c_str());
-    } else {
-        double total = 0;
         for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
-            RunInNewFrame(main);
-            total += Seconds(std::chrono::steady_clock::now() - start);
         }
-        auto* result = module->FindVariable(CString("result"));
-        const int32_t got =
-            g_scriptMemory.LoadUnchecked<int32_t>(ScriptAddr{ToOffset(result->CellAddress())});
-        if (got != w->expected) state.SkipWithError("wrong result");
-        const double ours = total / double(state.iterations());
-        const double lua = LuaWorkloadSeconds(*w);
-        if (lua < 0) state.SkipWithError("lua5.4 failed");
-        state.counters["ours_ms"] = ours * 1e3;
-        state.counters["lua_ms"] = lua * 1e3;
-        state.counters["ratio"] = lua > 0 ? ours / lua : -1.0;
+    } else {
+        double best = 1e9;
+        for (auto _ : state) {
+            const double start = ProcessSeconds();
+            RunInNewFrame(main);
+            const double seconds = ProcessSeconds() - start;
+            state.SetIterationTime(seconds);
+            best = std::min(best, seconds);
+        }
+        const std::string ours = OurChecksum(*module, *w);
+        const LuaAnswer lua = RunLua(*w);
+        if (!lua.ok) {
+            state.SkipWithError("lua5.4 failed");
+        } else if (ours != lua.checksum) {
+            state.SkipWithError(("checksum " + ours + ", lua " + lua.checksum).c_str());
+        }
+        state.counters["ours_ms"] = best * 1e3;
+        state.counters["lua_ms"] = lua.seconds * 1e3;
+        state.counters["ratio"] = lua.ok ? best / lua.seconds : -1.0;
+        state.SetLabel(ours.substr(0, 24));
     }
     DeleteCallFrames();
     module->FreeVariables();
@@ -178,7 +277,10 @@ void BM_Script(benchmark::State& state, const Workload* w) {
 
 const bool kRegistered = [] {
     for (const Workload& w : kWorkloads) {
-        benchmark::RegisterBenchmark((std::string("ScriptVsLua/") + w.name).c_str(), BM_Script, &w)
+        benchmark::RegisterBenchmark((std::string("ScriptVsLua/") + w.name).c_str(), BM_ScriptVsLua,
+                                     &w)
+            ->Iterations(kRuns)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
     return true;
