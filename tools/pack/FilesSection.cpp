@@ -45,8 +45,9 @@ std::string ParseHex(std::string_view text, std::vector<uint8_t>& out) {
     return {};
 }
 
-// A source file's bytes; empty text when fine, else the fault.
-std::string ReadSource(const std::filesystem::path& file, std::vector<uint8_t>& out) {
+}  // namespace
+
+std::string ReadSourceFile(const std::filesystem::path& file, std::vector<uint8_t>& out) {
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(file, error);
     if (error) return "cannot read " + file.string() + ": " + error.message();
@@ -56,8 +57,6 @@ std::string ReadSource(const std::filesystem::path& file, std::vector<uint8_t>& 
     if (!in.is_open() || in.bad() || out.size() != size) return "cannot read " + file.string();
     return {};
 }
-
-}  // namespace
 
 FilesSection::Entry& FilesSection::Add(std::string path, std::vector<uint8_t> bytes) {
     entries.push_back({std::move(path), std::move(bytes), std::nullopt});
@@ -105,7 +104,7 @@ void FilesSection::Parse(const Json& value, const JsonPath& path, Checker& check
                 good = false;
             }
         } else if (fields.Utf8("file", text)) {
-            const std::string fault = ReadSource(check.SourceFolder() / text, entry.bytes);
+            const std::string fault = ReadSourceFile(check.SourceFolder() / text, entry.bytes);
             if (!fault.empty()) {
                 check.Error(fields.At("file"), fault);
                 good = false;

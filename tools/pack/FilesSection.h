@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 #include "tools/pack/Section.h"
 
 namespace kestu::pack {
+
+// A source file of the description, read whole: empty text when fine, else the fault. Files a
+// data file cannot hold (its size is a 32-bit count) are refused.
+std::string ReadSourceFile(const std::filesystem::path& file, std::vector<uint8_t>& out);
 
 // JSON: an array of objects, each with
 //   "path": project path (Output.h),
