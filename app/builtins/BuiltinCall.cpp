@@ -1,23 +1,32 @@
 // Argument, result and out-pointer access of the built-in handlers.
 #include "app/builtins/BuiltinCall.h"
 
+#include "script/runtime/CallFrame.h"
+#include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/StringCell.h"
 
-BuiltinCallCells g_builtinCall;
-
 namespace {
+
+bool HasArg(int i) {
+    return g_currentFrame != nullptr && i >= 0 && i < g_currentFrame->function->parameterCount;
+}
+
+ScriptAddr ResultCell() {
+    return g_currentFrame != nullptr ? g_currentFrame->result : kNullScriptAddr;
+}
 
 template <class T>
 T ReadArg(int i) {
-    if (i < 0 || i >= g_builtinCall.count) return T{};
-    return g_scriptMemory.LoadUnchecked<T>(g_builtinCall.args[i]);
+    if (!HasArg(i)) return T{};
+    return g_scriptMemory.LoadUnchecked<T>(g_currentFrame->LocalCell(i));
 }
 
 template <class T>
 void WriteResult(T value) {
-    if (g_builtinCall.result == kNullScriptAddr) return;
-    g_scriptMemory.StoreUnchecked<T>(g_builtinCall.result, value);
+    const ScriptAddr result = ResultCell();
+    if (result == kNullScriptAddr) return;
+    g_scriptMemory.StoreUnchecked<T>(result, value);
 }
 
 }  // namespace
@@ -36,7 +45,7 @@ ScriptAddr ArgPointer(int i) {
 }
 CString ArgString(int i) {
     CString text;
-    if (i >= 0 && i < g_builtinCall.count) StringCell::Load(g_builtinCall.args[i], text);
+    if (HasArg(i)) StringCell::Load(g_currentFrame->LocalCell(i), text);
     return text;
 }
 
@@ -53,7 +62,8 @@ void SetResultPointer(ScriptAddr value) {
     WriteResult(ToOffset(value));
 }
 void SetResultString(const CString& value) {
-    if (g_builtinCall.result != kNullScriptAddr) StringCell::Store(g_builtinCall.result, value);
+    const ScriptAddr result = ResultCell();
+    if (result != kNullScriptAddr) StringCell::Store(result, value);
 }
 
 void StoreOutInt(ScriptAddr target, int32_t value) {

@@ -7,15 +7,9 @@
 #include "platform/CString.h"
 #include "platform/ScriptAddress.h"
 
-// The cells of the running built-in call: one engine-made cell per parameter, in declaration
-// order, and the result cell (0 when the caller takes no result). The engine's call of a
-// native handler fills this in around the handler.
-struct BuiltinCallCells {
-    const ScriptAddr* args = nullptr;
-    int count = 0;
-    ScriptAddr result = kNullScriptAddr;
-};
-extern BuiltinCallCells g_builtinCall;
+// A handler runs in its own call frame (g_currentFrame): argument i is the frame's local cell
+// i, engine-made and read unchecked; the result cell is the frame's result, null when the
+// caller takes none (a run by name). Reads outside the parameter list answer zero or empty.
 
 int32_t ArgInt(int i);
 float ArgFloat(int i);

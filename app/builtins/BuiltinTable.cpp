@@ -2,8 +2,8 @@
 #include "app/builtins/BuiltinTable.h"
 
 #include "app/Config.h"
+#include "app/builtins/BitmapBuiltins.h"
 #include "app/builtins/GeneralBuiltins.h"
-#include "app/builtins/SampleBuiltins.h"
 #include "app/builtins/StandIns.h"
 #include "platform/FpsDisplay.h"
 #include "platform/FrameStep.h"

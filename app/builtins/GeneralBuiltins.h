@@ -1,5 +1,5 @@
-// Handlers of the built-ins that need no game world: strings, random numbers, maths, input
-// reads and colours.
+// Handlers of the built-ins that need no game world, bitmaps apart: strings, random numbers,
+// maths, input reads and colours, sound.
 #pragma once
 
 // Strings.
@@ -39,6 +39,10 @@ void ModfHandler();
 void GetKeyHandler();
 void GetJoyHandler();
 void GetAxisHandler();
+void SysButtonHandler();
 
 // A 0xRRGGBB colour of three channels, each clamped to 0..255.
 void MakeColorHandler();
+
+// Sound and music.
+void PlayMusicHandler();

@@ -1,4 +1,4 @@
-// Handlers of GetKey, GetJoy, GetAxis and MakeColor.
+// Handlers of GetKey, GetJoy, GetAxis, SysButton and MakeColor.
 #include <algorithm>
 
 #include "app/builtins/BuiltinCall.h"
@@ -20,4 +20,9 @@ void GetAxisHandler() {
 void MakeColorHandler() {
     const auto channel = [](int i) { return std::clamp(ArgInt(i), 0, 255); };
     SetResultInt((channel(0) << 16) | (channel(1) << 8) | channel(2));
+}
+
+void SysButtonHandler() {
+    const int action = ArgInt(0);
+    SetResultInt(action >= 0 && action < ACTION_COUNT ? GetActionStatus(action) : 0);
 }

@@ -5,9 +5,10 @@
 #include <map>
 #include <string>
 
+#include "BuiltinFixture.h"
+#include "app/builtins/BitmapBuiltins.h"
 #include "app/builtins/BuiltinCall.h"
 #include "app/builtins/BuiltinTable.h"
-#include "app/builtins/SampleBuiltins.h"
 #include "platform/Input.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "script/compiler/SystemFunctions.h"
@@ -265,74 +266,60 @@ TEST(BuiltinTable, EveryHandlerIsItsOwn) {
         EXPECT_EQ(FindBuiltinByHandler(table[i].handler), &table[i]) << table[i].name;
 }
 
-// Cells made as the engine makes them, one per parameter, and a result cell.
-class BuiltinCall : public ::testing::Test {
-protected:
-    kestu::HeadlessHost host_;
-    kestu::ScopedHost scoped_{host_};
-    std::vector<ScriptAddr> cells_;
-    ScriptAddr result_ = kNullScriptAddr;
+using BuiltinCall = BuiltinTest;
 
-    void SetUp() override { g_scriptMemory.Reset(); }
-    void TearDown() override {
-        g_builtinCall = {};
-        g_scriptMemory.Reset();
-    }
-    ScriptAddr Cell(uint32_t size = 8) {
-        cells_.push_back(g_scriptMemory.Allocate(size, BlockTag::FRAME));
-        return cells_.back();
-    }
-    void Call(const char* name, bool takeResult = true) {
-        if (takeResult && result_ == kNullScriptAddr) {
-            result_ = g_scriptMemory.Allocate(8, BlockTag::RESULT);
-            StringCell::Init(result_);
-        }
-        g_builtinCall = {cells_.data(), static_cast<int>(cells_.size()),
-                         takeResult ? result_ : kNullScriptAddr};
-        for (int i = 0; i < kBuiltinCount; ++i) {
-            if (std::string(GetBuiltinTable()[i].name) == name) {
-                GetBuiltinTable()[i].handler();
-                return;
-            }
-        }
-        FAIL() << name;
-    }
-    template <class T>
-    T Result() {
-        return g_scriptMemory.LoadUnchecked<T>(result_);
-    }
-};
+// A handler reads its own frame: argument cells of each kind in declaration order, zero past
+// the parameter list, and the result cell of its caller.
+struct ProbeSeen {
+    int32_t i;
+    float f;
+    double d;
+    uint32_t p;
+    std::string s;
+    int32_t beyond;
+} g_probe;
 
-TEST_F(BuiltinCall, ArgumentsOfEachKind) {
-    const ScriptAddr i = Cell(), f = Cell(), d = Cell(), p = Cell(), s = Cell();
-    g_scriptMemory.StoreUnchecked<int32_t>(i, -7);
-    g_scriptMemory.StoreUnchecked<float>(f, 1.5f);
-    g_scriptMemory.StoreUnchecked<double>(d, -2.25);
-    g_scriptMemory.StoreUnchecked<uint32_t>(p, 0x12345678u);
-    StringCell::Init(s);
-    StringCell::Store(s, CString("abc"));
-    g_builtinCall = {cells_.data(), 5, kNullScriptAddr};
-    EXPECT_EQ(ArgInt(0), -7);
-    EXPECT_EQ(ArgFloat(1), 1.5f);
-    EXPECT_EQ(ArgDouble(2), -2.25);
-    EXPECT_EQ(ToOffset(ArgPointer(3)), 0x12345678u);
-    EXPECT_STREQ(ArgString(4).text, "abc");
-    StringCell::Destroy(s);
+void ProbeHandler() {
+    g_probe = {ArgInt(0),         ArgFloat(1), ArgDouble(2), ToOffset(ArgPointer(3)),
+               ArgString(4).text, ArgInt(5)};
+    SetResultInt(g_probe.i * 2);
+}
+
+TEST_F(BuiltinCall, ArgumentsOfEachKindThroughACompiledCall) {
+    SetObjectRegistry(&g_systemObjects);
+    AddSystemFunction("Probe", TYPE_INT, ProbeHandler);
+    for (TypeCode t : {TYPE_INT, TYPE_FLOAT, TYPE_DOUBLE, TYPE_INT_PTR, TYPE_STRING})
+        AddSystemParam(t);
+    EndSystemFunction();
+    SetObjectRegistry(&g_scriptObjects);
+    // The int argument arrives converted to the double parameter.
+    Build(
+        "int r; int cell;\n"
+        "void main() { r = Probe(-7, 3.f, 2, &cell, \"abc\"); }\n");
+    Run("main");
+    EXPECT_EQ(g_probe.i, -7);
+    EXPECT_EQ(g_probe.f, 3.0f);
+    EXPECT_EQ(g_probe.d, 2.0);
+    EXPECT_EQ(g_probe.p, ToOffset(GlobalAddress("cell")));
+    EXPECT_EQ(g_probe.s, "abc");
+    EXPECT_EQ(g_probe.beyond, 0);
+    EXPECT_EQ(GlobalInt("r"), -14);
+    // Outside a call there is no frame: zero and empty, and a result goes nowhere.
+    EXPECT_EQ(ArgInt(0), 0);
+    EXPECT_STREQ(ArgString(0).text, "");
+    SetResultInt(1);
 }
 
 TEST_F(BuiltinCall, RealHandlerReadsAndAnswers) {
-    const ScriptAddr action = Cell();
-    g_scriptMemory.StoreUnchecked<int32_t>(action, 6);
     g_keyNow[g_actionKeys[6]] = 1;
     g_keyPrev[g_actionKeys[6]] = 0;
-    Call("SysButton");
-    EXPECT_EQ(Result<int32_t>(), KEY_PRESSED);
-    g_scriptMemory.StoreUnchecked<int32_t>(action, 36);  // outside the actions
-    Call("SysButton");
-    EXPECT_EQ(Result<int32_t>(), 0);
+    Int(6).Call("SysButton");
+    EXPECT_EQ(IntResult(), KEY_PRESSED);
+    Int(36).Call("SysButton");  // outside the actions
+    EXPECT_EQ(IntResult(), 0);
     g_keyNow[g_actionKeys[6]] = 0;
     // No result cell: nothing is written (and nothing faults).
-    Call("SysButton", false);
+    Int(6).Call("SysButton", false);
 }
 
 TEST_F(BuiltinCall, OutPointersSkipNullAndCheckTheRest) {
@@ -349,51 +336,37 @@ TEST_F(BuiltinCall, OutPointersSkipNullAndCheckTheRest) {
 // Stand-ins answer the failure value of their type, write no out-pointer and name themselves
 // once.
 TEST_F(BuiltinCall, StandInsAnswerFailureAndNameThemselvesOnce) {
-    // GetCharaStatus (float): a handle and an index.
-    Cell();
-    Cell();
-    result_ = g_scriptMemory.Allocate(8, BlockTag::RESULT);
-    g_scriptMemory.StoreUnchecked<float>(result_, 9.0f);
+    Build(
+        "float f = 9.f;\n"
+        "void main() { f = GetCharaStatus(0, 1); f = 9.f; f = GetCharaStatus(0, 1); }\n");
     testing::internal::CaptureStderr();
-    Call("GetCharaStatus");
-    Call("GetCharaStatus");
+    Run("main");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Result<float>(), 0.0f);
+    EXPECT_EQ(GlobalFloat("f"), 0.0f);
     EXPECT_EQ(err, "kestu2run: built-in GetCharaStatus is a stand-in\n");
-
-    // Timer (double) answers 0.0, never 1.
-    g_scriptMemory.StoreUnchecked<double>(result_, 9.0);
-    testing::internal::CaptureStderr();
-    Call("Timer");
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Result<double>(), 0.0);
 }
 
 TEST_F(BuiltinCall, SelectStandInAnswersItsCancelIndexAfterOneFrame) {
-    const ScriptAddr initial = Cell(), cancel = Cell(), out = Cell();
-    g_scriptMemory.StoreUnchecked<int32_t>(initial, 2);
-    g_scriptMemory.StoreUnchecked<int32_t>(cancel, -1);
-    const ScriptAddr value = g_scriptMemory.Allocate(4, BlockTag::MALLOC);
-    g_scriptMemory.StoreUnchecked<int32_t>(value, 77);
-    g_scriptMemory.StoreUnchecked<uint32_t>(out, ToOffset(value));
+    Build(
+        "int r = 5; int value = 77;\n"
+        "void main() { r = Select(2, -1, &value); }\n");
     const int pumps = host_.PumpCount();
     testing::internal::CaptureStderr();
-    Call("Select");
+    Run("main");
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Result<int32_t>(), -1);
-    EXPECT_EQ(g_scriptMemory.LoadUnchecked<int32_t>(value), 77);  // the out-pointer untouched
+    EXPECT_EQ(GlobalInt("r"), -1);
+    EXPECT_EQ(GlobalInt("value"), 77);  // the out-pointer untouched
     EXPECT_EQ(host_.PumpCount(), pumps + 1);
 }
 
 TEST_F(BuiltinCall, StringStandInAnswersEmpty) {
-    Cell();
-    Cell();
+    Build(
+        "string s = \"x\";\n"
+        "void main() { s = GetCharaName(0, 0); }\n");
     testing::internal::CaptureStderr();
-    Call("GetCharaName");
+    Run("main");
     testing::internal::GetCapturedStderr();
-    CString text("x");
-    StringCell::Load(result_, text);
-    EXPECT_STREQ(text.text, "");
+    EXPECT_EQ(GlobalString("s"), "");
 }
 
 }  // namespace

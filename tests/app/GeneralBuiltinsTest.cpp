@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinFixture.h"
 #include "app/builtins/BuiltinCall.h"
 #include "app/builtins/BuiltinTable.h"
 #include "platform/Input.h"
@@ -17,77 +18,8 @@
 
 namespace {
 
-// Argument cells made as the engine makes them, one per parameter, and a result cell.
-class Builtins : public ::testing::Test {
-public:  // the chained argument makers are called through a Builtins&
-    kestu::HeadlessHost host_;
-    kestu::ScopedHost scoped_{host_};
-    std::vector<ScriptAddr> cells_;
-    std::vector<ScriptAddr> strings_;
-    ScriptAddr result_ = kNullScriptAddr;
-
-    void SetUp() override { g_scriptMemory.Reset(); }
-    void TearDown() override {
-        Clear();
-        if (result_ != kNullScriptAddr) StringCell::Destroy(result_);
-        g_builtinCall = {};
-        g_scriptMemory.Reset();
-    }
-    void Clear() {
-        for (ScriptAddr s : strings_) StringCell::Destroy(s);
-        strings_.clear();
-        cells_.clear();
-    }
-    ScriptAddr Cell() {
-        cells_.push_back(g_scriptMemory.Allocate(8, BlockTag::FRAME));
-        return cells_.back();
-    }
-    Builtins& Int(int32_t v) {
-        g_scriptMemory.StoreUnchecked<int32_t>(Cell(), v);
-        return *this;
-    }
-    Builtins& Float(float v) {
-        g_scriptMemory.StoreUnchecked<float>(Cell(), v);
-        return *this;
-    }
-    Builtins& Double(double v) {
-        g_scriptMemory.StoreUnchecked<double>(Cell(), v);
-        return *this;
-    }
-    Builtins& Ptr(ScriptAddr v) {
-        g_scriptMemory.StoreUnchecked<uint32_t>(Cell(), ToOffset(v));
-        return *this;
-    }
-    Builtins& Str(const std::string& v) {
-        const ScriptAddr s = Cell();
-        StringCell::Init(s);
-        StringCell::Store(s, CString(v.c_str()));
-        strings_.push_back(s);
-        return *this;
-    }
-    // Runs the named built-in on the cells made so far, then drops them for the next call.
-    void Call(const char* name) {
-        if (result_ == kNullScriptAddr) {
-            result_ = g_scriptMemory.Allocate(8, BlockTag::RESULT);
-            StringCell::Init(result_);
-        }
-        g_builtinCall = {cells_.data(), static_cast<int>(cells_.size()), result_};
-        const BuiltinEntry* table = GetBuiltinTable();
-        bool found = false;
-        for (int i = 0; i < kBuiltinCount && !found; ++i) {
-            if (std::string(table[i].name) == name) {
-                table[i].handler();
-                found = true;
-            }
-        }
-        g_builtinCall = {};
-        Clear();
-        ASSERT_TRUE(found) << name;
-    }
-    int32_t IntResult() { return g_scriptMemory.LoadUnchecked<int32_t>(result_); }
-    float FloatResult() { return g_scriptMemory.LoadUnchecked<float>(result_); }
-    double DoubleResult() { return g_scriptMemory.LoadUnchecked<double>(result_); }
-};
+// Each built-in called in its own frame, as a compiled call makes it.
+using Builtins = BuiltinTest;
 
 // Two double-byte characters: "あい" in Shift-JIS.
 const std::string kTwoWide = "\x82\xa0\x82\xa2";

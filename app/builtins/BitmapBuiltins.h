@@ -1,4 +1,4 @@
-// The built-ins the first sample title needs, ahead of their families: input, music, bitmaps.
+// Handlers of the bitmap built-ins and the scripts' 256 bitmaps.
 #pragma once
 
 #include "platform/Bitmap.h"
@@ -13,8 +13,6 @@ extern CBitmap g_scriptBitmaps[kScriptBitmapCount];
 // null for anything else.
 CBitmap* ScriptBitmap(int index, bool allowScreen);
 
-void SysButtonHandler();
-void PlayMusicHandler();
 void LoadBitmapHandler();
 void PlainStampHandler();
 void AlphaStampHandler();

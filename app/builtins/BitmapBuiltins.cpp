@@ -1,12 +1,9 @@
-// Handlers of SysButton, PlayMusic, LoadBitmap, PlainStamp, AlphaStamp, DrawText, BackupScreen
-// and TransitAnim.
-#include "app/builtins/SampleBuiltins.h"
+// Handlers of the bitmap built-ins: making, loading, stamping, drawing, transitions.
+#include "app/builtins/BitmapBuiltins.h"
 
 #include "app/MainLoop.h"
 #include "app/builtins/BuiltinCall.h"
-#include "platform/Input.h"
 #include "platform/MainWindow.h"
-#include "platform/Music.h"
 #include "platform/PathResolver.h"
 #include "platform/ScreenBuffers.h"
 #include "platform/host/Font.h"
@@ -18,15 +15,6 @@ CBitmap* ScriptBitmap(int index, bool allowScreen) {
     if (index == kScreenBitmapIndex && allowScreen) return g_screen;
     if (index < 0 || index >= kScriptBitmapCount) return nullptr;
     return &g_scriptBitmaps[index];
-}
-
-void SysButtonHandler() {
-    const int action = ArgInt(0);
-    SetResultInt(action >= 0 && action < ACTION_COUNT ? GetActionStatus(action) : 0);
-}
-
-void PlayMusicHandler() {
-    SetResultInt(PlayMusicFile(ArgString(0), ArgInt(1) != 0) ? 1 : 0);
 }
 
 void LoadBitmapHandler() {
