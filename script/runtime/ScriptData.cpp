@@ -2,6 +2,8 @@
 #include "script/runtime/ScriptData.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/DataFile.h"
@@ -117,14 +119,75 @@ bool LoadFolderBody(CScriptFolder* folder, CDataFile& file, int depth) {
     return true;
 }
 
+// "Error0001: ソースファイルを開けません。\n"
+const char kErrorCannotOpenSource[] =
+    "Error0001: \x83\\\x81[\x83X\x83t\x83@\x83"
+    "C\x83\x8B\x82\xF0\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n";
+// "Error0002: ソースファイルの読込中にエラーが発生しました。\n"
+const char kErrorReadingSource[] =
+    "Error0002: \x83\\\x81[\x83X\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x93\xC7\x8D\x9E\x92\x86\x82\xC9\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90"
+    "\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+    "B\n";
+// The log's progress mark for a source read from its own file.
+const char kProgressMark[] = ".\n";
+
+// Where a source without a text lives: each folder below the root is a directory named after
+// it, the root's sources lie in the current folder. Built as one relative path for the
+// resolver, so the walk changes no folder and cannot leave the project.
+std::string PlainSourcePath(const CScriptSource* source) {
+    std::vector<const CSourceTreeNode*> steps{source};
+    for (const CSourceTreeFolder* f = source->parent; f != nullptr && f->parent != nullptr;
+         f = f->parent) {
+        steps.push_back(f);
+    }
+    std::string path;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (!path.empty()) path += '\\';
+        path += (*it)->name.text;
+    }
+    return path;
+}
+
+// Gives a source that has no text the bytes of its file. False when there is nothing to
+// compile: the file cannot be opened or read (reported), or it is empty.
+bool ReadPlainSource(CScriptSource* source) {
+    CDataFile file;
+    if (!file.Open(PlainSourcePath(source).c_str(), false)) {
+        ReportCompileError(nullptr, kErrorCannotOpenSource);
+        return false;
+    }
+    ReportCompileError(nullptr, kProgressMark);
+    const uint32_t size = file.GetSize();
+    if (size == 0) return false;
+    // The text's length is a signed 32-bit count with room for the NUL.
+    if (size >= 0x7FFFFFFFu) {
+        ReportCompileError(nullptr, kErrorReadingSource);
+        return false;
+    }
+    auto text = std::make_unique<char[]>(size_t(size) + 1);
+    if (!file.Read(text.get(), size)) {
+        ReportCompileError(nullptr, kErrorReadingSource);
+        return false;
+    }
+    text[size] = '\0';
+    source->text = std::move(text);
+    source->textLength = int32_t(size);
+    return true;
+}
+
 void CompileSource(CScriptSource* source) {
-    if (source->text == nullptr) return;  // every data-file source has a text
     g_currentSource = source;
     g_compileFileName = source->GetFullPath();
+    // Every data-file source has a text; one made without comes from its own file.
+    const bool fromDataFile = source->text != nullptr;
+    if (!fromDataFile && !ReadPlainSource(source)) return;
     source->lineIndex = std::make_unique<CLineIndex>(source->text.get());
     const char* start = SkipSpace(source->text.get());
     if (start == nullptr) return;  // a comment never closed: the text stays
     ParseSource(start);
+    if (!fromDataFile) return;  // a plain file's text is not overwritten
     // The nodes keep addresses into the text but never read its bytes again.
     for (int32_t i = 0; i < source->textLength; ++i) {
         source->text[i] = static_cast<char>(NextRandom() & 0xFF);

@@ -29,7 +29,10 @@ bool LoadScriptTree(CScriptFolder* root, CDataFile& file);
 // version and replaces the module's tree. Failure: its message box and false.
 bool ReadScriptData(CScript& script, const char* key);
 // Compiles the tree depth first (a folder's subfolders before its sources) with `sink` as
-// the compile log (null: silent), then checks the module. Answers true.
+// the compile log (null: silent), then checks the module. Answers true. A source without a
+// text is read from its file: its folders' names below the root, then its own, taken through
+// the path resolver from the current folder (the project folder after ReadScriptData); no
+// folder is changed.
 bool CompileScriptTree(CScript& script, CCompileLog* sink);
 // The two together, as the player loads its scripts.
 bool LoadScriptData(CScript& script, const char* key, CCompileLog* sink = nullptr);
