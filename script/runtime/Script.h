@@ -5,9 +5,11 @@
 
 #include "script/runtime/Declaration.h"
 
+class CDataFile;
 class CScriptFolder;
 class CScriptFunction;
 class CVariable;
+enum StorageClass : int32_t;  // Variable.h
 
 class CScript {
 public:
@@ -50,6 +52,22 @@ public:
     // initialisation, or twice, does nothing.
     void InitVariables();
     void FreeVariables();
+    // Whether InitVariables made the storage and FreeVariables has not freed it since.
+    bool VariablesLive() const { return m_variablesLive; }
+
+    // Runs a non-static void function without parameters (or such a system function) by
+    // name, in a frame of its own without result cell; a map function by name. False after
+    // the message box of a missing or unsuitable function. A function whose check failed,
+    // or that has no body, counts as missing.
+    bool RunFunction(const CString& name);
+    bool RunMapFunction(const CString& name);
+
+    // The variable section of one storage class (SavedVariables.cpp): every folder and
+    // source name in tree order with the file statics of that class, the marker, then the
+    // globals of that class. LoadVariables throws CScriptLoadErrorHandler when a name or
+    // the marker does not fit the loaded scripts; the values read before stay.
+    void SaveVariables(CDataFile& file, StorageClass storageClass) const;
+    void LoadVariables(CDataFile& file, StorageClass storageClass);
 
 private:
     uint32_t m_staticBlock = 0;  // script address of the STATIC block; 0 until laid out

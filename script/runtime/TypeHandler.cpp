@@ -10,6 +10,19 @@
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/StringCell.h"
 
+namespace {
+
+// Passes over the bytes left behind a value that is not wholly there, so that no later value
+// reads them as its own.
+void SkipRest(CDataFile& file) {
+    uint8_t scratch[256];
+    while (file.Remaining() != 0) {
+        if (!file.Read(scratch, std::min<uint32_t>(sizeof scratch, file.Remaining()))) return;
+    }
+}
+
+}  // namespace
+
 void CTypeHandler::Prepare(ScriptAddr, int) const {}
 void CTypeHandler::Destroy(ScriptAddr, int) const {}
 
@@ -21,12 +34,18 @@ void CTypeHandler::Zero(ScriptAddr block, int index) const {
 }
 
 bool CTypeHandler::Load(CDataFile& file, ScriptAddr block, int count) const {
-    const uint64_t bytes = uint64_t(Elements(count)) * ElementSize();
-    if (bytes > file.Remaining()) return false;
-    std::vector<uint8_t> buffer(bytes);
-    if (!file.Read(buffer.data(), uint32_t(bytes))) return false;
-    g_scriptMemory.WriteUnchecked(block, buffer.data(), uint32_t(bytes));
-    return true;
+    const uint32_t size = ElementSize();
+    const uint64_t wanted = uint64_t(Elements(count)) * size;
+    // Only whole elements are read; those past the end of the file keep their values.
+    const uint64_t present = std::min<uint64_t>(wanted, file.Remaining() / size * size);
+    if (present != 0) {
+        std::vector<uint8_t> buffer(present);
+        if (!file.Read(buffer.data(), uint32_t(present))) return false;
+        g_scriptMemory.WriteUnchecked(block, buffer.data(), uint32_t(present));
+    }
+    if (present == wanted) return true;
+    SkipRest(file);
+    return false;
 }
 
 bool CTypeHandler::Save(CDataFile& file, ScriptAddr block, int count) const {
@@ -74,11 +93,18 @@ public:
         static_cast<CStringExpression*>(expression)->Evaluate(value);
         return new CStringConstant(expression->type, expression->position, value);
     }
+    // A record of which nothing is left keeps the cell's value, as a raw value does; one
+    // cut short (or with a length beyond the bytes left) becomes the empty string.
     bool Load(CDataFile& file, ScriptAddr block, int count) const override {
         for (int i = 0; i < Elements(count); ++i) {
+            if (file.Remaining() == 0) return false;
             CString value;
-            if (!value.Load(file)) return false;
+            const bool whole = value.Load(file);
             StringCell::Store(Cell(block, i), value);
+            if (!whole) {
+                SkipRest(file);
+                return false;
+            }
         }
         return true;
     }

@@ -29,7 +29,9 @@ public:
     // stays with the caller; null when it is not a constant of this type.
     virtual CExpression* MakeConstant(CExpression* expression) const = 0;
     // The values as stored in save files: raw little-endian bytes, a string as a CString
-    // record. False when the file ends or refuses the bytes.
+    // record. False when the file ends first: the whole elements present are read, those
+    // past the end keep their values, a string record cut short becomes the empty string,
+    // and the bytes left behind the cut are passed over.
     virtual bool Load(CDataFile& file, ScriptAddr block, int count) const;
     virtual bool Save(CDataFile& file, ScriptAddr block, int count) const;
 

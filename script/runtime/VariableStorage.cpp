@@ -5,6 +5,7 @@
 #include "script/runtime/ScriptFolder.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/ScriptSource.h"
+#include "script/runtime/SourceTreeWalk.h"
 #include "script/runtime/TypeHandler.h"
 #include "script/runtime/Variable.h"
 
@@ -14,31 +15,6 @@ constexpr uint64_t kCellGap = 8;  // poisoned bytes behind every cell
 
 constexpr uint64_t RoundUp8(uint64_t n) {
     return (n + 7) & ~uint64_t(7);
-}
-
-// Calls f for every source in tree order: a folder's subfolders (each whole) before its
-// own sources. The walk keeps its own stack, so a deep tree never becomes stack depth.
-template <class F>
-void ForEachSource(CSourceTreeFolder* root, F f) {
-    if (root == nullptr) return;
-    struct Item {
-        CSourceTreeFolder* folder;
-        CRecord* nextChild;
-    };
-    std::vector<Item> stack{{root, root->firstFolder}};
-    while (!stack.empty()) {
-        Item& top = stack.back();
-        if (top.nextChild != nullptr) {
-            auto* child = static_cast<CSourceTreeFolder*>(top.nextChild);
-            top.nextChild = child->next;
-            stack.push_back({child, child->firstFolder});
-            continue;
-        }
-        for (CRecord* s = top.folder->firstSource; s != nullptr; s = s->next) {
-            f(static_cast<CScriptSource*>(s));
-        }
-        stack.pop_back();
-    }
 }
 
 template <class F>
