@@ -431,3 +431,22 @@ TEST_F(ScriptDataFileTest, SizeofOfAGlobalArrayFollowsTheCheckOrder) {
     EXPECT_EQ(GlobalInt("inStatic"), 4);
     EXPECT_EQ(GlobalInt("inGlobal"), 40);
 }
+
+// A leading comment never closed stops only its own source, whose text then stays as loaded; an
+// empty source and one of blanks and comments compile to nothing.
+TEST_F(ScriptDataFileTest, UnclosedCommentKeepsItsTextAndStopsOnlyItsSource) {
+    WriteScripts(Tree{"Script",
+                      {},
+                      {{"Open.txt", "  /* never closed\nint a;"},
+                       {"Empty.txt", ""},
+                       {"Blank.txt", "  // nothing\n/* here */\n"},
+                       {"Main.txt", "int b;\n"}}});
+    ASSERT_TRUE(LoadScriptData(*module, kKey, &log));
+    const std::vector<CompileRecord> records = Records();
+    ASSERT_EQ(records.size(), 1u) << log.bytes;
+    EXPECT_EQ(records[0].code, "Error1058");
+    EXPECT_EQ(records[0].file, "Script\\Open.txt");
+    EXPECT_STREQ(SourceAt(module->root, 0)->text.get(), "  /* never closed\nint a;");
+    EXPECT_EQ(module->FindVariable(CString("a")), nullptr);
+    EXPECT_NE(module->FindVariable(CString("b")), nullptr);
+}
