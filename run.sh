@@ -17,7 +17,8 @@ if [ -x "$bin/app/kestu2run" ] && [ -f "$bin/sample/Main.ks2" ]; then
   echo "No display: playing the sample headless through its demo input."
   "$bin/app/kestu2run-headless" --exe-folder "$bin/sample" --input samples/demo.txt \
     --screenshot "1:$shots/01-start.png" --screenshot "40:$shots/02-credits.png" \
-    --screenshot "84:$shots/03-credits-end.png" --screenshot "94:$shots/04-title.png" --
+    --screenshot "84:$shots/03-credits-end.png" --screenshot "104:$shots/04-title.png" \
+    --screenshot "160:$shots/05-our-credits.png" --screenshot "214:$shots/06-fading-out.png" --
   echo "Screenshots are in $shots"
   exit 0
 fi

@@ -10,6 +10,7 @@
 #include "app/AppTrace.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/GlobalSave.h"
 #include "app/Hooks.h"
 #include "app/MainLoop.h"
 #include "app/OpeningCredits.h"
@@ -30,6 +31,7 @@
 #include "platform/host/TextCodec.h"
 #include "scenario/ScenarioData.h"
 #include "script/compiler/SystemFunctions.h"
+#include "script/runtime/CallFrame.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptObject.h"
 
@@ -90,13 +92,11 @@ void Step(const char* name, F&& step) {
 }  // namespace
 
 void RunShutDownSteps() {
-    Step("DeleteCallFrames", [] {
-        if (g_appHooks.deleteCallFrames != nullptr) g_appHooks.deleteCallFrames();
-    });
+    Step("DeleteCallFrames", [] { DeleteCallFrames(); });
     Step("SaveGlobalSave", [] {
-        // Nothing to save before the script module exists, nor after a fault ended the title.
-        if (g_script != nullptr && !g_skipGlobalSave && g_appHooks.saveGlobalSave != nullptr)
-            g_appHooks.saveGlobalSave();
+        // Nothing to save after a fault ended the title; before the script variables exist
+        // the save itself does nothing.
+        if (!g_skipGlobalSave) SaveGlobalSave();
     });
     Step("SaveConfig", [] {
         if (g_projectFolder[0] != '\0') SaveConfig();
@@ -107,7 +107,7 @@ void RunShutDownSteps() {
     });
     Step("DeleteScript", [] {
         if (g_script == nullptr) return;
-        if (g_appHooks.freeVariables != nullptr) g_appHooks.freeVariables(*g_script);
+        g_script->FreeVariables();
         delete g_script;
         g_script = nullptr;
     });

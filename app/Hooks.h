@@ -1,27 +1,11 @@
-// Steps of start-up, reset and shutdown that belong to pieces still to come (the world, the
-// script runtime, the save files). Each is null until its piece installs it; a null step is
-// skipped.
+// Steps of start-up, reset and shutdown that belong to the game world, still to come. Each is
+// null until its piece installs it; a null step is skipped. The script module and the global
+// save are part of the program and are called directly.
 #pragma once
 
-#include <cstdint>
-
 class CDataFile;
-class CScript;
-class CString;
 
 struct AppHooks {
-    // Script runtime: drop every live call frame; free and make the variables' storage.
-    void (*deleteCallFrames)() = nullptr;
-    void (*freeVariables)(CScript& script) = nullptr;
-    void (*initVariables)(CScript& script) = nullptr;
-    // Script module: read, check and compile "DATA\Script.dat" (shows its own messages).
-    bool (*loadScriptData)(CScript& script) = nullptr;
-    // Runs a non-static void function without parameters by name; false after its message.
-    bool (*runFunction)(CScript& script, const CString& name) = nullptr;
-    // The global save "Global.ks".
-    void (*saveGlobalSave)() = nullptr;
-    void (*loadGlobalSave)() = nullptr;
-
     // World: the sprite, line and text particle lists; the characters on the map.
     void (*clearParticles)() = nullptr;
     void (*clearMapCharas)() = nullptr;

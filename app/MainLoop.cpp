@@ -7,6 +7,7 @@
 #include "app/AppTrace.h"
 #include "app/Application.h"
 #include "app/GameFlow.h"
+#include "app/GlobalSave.h"
 #include "app/Hooks.h"
 #include "app/ProjectLoading.h"
 #include "platform/FrameStep.h"
@@ -15,7 +16,11 @@
 #include "platform/Random.h"
 #include "platform/host/Host.h"
 #include "scenario/ScenarioData.h"
+#include "script/runtime/CallFrame.h"
+#include "script/runtime/Script.h"
 #include "script/runtime/ScriptFault.h"
+#include "script/runtime/ScriptFunction.h"
+#include "script/runtime/ScriptSource.h"
 
 CString g_nextMapName;
 bool g_firstReset = true;
@@ -24,6 +29,20 @@ std::shared_ptr<const kestu::HostFont> g_bitmapFont;
 namespace {
 
 constexpr int kTitleFrameRate = 30;
+
+// The fault's message placed in the script that ran: the innermost frame of a script function
+// (a built-in's own frame has no source), at the line of the faulting node when one is known
+// (a built-in's store through an out-pointer has none: line 0).
+CString ScriptFaultMessage() {
+    const CCallFrame* frame = g_currentFrame;
+    while (frame != nullptr && frame->function->source == nullptr) frame = frame->previous;
+    if (frame == nullptr) return FormatScriptFault(g_scriptFault, "", 0);
+    const CScriptSource* source = frame->function->source;
+    const CExpression* node = g_scriptFault.node;
+    const int line =
+        node != nullptr && node->position != nullptr ? source->LineOf(node->position) : 0;
+    return FormatScriptFault(g_scriptFault, source->GetFullPath().text, line);
+}
 
 // Ends the player: the window's destruction runs the shutdown, which ends the process.
 void End() {
@@ -54,7 +73,7 @@ void RunMainLoop() {
             break;
         } catch (const CScriptFaultHandler&) {
             // A fault in the title ends the player without the global save.
-            MessageBoxF("%s", FormatScriptFault(g_scriptFault, "", 0).text);
+            MessageBoxF("%s", ScriptFaultMessage().text);
             g_skipGlobalSave = true;
             g_exitStatus = kExitFailedStart;
             break;
@@ -80,13 +99,12 @@ void ResetGameState() {
     // The first reset has no variable storage to free yet.
     if (g_firstReset) {
         g_firstReset = false;
-    } else if (g_appHooks.freeVariables != nullptr && g_script != nullptr) {
-        g_appHooks.freeVariables(*g_script);
+    } else {
+        g_script->FreeVariables();
     }
-    if (g_appHooks.deleteCallFrames != nullptr) g_appHooks.deleteCallFrames();
-    if (g_appHooks.initVariables != nullptr && g_script != nullptr)
-        g_appHooks.initVariables(*g_script);
-    if (g_appHooks.loadGlobalSave != nullptr) g_appHooks.loadGlobalSave();
+    DeleteCallFrames();
+    g_script->InitVariables();
+    LoadGlobalSave();
     RandomizeByTime();
     if (g_appHooks.clearHotkeys != nullptr) g_appHooks.clearHotkeys();
 }
@@ -96,11 +114,7 @@ void RunTitle() {
     SetFrameRate(kTitleFrameRate);
     const CString& name = g_scenarioData->titleFunction;
     if (name.length > 0) {
-        if (g_appHooks.runFunction != nullptr && g_script != nullptr) {
-            g_appHooks.runFunction(*g_script, name);
-        } else {
-            std::fprintf(stderr, "kestu2run: the title function waits for the script runtime\n");
-        }
+        g_script->RunFunction(name);  // whatever it answers, the title is over
         return;
     }
     // Waiting for the built-in title menu.

@@ -23,9 +23,11 @@
 #include "scenario/ScenarioData.h"
 #include "scenario/Sheets.h"
 #include "script/runtime/Script.h"
+#include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptObject.h"
 
 CScript* g_script = nullptr;
+CCompileLog* g_loadCompileLog = nullptr;
 CBitmap g_compassBitmap;
 CBitmap g_itemBitmap;
 CBitmap g_faceBitmap;
@@ -106,9 +108,8 @@ bool LoadScriptModule() {
     RegisterSystemFunctions();
     SetObjectRegistry(&g_scriptObjects);
     g_script = new CScript();
-    // Until the script data file's reader is installed the module stays empty.
-    if (g_appHooks.loadScriptData == nullptr) return true;
-    return g_appHooks.loadScriptData(*g_script);
+    // The scripts are under the scenario key; their compile records go to the load's log.
+    return LoadScriptData(*g_script, g_scenarioData->scenarioKey.text, g_loadCompileLog);
 }
 
 bool LoadSystemResources() {

@@ -6,6 +6,7 @@
 
 #include "platform/Bitmap.h"
 
+class CCompileLog;
 class CScript;
 namespace kestu {
 class HostFont;
@@ -17,6 +18,9 @@ constexpr const char kMapFileKey[] = "KestuMapFileEnvelope";
 static_assert(sizeof(kMapFileKey) == 21, "the map key text is 20 characters");
 
 extern CScript* g_script;
+// Where the compile messages of the script load go: none in the player (they are silent), the
+// headless player's stderr with --compile-log.
+extern CCompileLog* g_loadCompileLog;
 extern CBitmap g_compassBitmap;
 extern CBitmap g_itemBitmap;
 extern CBitmap g_faceBitmap;

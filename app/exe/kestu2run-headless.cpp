@@ -16,6 +16,7 @@
 #include "app/AppTrace.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/ProjectLoading.h"
 #include "platform/host/TextCodec.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "script/compiler/CompileError.h"
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
         });
     }
     static StderrCompileLog compileLog;
-    if (options.compileLog) g_compileLog = &compileLog;
+    if (options.compileLog) g_loadCompileLog = &compileLog;
     g_unansweredOk = options.unansweredOk;
     g_exitStatusFilter = FinalStatus;
     std::fflush(stdout);

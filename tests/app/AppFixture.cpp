@@ -15,6 +15,9 @@
 #include "platform/host/ExeFolder.h"
 #include "platform/host/TextCodec.h"
 #include "scenario/ScenarioData.h"
+#include "script/runtime/ScriptData.h"
+#include "script/runtime/ScriptFolder.h"
+#include "script/runtime/ScriptSource.h"
 
 namespace apptest {
 
@@ -39,6 +42,41 @@ std::vector<uint8_t> ScenarioPayload(const ScenarioSpec& spec) {
     const size_t versionAt = 4 + spec.id.size() + 1;
     std::memcpy(payload.data() + versionAt, &spec.version, 4);
     return payload;
+}
+
+std::vector<uint8_t> ScriptPayload(const ScriptSpec& spec) {
+    // Saved through the player's own tree writer into a plain scratch file.
+    const fs::path scratch =
+        fs::temp_directory_path() / ("a1-scripts-" + std::to_string(::getpid()) + ".bin");
+    GetPathResolver().SetProjectFolder(scratch.parent_path().string() + "/");
+    {
+        CScriptFolder root(nullptr, "Script");
+        const std::string text = kestu::Cp932Literal(spec.sourceUtf8);
+        auto* source = static_cast<CScriptSource*>(root.NewSource("Title.ks"));
+        root.firstSource = source;
+        root.hasSources = 1;
+        source->SetText(text.data(), static_cast<int32_t>(text.size()));
+        CDataFile file;
+        if (!file.Open(scratch.filename().c_str(), true) || !SaveScriptTree(&root, file) ||
+            !file.Close())
+            std::abort();
+    }
+    std::string bytes = ReadFile(scratch);
+    fs::remove(scratch);
+    std::vector<uint8_t> payload(bytes.begin(), bytes.end());
+    std::memcpy(payload.data(), &spec.version, 4);  // the version word comes first
+    if (spec.keepBytes < payload.size()) payload.resize(spec.keepBytes);
+    return payload;
+}
+
+void WriteScriptFile(const fs::path& projectFolder, const ScriptSpec& spec) {
+    const std::vector<uint8_t> payload = ScriptPayload(spec);
+    const std::vector<uint8_t> image = CDataFile::ScrambleBytes(
+        payload.data(), static_cast<uint32_t>(payload.size()), spec.key.c_str());
+    fs::create_directories(projectFolder / "DATA");
+    std::ofstream(projectFolder / "DATA" / "Script.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
 }
 
 void WriteScenarioFile(const fs::path& file, const ScenarioSpec& spec) {
@@ -82,14 +120,19 @@ std::vector<std::string> RunResult::OutLines() const {
 }
 
 RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& options,
-                      const std::vector<std::string>& systemArgs) {
+                      const std::vector<std::string>& systemArgs,
+                      const std::vector<std::string>& prefix) {
     static const fs::path player =
         fs::path(kestu::ReadExeFolder()) / "../../app/kestu2run-headless";
     const fs::path scratch = fs::temp_directory_path() / ("a1-run-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     const fs::path out = scratch / "out", err = scratch / "err", trace = scratch / "trace";
-    std::string command = "cd " + Quote(cwd.string()) + " && " + Quote(player.string()) +
-                          " --trace " + Quote(trace.string());
+    std::string command = "cd " + Quote(cwd.string()) + " && ";
+    if (!prefix.empty()) {
+        fs::permissions(scratch, fs::perms::all);
+        for (const std::string& p : prefix) command += Quote(p) + " ";
+    }
+    command += Quote(player.string()) + " --trace " + Quote(trace.string());
     for (const std::string& o : options) command += " " + Quote(o);
     command += " --";
     for (const std::string& a : systemArgs) command += " " + Quote(a);

@@ -18,6 +18,19 @@ struct ScenarioSpec {
     std::string envelopeKey;                 // empty: the scenario file's own key
 };
 
+// The script data file of a project: one source "Title.ks" in the root folder "Script".
+struct ScriptSpec {
+    std::string key = "TESTGAME01";        // the envelope key: the scenario id
+    std::string sourceUtf8;                // the source's text
+    uint32_t version = 203;                // the stored version word
+    size_t keepBytes = std::string::npos;  // the payload cut to this many bytes (a damaged tree)
+};
+
+// The payload of a script data file: the version word and the tree, texts scrambled.
+std::vector<uint8_t> ScriptPayload(const ScriptSpec& spec);
+// Writes "<folder>/DATA/Script.dat" as an enveloped script data file.
+void WriteScriptFile(const fs::path& projectFolder, const ScriptSpec& spec);
+
 // The payload of a scenario file as the reader reads it (key text, version, fields, lists).
 std::vector<uint8_t> ScenarioPayload(const ScenarioSpec& spec);
 // Writes "<folder>/<name>" as an enveloped scenario file.
@@ -33,8 +46,11 @@ struct RunResult {
 };
 
 // Runs kestu2run-headless with the options, then "--" and the system's arguments, in `cwd`.
+// A `prefix` command (such as one that drops privileges) runs the player; its output files
+// are then writable by anyone.
 RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& options,
-                      const std::vector<std::string>& systemArgs);
+                      const std::vector<std::string>& systemArgs,
+                      const std::vector<std::string>& prefix = {});
 
 // Every file under `folder` with its bytes, for "nothing changed" checks.
 std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder);

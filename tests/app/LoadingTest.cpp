@@ -1,4 +1,5 @@
-// The map-file loader's envelope and the system pictures: refusals change nothing.
+// The loaders: the map-file envelope and the system pictures, whose refusals change nothing;
+// the whole built-in table as the script compiler sees it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,12 +9,16 @@
 #include "app/Config.h"
 #include "app/Hooks.h"
 #include "app/ProjectLoading.h"
+#include "app/builtins/BuiltinTable.h"
 #include "platform/DataFile.h"
 #include "platform/FrameStep.h"
 #include "platform/PathResolver.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "scenario/ScenarioData.h"
+#include "script/runtime/Script.h"
+#include "script/runtime/ScriptFunction.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/BuiltinFixture.h"
 #include "tools/pack/TempFolder.h"
 
 namespace {
@@ -107,6 +112,56 @@ TEST_F(Loaders, MissingOrDamagedSystemPicturesAreSilent) {
     EXPECT_EQ(g_compassBitmap.width, 1);
     EXPECT_EQ(g_itemBitmap.width, 1);
     EXPECT_EQ(g_faceBitmap.height, 1);
+}
+
+// A source that calls every built-in with arguments of its declared types and takes every
+// result into a variable of its type compiles and checks without a single message.
+using GeneratedSource = BuiltinTest;
+
+TEST_F(GeneratedSource, EveryBuiltinCalledWithItsDeclaredTypesCompilesSilently) {
+    struct Kind {
+        TypeCode type;
+        const char* declaration;
+        const char* variable;
+    };
+    const Kind kinds[] = {
+        {TYPE_INT, "int", "vInt"},
+        {TYPE_FLOAT, "float", "vFloat"},
+        {TYPE_DOUBLE, "double", "vDouble"},
+        {TYPE_STRING, "string", "vString"},
+        {TYPE_VOID_PTR, "void*", "vVoidPtr"},
+        {TYPE_INT_PTR, "int*", "vIntPtr"},
+        {TYPE_DOUBLE_PTR, "double*", "vDoublePtr"},
+        {TYPE_STRING_PTR, "string*", "vStringPtr"},
+    };
+    auto variable = [&](TypeCode type) -> const char* {
+        for (const Kind& k : kinds) {
+            if (k.type == type) return k.variable;
+        }
+        ADD_FAILURE() << "a type the table does not use: " << type;
+        return "vInt";
+    };
+    std::string text;
+    for (const Kind& k : kinds) text += std::string(k.declaration) + " " + k.variable + ";\n";
+    text += "void CallEveryBuiltin()\n{\n";
+    const BuiltinEntry* table = GetBuiltinTable();
+    for (int i = 0; i < kBuiltinCount; ++i) {
+        const BuiltinEntry& e = table[i];
+        std::string call = std::string(e.name) + "(";
+        for (int p = 0; p < e.paramCount; ++p) {
+            if (p > 0) call += ", ";
+            call += variable(e.params[p]);
+        }
+        call += ")";
+        if (e.returnType != TYPE_VOID) call = std::string(variable(e.returnType)) + " = " + call;
+        text += "    " + call + ";\n";
+    }
+    text += "}\n";
+    Build(text);
+    EXPECT_EQ(log.bytes, "");
+    CScriptFunction* function = module->FindFunction(CString("CallEveryBuiltin"));
+    ASSERT_NE(function, nullptr);
+    EXPECT_TRUE(function->runnable);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/CommandLine.h"
+#include "platform/DataFile.h"
 #include "tests/app/AppFixture.h"
 #include "tools/pack/TempFolder.h"
 
@@ -71,6 +72,41 @@ TEST(CommandLineRule, ArgumentsJoinWithSingleBlanks) {
 
 // ---- End to end -----------------------------------------------------------------------------
 
+// A title that counts the starts in a globalsave variable and returns at once, which ends the
+// player; the second start asks for a tune the trace shows.
+const std::string kReturningTitle = R"(globalsave int g_starts = 0;
+void Title()
+{
+    g_starts = g_starts + 1;
+    if (g_starts == 2) PlayMusic("SecondStart.mid", 0);
+}
+)";
+
+// A title that runs frames until the decide action (Z) is pressed.
+const std::string kWaitingTitle = R"(globalsave int g_starts = 0;
+void Title()
+{
+    g_starts = g_starts + 1;
+    while (1) {
+        PeekAllMessage();
+        if (SysButton(6) == 2) return;
+        SyncFrame();
+        FlipScreen();
+    }
+}
+)";
+
+// The three refusals of the script data file, as box lines show them.
+const std::string kCannotReadScripts = "\\\"Script.dat\\\": スクリプトを読み込めません。";
+const std::string kNotScriptData =
+    "\\\"Script.dat\\\": Kestu II スクリプトデータファイルではありません。";
+const std::string kWrongScriptVersion =
+    "\\\"Script.dat\\\": スクリプトデータファイルのバージョンが違います。";
+
+// The presents before the title's first frame on a normal start: 1 black, 10 + 73 of the
+// credits, 10 of the cross-fade.
+constexpr int kStartupPresents = 1 + 10 + 73 + 10;
+
 class PlayerRun : public ::testing::Test {
 public:
     kestu::pack::TempFolder temp_;
@@ -84,10 +120,49 @@ public:
     void WriteScenario(const apptest::ScenarioSpec& spec = {}) {
         apptest::WriteScenarioFile(game_ / "Main.ks2", spec);
     }
+    // A whole project: the scenario naming the title function "Title", and its scripts.
+    void WriteProject(const std::string& source = kReturningTitle) {
+        apptest::ScenarioSpec spec;
+        spec.titleFunction = "Title";
+        WriteScenario(spec);
+        apptest::ScriptSpec scripts;
+        scripts.sourceUtf8 = source;
+        apptest::WriteScriptFile(game_, scripts);
+    }
+    // The project with its scripts stored under this version word, the payload cut short.
+    void WriteScripts(uint32_t version, size_t keepBytes = std::string::npos) {
+        WriteProject();
+        apptest::ScriptSpec scripts;
+        scripts.sourceUtf8 = kReturningTitle;
+        scripts.version = version;
+        scripts.keepBytes = keepBytes;
+        apptest::WriteScriptFile(game_, scripts);
+    }
+    // A schedule file of these lines.
+    path Schedule(const std::string& lines) {
+        const path file = temp_.Path() / "schedule.txt";
+        std::ofstream(file) << lines;
+        return file;
+    }
     // A normal start: the executable's folder is the project folder.
     RunResult RunNormal(std::vector<std::string> options = {}, std::vector<std::string> args = {}) {
         options.insert(options.begin(), {"--exe-folder", game_.string()});
         return RunHeadless(elsewhere_, options, args);
+    }
+    // The version word of Global.ks once unscrambled with the scenario id; 0 when the file
+    // is missing or does not unscramble.
+    uint32_t GlobalSaveVersion() const {
+        const std::string bytes = apptest::ReadFile(game_ / "Global.ks");
+        std::vector<uint8_t> payload;
+        if (bytes.empty() ||
+            !CDataFile::UnscrambleBytes(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        static_cast<uint32_t>(bytes.size()),
+                                        apptest::ScenarioSpec{}.id.c_str(), payload) ||
+            payload.size() < 4)
+            return 0;
+        uint32_t version = 0;
+        std::memcpy(&version, payload.data(), 4);
+        return version;
     }
     static int Count(const std::vector<std::string>& lines, const std::string& prefix) {
         return static_cast<int>(
@@ -108,9 +183,11 @@ public:
     }
 };
 
-TEST_F(PlayerRun, NormalStartRunsCreditsAndEndsOrderly) {
-    WriteScenario();
-    const RunResult r = RunNormal();
+TEST_F(PlayerRun, StartUpToTheTitleAndQuit) {
+    WriteProject(kWaitingTitle);
+    const RunResult r = RunNormal(
+        {"--input",
+         Schedule("present " + std::to_string(kStartupPresents + 20) + " tap Z\n").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = r.TraceLines();
     // Start-up in its order.
@@ -135,21 +212,49 @@ TEST_F(PlayerRun, NormalStartRunsCreditsAndEndsOrderly) {
         EXPECT_GT(at, last) << step;
         last = at;
     }
-    // 1 black present, 10 + 73 of the credits, 10 of the cross-fade.
-    EXPECT_EQ(Count(lines, "present "), 1 + 10 + 73 + 10);
+    // 1 black present, 10 + 73 of the credits, 10 of the cross-fade; then the title's frames
+    // until the decide press.
+    const std::vector<std::string> beforeTitle(lines.begin(),
+                                               lines.begin() + IndexOf(lines, "step RunTitle"));
+    EXPECT_EQ(Count(beforeTitle, "present "), kStartupPresents);
+    EXPECT_GE(Count(lines, "present "), kStartupPresents + 20);
+    EXPECT_LE(Count(lines, "present "), kStartupPresents + 22);
     // The cross-fade starts when 3 s have passed since the credits' end (loading takes no time
     // on the fake clock).
     EXPECT_GE(PresentMs(lines, 85) - PresentMs(lines, 84), 2999.99);
     EXPECT_LT(PresentMs(lines, 85) - PresentMs(lines, 84), 3100.0);
     EXPECT_LT(IndexOf(lines, "step LoadScenarioData"), IndexOf(lines, "title \"テストの冒険\""));
-    // Config.dat of defaults; no global save without the script storage.
-    const std::string config = apptest::ReadFile(game_ / "Config.dat");
-    EXPECT_EQ(config.size(), 312u);
-    EXPECT_FALSE(apptest::fs::exists(game_ / "Global.ks"));
+    // Config.dat of defaults; the global save under the scenario id.
+    EXPECT_EQ(apptest::ReadFile(game_ / "Config.dat").size(), 312u);
+    EXPECT_EQ(GlobalSaveVersion(), 203u);
+}
+
+TEST_F(PlayerRun, GlobalSaveVariablesComeBackAtTheNextStart) {
+    WriteProject();
+    const RunResult first = RunNormal();
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.trace.find("SecondStart.mid"), std::string::npos);
+    EXPECT_EQ(GlobalSaveVersion(), 203u);
+    const RunResult second = RunNormal();
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.trace.find("music \"SecondStart.mid\""), std::string::npos) << second.trace;
+}
+
+TEST_F(PlayerRun, EscapeAtTheTitleEndsTheSameWay) {
+    WriteProject(kWaitingTitle);
+    const RunResult r = RunNormal(
+        {"--input",
+         Schedule("present " + std::to_string(kStartupPresents + 5) + " tap ESCAPE\n").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = r.TraceLines();
+    EXPECT_GE(IndexOf(lines, "step End"), 0);
+    EXPECT_GE(IndexOf(lines, "shutdown PostQuitMessage"), 0);
+    EXPECT_EQ(apptest::ReadFile(game_ / "Config.dat").size(), 312u);
+    EXPECT_EQ(GlobalSaveVersion(), 203u);
 }
 
 TEST_F(PlayerRun, ToolLaunchFromAnotherFolderSkipsCreditsAndWait) {
-    WriteScenario();
+    WriteProject();
     const RunResult r = RunHeadless(elsewhere_, {}, {"KESTU2KIT_CALL", "../game/Main.ks2"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = r.TraceLines();
@@ -173,17 +278,19 @@ TEST_F(PlayerRun, EscapeDuringCreditsEndsOrderly) {
 }
 
 TEST_F(PlayerRun, CloseBoxDuringCrossFadeEndsOrderly) {
-    WriteScenario();
+    WriteProject();
     const path schedule = temp_.Path() / "close.txt";
     std::ofstream(schedule) << "present 88 close\n";
     const RunResult r = RunNormal({"--input", schedule.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(IndexOf(r.TraceLines(), "step RunMainLoop"), -1);
     EXPECT_TRUE(apptest::fs::exists(game_ / "Config.dat"));
+    // The variables were never made, so there is nothing to save.
+    EXPECT_FALSE(apptest::fs::exists(game_ / "Global.ks"));
 }
 
 TEST_F(PlayerRun, ShutdownRunsItsStepsInOrder) {
-    WriteScenario();
+    WriteProject();
     const RunResult r = RunNormal();
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = r.TraceLines();
@@ -245,6 +352,35 @@ TEST_F(PlayerRun, RefusalsExitOneAndWriteNothing) {
          [](PlayerRun& t) { std::ofstream(t.game_ / "Main.ks2"); },
          {},
          "\\\"Main.ks2\\\"\\nKestu II RPG データファイルではありません。"},
+        {"Script.dat missing",
+         [](PlayerRun& t) {
+             t.WriteProject();
+             apptest::fs::remove(t.game_ / "DATA" / "Script.dat");
+         },
+         {},
+         kCannotReadScripts},
+        {"Script.dat of another project",
+         [](PlayerRun& t) {
+             t.WriteProject();
+             apptest::ScriptSpec scripts;
+             scripts.key = "ANOTHERGAME";
+             scripts.sourceUtf8 = kReturningTitle;
+             apptest::WriteScriptFile(t.game_, scripts);
+         },
+         {},
+         kNotScriptData},
+        {"Script.dat of version 202",
+         [](PlayerRun& t) { t.WriteScripts(202); },
+         {},
+         kWrongScriptVersion},
+        {"Script.dat of version 204",
+         [](PlayerRun& t) { t.WriteScripts(204); },
+         {},
+         kWrongScriptVersion},
+        {"Script.dat with a truncated tree",
+         [](PlayerRun& t) { t.WriteScripts(203, 30); },
+         {},
+         kNotScriptData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,8 +396,10 @@ TEST_F(PlayerRun, RefusalsExitOneAndWriteNothing) {
 }
 
 TEST_F(PlayerRun, OlderVersionWarnsAndStarts) {
+    WriteProject();
     apptest::ScenarioSpec spec;
     spec.version = 202;
+    spec.titleFunction = "Title";
     WriteScenario(spec);
     const RunResult r = RunNormal({"--unanswered-ok"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -269,8 +407,10 @@ TEST_F(PlayerRun, OlderVersionWarnsAndStarts) {
 }
 
 TEST_F(PlayerRun, UnansweredBoxFailsTheHeadlessRun) {
+    WriteProject();
     apptest::ScenarioSpec spec;
     spec.version = 202;
+    spec.titleFunction = "Title";
     WriteScenario(spec);
     EXPECT_EQ(RunNormal().status, 1);
 }
@@ -297,6 +437,138 @@ TEST_F(PlayerRun, SecondInstanceIsRefused) {
 TEST_F(PlayerRun, FrameLimitEndsWithStatusThree) {
     WriteScenario();
     EXPECT_EQ(RunNormal({"--frames", "30"}).status, 3);
+}
+
+// A title function that cannot run: its message, then the same orderly end as a title that
+// returned (Config.dat and Global.ks written, exit 0).
+TEST_F(PlayerRun, TitleFunctionThatCannotRunShowsItsMessageThenEnds) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string box;
+    };
+    const std::string missing = "非 static 関数 'Title' が見つかりません。";
+    const Case cases[] = {
+        {"missing", "globalsave int g_starts = 0;\nvoid Other()\n{\n}\n", missing},
+        {"static", "static void Title()\n{\n}\n", missing},
+        {"not void", "int Title()\n{\n    return 1;\n}\n",
+         "関数 'Title' は void 型でなければなりません。"},
+        {"with parameters", "void Title(int a)\n{\n}\n", "関数 'Title' は引数を取れません。"},
+        // A break outside any loop fails the body's check: such a function never runs.
+        {"failed check", "void Title()\n{\n    break;\n}\n", missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::fs::remove_all(game_);
+        WriteProject(c.source);
+        const RunResult r = RunNormal({"--input", Schedule("answer ok\n").string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.box), std::string::npos) << r.out;
+        const auto lines = r.TraceLines();
+        EXPECT_LT(IndexOf(lines, "step RunTitle"), IndexOf(lines, "step End"));
+        EXPECT_TRUE(apptest::fs::exists(game_ / "Config.dat"));
+        EXPECT_EQ(GlobalSaveVersion(), 203u);
+    }
+}
+
+TEST_F(PlayerRun, DamagedGlobalSaveIsKeptAsBackupAndReplacedAtQuit) {
+    WriteProject();
+    std::string junk(300, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : junk) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    std::ofstream(game_ / "Global.ks", std::ios::binary) << junk;
+    const RunResult r = RunNormal({"--input", Schedule("answer ok\n").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\\\"Global.ks\\\"\\nデータファイルが壊れています。"), std::string::npos)
+        << r.out;
+    // The message comes at the reset, before the title runs.
+    const auto out = r.OutLines();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(apptest::ReadFile(game_ / "Global.ks.bak"), junk);
+    EXPECT_EQ(GlobalSaveVersion(), 203u);
+}
+
+TEST_F(PlayerRun, ReadOnlyProjectFolderCannotTakeTheGlobalSave) {
+    WriteProject();
+    // Root writes anywhere: the player then runs as an unprivileged user.
+    std::vector<std::string> prefix;
+    if (geteuid() == 0)
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    apptest::fs::permissions(temp_.Path(),
+                             apptest::fs::perms::owner_all | apptest::fs::perms::group_read |
+                                 apptest::fs::perms::group_exec | apptest::fs::perms::others_read |
+                                 apptest::fs::perms::others_exec);
+    const auto before = apptest::Snapshot(game_);
+    apptest::fs::permissions(game_,
+                             apptest::fs::perms::owner_write | apptest::fs::perms::group_write |
+                                 apptest::fs::perms::others_write,
+                             apptest::fs::perm_options::remove);
+    const RunResult r = RunHeadless(
+        elsewhere_, {"--exe-folder", game_.string(), "--input", Schedule("answer ok\n").string()},
+        {}, prefix);
+    apptest::fs::permissions(game_, apptest::fs::perms::owner_write,
+                             apptest::fs::perm_options::add);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Config.dat fails silently; the global save says so.
+    const auto out = r.OutLines();
+    ASSERT_EQ(out.size(), 1u) << r.out;
+    EXPECT_NE(out[0].find("\\\"Global.ks\\\"\\nファイルを開けません。"), std::string::npos)
+        << out[0];
+    EXPECT_EQ(apptest::Snapshot(game_), before);
+}
+
+// A title looping over a stand-in that runs frames stays paced at 30 frames a second, and
+// Escape ends it as any frame loop.
+TEST_F(PlayerRun, TitleLoopingOverStandInsStaysPacedAndEscapeEndsIt) {
+    WriteProject("void Title()\n{\n    while (1) NormalProcess(0);\n}\n");
+    const int escapeAt = kStartupPresents + 60;
+    const RunResult r = RunNormal(
+        {"--input", Schedule("present " + std::to_string(escapeAt) + " tap ESCAPE\n").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = r.TraceLines();
+    const int presents = Count(lines, "present ");
+    EXPECT_GE(presents, escapeAt);
+    EXPECT_LE(presents, escapeAt + 2);
+    const double span = PresentMs(lines, escapeAt) - PresentMs(lines, kStartupPresents + 11);
+    EXPECT_NEAR(span, (escapeAt - kStartupPresents - 11) * 1000.0 / 30.0, 1.0);
+    EXPECT_EQ(Count(lines, "stand-in NormalProcess"), 1);
+    EXPECT_EQ(GlobalSaveVersion(), 203u);
+}
+
+// A hard fault in the title: its message names the source and the line, then the player ends
+// without writing Global.ks, with status 1.
+TEST_F(PlayerRun, ScriptFaultInTheTitleNamesItsPlaceAndEnds) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string place;
+    };
+    const std::string heading =
+        "スクリプトの実行中にエラーが発生しました。\\nScript\\\\Title.ks\\nLine: ";
+    const Case cases[] = {
+        {"store through null", "void Title()\n{\n    int* p;\n    p = 0;\n    *p = 1;\n}\n",
+         heading + "5\\nNULL ポインタを参照しました。(00000000)"},
+        {"read outside the arena",
+         "void Title()\n{\n    int* p;\n    int v;\n    p = (int*)-16;\n\n    v = *p;\n}\n",
+         heading + "7\\n不正なアドレスを参照しました。(FFFFFFF0)"},
+        // A built-in's store has no node of its own: the source is named, the line is not.
+        {"out-pointer of a built-in",
+         "void Title()\n{\n    double d;\n    d = modf(1.5, (double*)16);\n}\n",
+         heading + "0\\nNULL ポインタを参照しました。(00000010)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::fs::remove_all(game_);
+        WriteProject(c.source);
+        const RunResult r = RunNormal({"--input", Schedule("answer ok\n").string()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.out.find(c.place), std::string::npos) << r.out;
+        EXPECT_TRUE(apptest::fs::exists(game_ / "Config.dat"));
+        EXPECT_FALSE(apptest::fs::exists(game_ / "Global.ks"));
+    }
 }
 
 }  // namespace
