@@ -17,6 +17,7 @@
 #include "script/runtime/ScriptFolder.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptSource.h"
+#include "script/runtime/SourceTreeWalk.h"
 #include "script/runtime/Variable.h"
 
 namespace {
@@ -194,17 +195,6 @@ void CompileSource(CScriptSource* source) {
     }
 }
 
-// Depth first, a folder's subfolders before its own sources; depth is bounded by the load.
-template <typename Visit>
-void WalkSources(CSourceTreeFolder* folder, Visit& visit) {
-    for (CRecord* sub = folder->firstFolder; sub != nullptr; sub = sub->next) {
-        WalkSources(static_cast<CSourceTreeFolder*>(sub), visit);
-    }
-    for (CRecord* node = folder->firstSource; node != nullptr; node = node->next) {
-        visit(static_cast<CScriptSource*>(node));
-    }
-}
-
 }  // namespace
 
 void ScrambleScriptText(char* bytes, uint32_t length) {
@@ -272,7 +262,7 @@ void CheckScript(CScript& script) {
             static_cast<CScriptFunction*>(d)->CheckBody();
         }
     };
-    if (script.root != nullptr) WalkSources(script.root, checkSource);
+    ForEachSource(script.root, checkSource);
     for (CDeclaration* d = script.globals.head; d != nullptr; d = d->next) {
         static_cast<CVariable*>(d)->Check();
     }
@@ -287,8 +277,7 @@ void CheckScript(CScript& script) {
 bool CompileScriptTree(CScript& script, CCompileLog* sink) {
     g_compileLog = sink;
     g_compilingScript = &script;
-    auto compile = [](CScriptSource* source) { CompileSource(source); };
-    if (script.root != nullptr) WalkSources(script.root, compile);
+    ForEachSource(script.root, CompileSource);
     CheckScript(script);
     return true;
 }
