@@ -50,7 +50,12 @@ void BM_ParseSource(benchmark::State& state) {
 }
 
 // Profiles: 0 typical, 1 many declarations, 2 one huge function, 3 big switch, 4 comments
-// only, 5 just below the nesting limits; sizes in MiB.
-BENCHMARK(BM_ParseSource)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 2}})->Unit(benchmark::kMillisecond);
+// only, 5 just below the nesting limits; sizes in MiB. The parse runs on a thread of its own, so
+// the CPU column counts the whole process; Time is the wall time the targets are given in.
+BENCHMARK(BM_ParseSource)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 2}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

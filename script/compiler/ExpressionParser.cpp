@@ -533,8 +533,12 @@ const char* ScanString(const char* p) {
 }  // namespace
 
 const char* ParsePrimary(const char* p, CExpression*& node) {
-    CString name;
-    if (const char* q = ParseIdentifier(p, name)) {
+    // ParseIdentifier without its copies: the name's text is made once, and only for a name.
+    // Nothing else starts with an identifier character, so a reserved word fails here.
+    if (const char* end = IdentifierEnd(p)) {
+        const char* q = SkipSpace(end);
+        if (q == nullptr || IsKeyword(p, static_cast<size_t>(end - p))) return nullptr;
+        const CString name = CopyRange(p, end);
         if (*q == '(') return ParseCall(p, name, q, node);
         node = NewVariableReference(p, name);
         return q;

@@ -28,7 +28,7 @@ public:
 
 // A call as written: the name, the arguments, no callee yet. The check pass replaces it by
 // a typed call through CreateFunctionCall.
-class CFunctionCall : public CUntypedExpression, public CNodeHeight {
+class CFunctionCall final : public CUntypedExpression, public CNodeHeight {
 public:
     CScriptFunction* function = nullptr;  // not owned; null until resolved
     CString name;

@@ -8,7 +8,7 @@
 // than the 8 MiB of a main thread. Only the pages a parse touches are ever committed.
 constexpr size_t kParseStackSize = size_t{64} << 20;
 
-// Calls `work` on a thread whose stack is kParseStackSize bytes and waits for it, so the
-// program stays single-threaded in effect. An exception from `work` is rethrown here.
-// When no such thread can be made, `work` runs on the caller's stack.
+// Calls `work` on the calling thread, switched to a stack of kParseStackSize bytes, and
+// switches back when it returns. An exception from `work` is rethrown here. When no such
+// stack can be mapped, or the parse stack is already in use, `work` runs on the caller's.
 void RunOnParseStack(const std::function<void()>& work);

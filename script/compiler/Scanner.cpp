@@ -28,6 +28,8 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+}  // namespace
+
 CString CopyRange(const char* begin, const char* end) {
     int length = static_cast<int>(end - begin);
     char* buffer = new char[length + 1];
@@ -35,6 +37,8 @@ CString CopyRange(const char* begin, const char* end) {
     buffer[length] = '\0';
     return CString(length, buffer);
 }
+
+namespace {
 
 // The describe buffer: made on first use, lives to the end of the program.
 CString& DescribeBuffer() {
@@ -84,10 +88,16 @@ const char* SkipSpace(const char* p) {
     }
 }
 
-const char* ScanIdentifier(const char* p, CString& name) {
+const char* IdentifierEnd(const char* p) {
     if (!IsIdentifierStart(static_cast<unsigned char>(*p))) return nullptr;
     const char* end = p + 1;
     while (IsIdentifierChar(static_cast<unsigned char>(*end))) ++end;
+    return end;
+}
+
+const char* ScanIdentifier(const char* p, CString& name) {
+    const char* end = IdentifierEnd(p);
+    if (end == nullptr) return nullptr;
     const char* next = SkipSpace(end);
     if (next == nullptr) return nullptr;
     name = CopyRange(p, end);

@@ -22,6 +22,13 @@ const char* SkipSpace(const char* p);
 // untouched.
 const char* ScanIdentifier(const char* p, CString& name);
 
+// The end of the identifier characters at `p`, blanks not skipped; null when no identifier
+// starts there. The hot paths test a word before they pay for its text.
+const char* IdentifierEnd(const char* p);
+
+// A text of its own holding the bytes from `begin` to `end`.
+CString CopyRange(const char* begin, const char* end);
+
 // True for the 25 reserved words.
 bool IsKeyword(const char* name, size_t length);
 bool IsKeyword(const CString& name);

@@ -202,10 +202,12 @@ const char* ParseLabeledStatement(const char* p, CStatement*& statement, CBlockS
         if (currentSwitch->SetDefault(defaultLabel, p) == nullptr) return AbortParse();
         label = defaultLabel;
     } else {
-        CString name;
-        q = ParseIdentifier(p, name);
-        if (q == nullptr || *q != ':') return nullptr;
-        auto* named = new CNamedLabelStatement(p, name);
+        // ParseIdentifier, paying for the name's text only when a label is there.
+        const char* end = IdentifierEnd(p);
+        if (end == nullptr) return nullptr;
+        q = SkipSpace(end);
+        if (q == nullptr || *q != ':' || IsKeyword(p, static_cast<size_t>(end - p))) return nullptr;
+        auto* named = new CNamedLabelStatement(p, CopyRange(p, end));
         if (g_currentFunction->DefineLabel(named, p) == nullptr) return AbortParse();
         label = named;
     }

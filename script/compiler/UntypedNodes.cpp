@@ -3,15 +3,29 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <typeinfo>
 
 #include "script/compiler/CompileError.h"
+#include "script/compiler/FunctionCall.h"
 #include "script/compiler/Resolvers.h"
 #include "script/nodes/ConstantExpression.h"
 
 int NodeHeight(CExpression* node) {
     if (node == nullptr) return 0;
-    const CNodeHeight* raw = dynamic_cast<const CNodeHeight*>(node);
-    return raw != nullptr ? raw->height : 1;
+    // The raw classes are final, so the exact type tells them; a cross-cast to the height
+    // part would walk the class graph at every node the parser makes.
+    const std::type_info& type = typeid(*node);
+    if (type == typeid(CUntypedBinaryOperator)) {
+        return static_cast<CUntypedBinaryOperator*>(node)->height;
+    }
+    if (type == typeid(CUntypedUnaryOperator)) {
+        return static_cast<CUntypedUnaryOperator*>(node)->height;
+    }
+    if (type == typeid(CFunctionCall)) return static_cast<CFunctionCall*>(node)->height;
+    if (type == typeid(CUntypedTrinomialOperator)) {
+        return static_cast<CUntypedTrinomialOperator*>(node)->height;
+    }
+    return 1;
 }
 
 int HeightAbove(CExpression* a, CExpression* b, CExpression* c) {
