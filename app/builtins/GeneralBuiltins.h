@@ -1,11 +1,37 @@
-// Handlers of the built-ins that need no game world, bitmaps apart: strings, random numbers,
-// maths, input reads and colours, sound.
+// Handlers of the built-ins that need no game world, bitmaps apart: memory, dialogs and the
+// cursor, sound, timing, strings, random numbers, maths, input reads and colours.
 #pragma once
+
+// Memory on the checked script heap: each free frees only what its own allocator recorded.
+void MallocHandler();
+void FreeHandler();
+void AllocArray2DHandler();
+void FreeArray2DHandler();
+void AllocArray3DHandler();
+void FreeArray3DHandler();
+
+// Dialogs and the mouse cursor.
+extern bool g_cursorShown;  // what ShowCursor last set; false at start
+void SysDialogHandler();
+void YesNoDialogHandler();
+void InputStringHandler();
+void ShowCursorHandler();
+void GetCursorPosHandler();
+
+// Waits, the timer and the frame rate.
+void AWaitHandler();
+void WaitHandler();
+void TimerHandler();
+void SetFPSHandler();
+void GetFPSHandler();
 
 // Strings.
 void StrlenHandler();
 void StrcmpHandler();
 void StricmpHandler();
+void FormIntHandler();
+void FormFloatHandler();
+void FormDoubleHandler();
 
 // Random numbers, over the program's one generator.
 void RandomizeHandler();
@@ -45,4 +71,5 @@ void SysButtonHandler();
 void MakeColorHandler();
 
 // Sound and music.
+void PlaySoundHandler();
 void PlayMusicHandler();

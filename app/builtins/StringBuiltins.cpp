@@ -1,6 +1,7 @@
-// Handlers of strlen, strcmp and stricmp.
+// Handlers of strlen, strcmp, stricmp, FormInt, FormFloat and FormDouble.
 #include "app/builtins/BuiltinCall.h"
 #include "app/builtins/GeneralBuiltins.h"
+#include "app/builtins/ScriptFormat.h"
 #include "platform/ShiftJis.h"
 
 namespace {
@@ -49,4 +50,22 @@ void StricmpHandler() {
             return;
         }
     }
+}
+
+// The script's format never reaches printf: our formatter takes the one value.
+void FormIntHandler() {
+    const CString format = ArgString(0);
+    SetResultString(CString(FormatScriptValue(format.text, FormValue::OfInt(ArgInt(1))).c_str()));
+}
+
+void FormFloatHandler() {
+    const CString format = ArgString(0);
+    const double value = ArgFloat(1);  // passed on as a double, as a variadic float is
+    SetResultString(CString(FormatScriptValue(format.text, FormValue::OfDouble(value)).c_str()));
+}
+
+void FormDoubleHandler() {
+    const CString format = ArgString(0);
+    SetResultString(
+        CString(FormatScriptValue(format.text, FormValue::OfDouble(ArgDouble(1))).c_str()));
 }

@@ -56,6 +56,10 @@ public:
     int ShowCursor(bool show);
     int CursorShowCount() const { return cursorShowCount_; }
     bool IsCursorVisible() const { return cursorShowCount_ >= 0; }
+    // Where the mouse is, in 640x480 picture coordinates (in scaled full screen mapped back
+    // through the scaling; outside the picture the values pass its edges). A host without a
+    // mouse answers (0, 0).
+    virtual void GetCursorPosition(int& x, int& y) { x = y = 0; }
 
     // ---- Message boxes --------------------------------------------------------------------
     // A modal box with the caption, the text and the buttons; returns when the user answered.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BuiltinFixture.h"
+#include "BuiltinRows.h"
 #include "app/builtins/BuiltinCall.h"
 #include "app/builtins/BuiltinTable.h"
 #include "platform/Input.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-// Each built-in called in its own frame, as a compiled call makes it.
-using Builtins = BuiltinTest;
+// Each built-in called in its own frame, as a compiled call makes it; or a compiled row.
+using Builtins = BuiltinRowTest;
 
 // Two double-byte characters: "あい" in Shift-JIS.
 const std::string kTwoWide = "\x82\xa0\x82\xa2";
@@ -201,6 +201,38 @@ TEST_F(Builtins, MakeColorClampsEachChannel) {
     for (const Row& row : rows) {
         Int(row.r).Int(row.g).Int(row.b).Call("MakeColor");
         EXPECT_EQ(IntResult(), row.expected);
+    }
+}
+
+TEST_F(Builtins, ScriptsReachEachHandlerThroughItsCells) {
+    // The script's own argument types, converted into the declared cells on the way in and
+    // from the result cell on the way out.
+    struct Row {
+        const char* body;
+        int r;
+        double d;  // expected d (0 when the row sets none)
+    };
+    const Row rows[] = {
+        {"r = strcmp(\"a\", \"b\");", -1, 0},
+        {"r = stricmp(\"ABC\", \"abd\") < 0;", 1, 0},
+        {"r = strlen(\"\x82\xa0\x82\xa2\");", 4, 0},
+        {"Randomize(42); a = Rand(100); Randomize(42); r = a == Rand(100);", 1, 0},
+        {"r = Rand(0) + Rand(-5);", 0, 0},
+        {"r = Rand2(9, 9);", 9, 0},
+        {"r = Rand2(-2147483647 - 1, 2147483647) >= -2147483647 - 1;", 1, 0},
+        {"f = FRand2(1, 1); d = f;", 0, 1.0},  // int arguments into float cells
+        {"r = abs(-2147483647 - 1);", -2147483647 - 1, 0},
+        {"d = sqrt(9);", 0, 3.0},
+        {"d = pow(2, 10);", 0, 1024.0},
+        {"d = modf(-3.75, &e); r = (int)e;", -3, -0.75},
+        {"d = modf(2.5, 0);", 0, 0.5},
+        {"r = GetKey(256) + GetKey(-1) + GetJoy(44) + GetAxis(6) + SysButton(36);", 0, 0},
+        {"r = MakeColor(300, -5, 128);", 0xFF0080, 0},
+    };
+    for (const Row& row : rows) {
+        RunMain(row.body);
+        EXPECT_EQ(GlobalInt("r"), row.r) << row.body;
+        EXPECT_EQ(GlobalDouble("d"), row.d) << row.body;
     }
 }
 

@@ -121,6 +121,10 @@ public:
     void Mouse(int button, bool down, int x, int y);
     int MouseX() const { return mouseX_; }
     int MouseY() const { return mouseY_; }
+    void GetCursorPosition(int& x, int& y) override {
+        x = mouseX_;
+        y = mouseY_;
+    }
     // A close request (the window's close button).
     void Close();
     // Losing the focus releases every held key.

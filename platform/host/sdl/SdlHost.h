@@ -50,6 +50,7 @@ public:
     void PresentFrame(const uint32_t* pixels) override;
     bool SetFullscreen(bool on) override;
     bool IsActive() override { return active_; }
+    void GetCursorPosition(int& x, int& y) override;
     bool PollEvent(Event& event) override;
     bool WaitForEvent(int timeoutMs) override;
     void KeepAlive() override;

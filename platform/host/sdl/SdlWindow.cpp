@@ -1,6 +1,7 @@
 // The SDL host's main window: presentation, full screen, focus and the window events.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/host/TextCodec.h"
@@ -98,6 +99,22 @@ bool SdlHost::ReadBackFrame(std::vector<uint32_t>& pixels) {
     for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
     SDL_RenderPresent(renderer_);
     return true;
+}
+
+void SdlHost::GetCursorPosition(int& x, int& y) {
+    int windowX = 0, windowY = 0;
+    SDL_GetMouseState(&windowX, &windowY);
+    if (renderer_ == nullptr) {
+        x = windowX;
+        y = windowY;
+        return;
+    }
+    // The renderer's logical size is the picture: this undoes the full-screen scaling and
+    // the letterbox.
+    float pictureX = 0, pictureY = 0;
+    SDL_RenderWindowToLogical(renderer_, windowX, windowY, &pictureX, &pictureY);
+    x = static_cast<int>(std::floor(pictureX));
+    y = static_cast<int>(std::floor(pictureY));
 }
 
 bool SdlHost::SetFullscreen(bool on) {
