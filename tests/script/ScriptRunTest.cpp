@@ -82,7 +82,11 @@ TEST_F(ScriptRunTest, RunsByNameOrRefusesWithItsMessage) {
         "Main.txt");
     CheckScript(*module);
     module->InitVariables();
-    ASSERT_NE(Codes(), "");  // the two bodies that name a missing variable fail their check
+    // Both refusals below are of functions that exist: one failed its check, one has no body.
+    ASSERT_NE(Function("Broken"), nullptr);
+    ASSERT_FALSE(Function("Broken")->runnable);
+    ASSERT_NE(Function("Declared"), nullptr);
+    ASSERT_EQ(Function("Declared")->body, nullptr);
 
     const char* noFunction = "非 static 関数 '%s' が見つかりません。";
     const char* noMap = "マップ関数 '%s' が見つかりません。";
