@@ -2,6 +2,7 @@
 #include "app/builtins/BitmapBuiltins.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 

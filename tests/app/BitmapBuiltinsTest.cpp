@@ -1,6 +1,7 @@
 // The bitmap built-ins through their call cells: indexes, stamp argument order, drawing, fonts,
 // the confined BMP load and save, and the kept screen with its transitions.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
@@ -38,7 +39,9 @@ uint32_t Pattern(int x, int y, uint32_t seed) {
 
 // Keeps the storage when the size is right (the screen surface stays where the window has it).
 void Paint(CBitmap& bitmap, int w, int h, uint32_t seed) {
-    if (!bitmap.HasSize(w, h)) ASSERT_TRUE(bitmap.Create(w, h));
+    if (!bitmap.HasSize(w, h)) {
+        ASSERT_TRUE(bitmap.Create(w, h));
+    }
     bitmap.ResetClipRect();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) bitmap.pixels[y * w + x] = Pattern(x, y, seed);
@@ -593,6 +596,20 @@ TEST_F(BitmapBuiltins, SaveBitmapReplacesACaseVariantAndKeepsTheOldFileWhenWriti
         EXPECT_EQ(apptest::Snapshot(project_), files);  // old file intact, no temporary left
     }
     AtomicWriter::FailNext(AtomicWriter::Step::None);
+}
+
+TEST_F(BitmapBuiltins, SaveBitmapIntoAReadOnlyFolderAnswersZeroAndKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    fs::create_directories(project_ / "ro");
+    std::ofstream(project_ / "ro" / "old.bmp") << "old picture";
+    fs::permissions(project_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const auto before = apptest::Snapshot(project_);
+    Int(0).Str("ro\\old.bmp").Call("SaveBitmap");
+    EXPECT_EQ(IntResult(), 0);
+    Int(0).Str("ro\\new.bmp").Call("SaveBitmap");
+    EXPECT_EQ(IntResult(), 0);
+    EXPECT_EQ(apptest::Snapshot(project_), before);
+    fs::permissions(project_ / "ro", fs::perms::owner_all);
 }
 
 TEST_F(BitmapBuiltins, SaveBitmapOfTheScreenLandsInTheProjectFolderAndLoadsBack) {
