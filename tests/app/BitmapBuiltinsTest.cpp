@@ -574,6 +574,14 @@ TEST_F(BitmapBuiltins, SaveBitmapWritesPicturesInsideTheProjectOnly) {
     }
     EXPECT_FALSE(fs::exists(temp_.Path() / "abs.bmp"));
     EXPECT_FALSE(fs::exists(temp_.Path() / "x.bmp"));
+
+    // A picture that is a link to a file outside: the link is replaced, that file kept.
+    std::ofstream(temp_.Path() / "outside" / "target.bmp") << "outside";
+    fs::create_symlink(temp_.Path() / "outside" / "target.bmp", project_ / "linked.bmp");
+    Int(0).Str("linked.bmp").Call("SaveBitmap");
+    EXPECT_EQ(IntResult(), 1);
+    EXPECT_EQ(apptest::ReadFile(temp_.Path() / "outside" / "target.bmp"), "outside");
+    EXPECT_FALSE(fs::is_symlink(project_ / "linked.bmp"));
 }
 
 TEST_F(BitmapBuiltins, SaveBitmapReplacesACaseVariantAndKeepsTheOldFileWhenWritingFails) {
