@@ -1,5 +1,6 @@
 // Benchmark: a tool launch of the sample on the headless player up to its title (real time from
-// the player's trace, median of the runs) and the peak resident memory of the process.
+// the player's trace, median of the runs) and the peak resident memory of the process, which
+// plays the scripted title until X ends it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,14 +34,17 @@ void BM_ToolLaunchToTitle(benchmark::State& state) {
     const std::string project = fs::absolute(build / "sample/Main.ks2").string();
     const std::string trace = (fs::temp_directory_path() / "kestu-startup-bench.trace").string();
     const std::string launch = "KESTU2KIT_CALL " + project;
+    // The sample's title waits for X; it comes once the title's first page has faded in.
+    const std::string input = (fs::temp_directory_path() / "kestu-startup-bench.input").string();
+    std::ofstream(input) << "present 20 tap X\n";
     double peakKiB = 0;
     for (auto _ : state) {
         const pid_t child = fork();
         if (child == 0) {
             std::freopen("/dev/null", "w", stdout);
             std::freopen("/dev/null", "w", stderr);
-            execl(player.c_str(), player.c_str(), "--trace", trace.c_str(), "--", launch.c_str(),
-                  static_cast<char*>(nullptr));
+            execl(player.c_str(), player.c_str(), "--trace", trace.c_str(), "--input",
+                  input.c_str(), "--", launch.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
@@ -55,6 +59,7 @@ void BM_ToolLaunchToTitle(benchmark::State& state) {
         peakKiB = std::max(peakKiB, static_cast<double>(usage.ru_maxrss));
     }
     fs::remove(trace);
+    fs::remove(input);
     state.counters["peak_rss_MiB"] = peakKiB / 1024.0;
     state.counters["rss_ratio_to_target"] = peakKiB / 1024.0 / kTargetRssMiB;
     state.counters["target_ms"] = kTargetMs;

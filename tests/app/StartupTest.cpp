@@ -485,8 +485,13 @@ TEST_F(PlayerRun, DamagedGlobalSaveIsKeptAsBackupAndReplacedAtQuit) {
     EXPECT_NE(r.out.find("\\\"Global.ks\\\"\\nデータファイルが壊れています。"), std::string::npos)
         << r.out;
     // The message comes at the reset, before the title runs.
-    const auto out = r.OutLines();
-    ASSERT_FALSE(out.empty());
+    const auto lines = r.TraceLines();
+    const auto box = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("box ", 0) == 0 && l.find("Global.ks") != std::string::npos;
+    });
+    ASSERT_NE(box, lines.end());
+    EXPECT_EQ(*(box - 1), "step ResetGameState");
+    EXPECT_EQ(*(box + 1), "step RunTitle");
     EXPECT_EQ(apptest::ReadFile(game_ / "Global.ks.bak"), junk);
     EXPECT_EQ(GlobalSaveVersion(), 203u);
 }
