@@ -44,6 +44,13 @@ CString ScriptFaultMessage() {
     return FormatScriptFault(g_scriptFault, source->GetFullPath().text, line);
 }
 
+// A fault in the title phase ends the player without the global save, with status 1.
+void EndOnTitleFault() {
+    MessageBoxF("%s", ScriptFaultMessage().text);
+    g_skipGlobalSave = true;
+    g_exitStatus = kExitFailedStart;
+}
+
 // Ends the player: the window's destruction runs the shutdown, which ends the process.
 void End() {
     TraceApp("step End");
@@ -54,7 +61,14 @@ void End() {
 
 void RunMainLoop() {
     for (;;) {
-        ResetGameState();
+        try {
+            ResetGameState();
+        } catch (const CScriptFaultHandler&) {
+            // Making the script variables can fault too (storage beyond the arena): the same
+            // end as a fault in the title, instead of an exception nothing catches.
+            EndOnTitleFault();
+            break;
+        }
         try {
             RunTitle();
             break;
@@ -72,10 +86,7 @@ void RunMainLoop() {
         } catch (const CShutDownHandler&) {
             break;
         } catch (const CScriptFaultHandler&) {
-            // A fault in the title ends the player without the global save.
-            MessageBoxF("%s", ScriptFaultMessage().text);
-            g_skipGlobalSave = true;
-            g_exitStatus = kExitFailedStart;
+            EndOnTitleFault();
             break;
         }
     }

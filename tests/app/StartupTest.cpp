@@ -554,6 +554,10 @@ TEST_F(PlayerRun, ScriptFaultInTheTitleNamesItsPlaceAndEnds) {
     const std::string heading =
         "スクリプトの実行中にエラーが発生しました。\\nScript\\\\Title.ks\\nLine: ";
     const Case cases[] = {
+        // The variables are made before the title runs; storage beyond the arena stops them.
+        {"globals beyond the arena", "int big[300000000];\nvoid Title()\n{\n}\n",
+         "スクリプトの実行中にエラーが発生しました。\\n\\nLine: "
+         "0\\nスクリプト用メモリが不足しました。"},
         {"store through null", "void Title()\n{\n    int* p;\n    p = 0;\n    *p = 1;\n}\n",
          heading + "5\\nNULL ポインタを参照しました。(00000000)"},
         {"read outside the arena",
