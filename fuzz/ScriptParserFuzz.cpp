@@ -1,4 +1,4 @@
-// Fuzz target: any bytes as one script source, parsed into a module and torn down.
+// Fuzz target: any bytes as one script source, parsed into a module, checked and torn down.
 #include <cstddef>
 #include <cstdint>
 
@@ -6,6 +6,7 @@
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/BlockStatement.h"
 #include "script/runtime/Script.h"
+#include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptFolder.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptSource.h"
@@ -40,10 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CScriptSource* source = module->root->AddSource("fuzz.ks");
     source->SetText(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
     source->ParseText();
-    // The check of every function that kept a body, as the module's check pass runs them.
-    for (CDeclaration* d = module->functions.head; d != nullptr; d = d->next) {
-        static_cast<CScriptFunction*>(d)->CheckBody();
-    }
+    // The module's whole check pass, as the loader runs it after compiling: file statics,
+    // static functions, globals, functions and map functions.
+    CheckScript(*module);
 
     g_currentSource = nullptr;
     g_currentFunction = nullptr;

@@ -33,9 +33,10 @@ const char* ParsePrimary(const char* p, CExpression*& node);
 
 // The parser recurses once per nested construct (parenthesis, prefix operator, cast,
 // sizeof, part of ?:, right side of =, call argument, subscript), each through the whole
-// chain of levels: some 12 KiB of stack per construct in the sanitizer build. Beyond this
-// depth it reports Error3005 once and fails, well before the host stack runs out.
-constexpr int kMaxExpressionNesting = 256;
+// chain of levels: some 12 KiB of stack per construct in the sanitizer build, which the
+// parse stack (ParseStack.h) holds many times over. Beyond this depth it reports Error3005
+// once and fails, well before that stack runs out.
+constexpr int kMaxExpressionNesting = 1024;
 
 // "Error1028: 構文エラー: ','\n"
 extern const char kErrorSyntaxComma[];

@@ -8,9 +8,10 @@
 // Later passes (Optimize, the destructors, Dump, Evaluate) recurse once per level of a
 // tree. A chain that the parser builds in a loop (a + b + ... , p[0][0]...) can still be
 // as tall as the text is long, so every raw node keeps its height (1 plus its tallest
-// child's) and the parser refuses a node above this bound with Error3005. The check pass
-// of a tree this tall takes about 3 MiB of stack in the sanitizer build, which leaves room
-// for the statements and calls around it within the default 8 MiB.
+// child's) and the parser refuses a node above this bound with Error3005. The passes after
+// the parse run on the main thread's 8 MiB. In the sanitizer build the check and run of a
+// tree this tall take 2 to 3 MiB of it and the deepest statements around it 4 to 5 MiB
+// more; a tree twice as tall alone needs 5 to 6 MiB, too much beside those statements.
 constexpr int kMaxNodeHeight = 4096;
 
 // The height part of a raw node; a node without one (a constant, a typed node) counts 1.

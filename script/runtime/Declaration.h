@@ -1,8 +1,9 @@
 // Named declarations, the chains that hold them and the hashed lookup beside each chain.
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/CString.h"
 #include "script/runtime/ScriptObject.h"
@@ -27,16 +28,30 @@ public:
 };
 
 // Name to the first declaration of that name. Entered only when the name is absent, so a
-// lookup answers the first match in chain order, as a walk of the chain would.
+// lookup answers the first match in chain order, as a walk of the chain would. The keys are
+// the declarations' own names: an indexed declaration lives, unrenamed, until Clear.
 class CNameIndex {
 public:
     void Insert(CDeclaration* declaration);
     CDeclaration* Find(const char* name, size_t length) const;
     CDeclaration* Find(const CString& name) const { return Find(name.text, name.length); }
-    void Clear() { m_first.clear(); }
+    void Clear();
 
 private:
-    std::unordered_map<std::string, CDeclaration*> m_first;
+    // Most scopes hold a handful of names: those are compared in place, and a table is
+    // made only for more.
+    static constexpr size_t kInPlace = 4;
+    struct Slot {
+        size_t hash;
+        CDeclaration* declaration;  // null for a free slot
+    };
+
+    CDeclaration* m_inPlace[kInPlace] = {};
+    size_t m_count = 0;
+    std::vector<Slot> m_slots;  // open addressing, at most half full; empty while in place
+
+    CDeclaration* Find(const char* name, size_t length, size_t hash) const;
+    void Place(size_t hash, CDeclaration* declaration);
 };
 
 // A chain of declarations owned by one holder (the module's globals, a source's file

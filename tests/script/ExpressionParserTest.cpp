@@ -6,6 +6,7 @@
 
 #include "CompilerFixture.h"
 #include "script/compiler/ExpressionParser.h"
+#include "script/compiler/ParseStack.h"
 #include "script/compiler/Scanner.h"
 #include "script/compiler/UntypedNodes.h"
 
@@ -247,7 +248,7 @@ TEST_F(ExpressionParserTest, ConstantExpressions) {
 }
 
 // Deep inputs stop with one Error3005 instead of overflowing the stack; just below each
-// limit they parse and the registry deletes them cleanly.
+// limit they parse, check on this thread's stack and the registry deletes them cleanly.
 TEST_F(ExpressionParserTest, NestingAndHeightLimits) {
     struct Case {
         const char* name;
@@ -279,7 +280,9 @@ TEST_F(ExpressionParserTest, NestingAndHeightLimits) {
         log.bytes.clear();
         const char* t = SetText(c.source);
         CExpression* node = nullptr;
-        const char* end = ParseExpression(t, node);
+        const char* end = nullptr;
+        // The parse takes the stack the loader gives it; the passes after it run here.
+        RunOnParseStack([&] { end = ParseExpression(t, node); });
         EXPECT_EQ(end != nullptr, c.parses) << c.name;
         auto records = Records();
         if (c.parses) {

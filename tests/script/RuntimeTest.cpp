@@ -5,8 +5,12 @@
 #include "ModuleFixture.h"
 #include "app/GameFlow.h"
 #include "platform/DataFile.h"
+#include "script/compiler/ExpressionParser.h"
+#include "script/compiler/StatementParser.h"
 #include "script/compiler/SystemFunctions.h"
+#include "script/compiler/UntypedNodes.h"
 #include "script/runtime/CallFrame.h"
+#include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/StringCell.h"
@@ -431,6 +435,46 @@ TEST_F(RuntimeTest, HandlersLoadEveryType) {
     shortFile.OpenMemory({1, 2});
     auto* i = module->FindVariable(CString("i"));
     EXPECT_FALSE(i->handler->Load(shortFile, i->CellAddress(), 0));
+}
+
+// A static function named like a built-in is what calls in its own source reach; another
+// source still reaches the built-in.
+TEST_F(RuntimeTest, StaticFunctionHidesTheBuiltInOnlyInItsSource) {
+    CompileText(
+        "int hits;\nstatic void Trace(int v) { hits = hits + v; }\n"
+        "void a() { Trace(5); }\n",
+        "a.ks");
+    CompileText("void b() { Trace(7); }\n", "b.ks");
+    CheckScript(*module);
+    module->InitVariables();
+    EXPECT_EQ(Codes(), "");
+    Run("a");
+    EXPECT_EQ(GlobalInt("hits"), 5);
+    EXPECT_TRUE(g_trace.empty());
+    Run("b");
+    EXPECT_EQ(GlobalInt("hits"), 5);
+    EXPECT_EQ(g_trace, std::vector<int>{7});
+}
+
+// The tallest tree the parser lets through, inside the deepest statements, checks, runs and
+// is deleted on this thread's own stack, as the player checks and runs on its main thread.
+TEST_F(RuntimeTest, TallestTreesCheckAndRunOnTheMainStack) {
+    auto repeat = [](const std::string& part, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += part;
+        return out;
+    };
+    const int depth = kMaxStatementNesting - 2;  // inside the function's own block
+    // x = 0+1+...+1: the chain with the assignment above it is kMaxNodeHeight tall.
+    const int ones = kMaxNodeHeight - 2;
+    const std::string chain = "x = 0" + repeat("+1", ones) + ";";
+    const std::string negations = "y = " + repeat("-", kMaxExpressionNesting - 1) + "x;";
+    Build("int x; int y;\nvoid main() { " + repeat("{", depth) + chain + negations +
+          "Trace(x); Trace(y);" + repeat("}", depth) + " }\n");
+    EXPECT_EQ(Codes(), "");
+    Run("main");
+    const int negated = (kMaxExpressionNesting - 1) % 2 == 0 ? ones : -ones;
+    EXPECT_EQ(g_trace, (std::vector<int>{ones, negated}));
 }
 
 }  // namespace
