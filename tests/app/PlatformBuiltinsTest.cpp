@@ -9,6 +9,7 @@
 #include "app/builtins/GeneralBuiltins.h"
 #include "platform/FrameStep.h"
 #include "platform/InputDialog.h"
+#include "platform/MainWindow.h"
 #include "platform/Music.h"
 #include "platform/PathResolver.h"
 #include "platform/Sound.h"
@@ -150,9 +151,6 @@ TEST_F(PlatformBuiltins, WaitsAndFrameRateRunOnTheClock) {
         {"SyncFrame(); d = Timer(); AWait(-1); e = Timer();", 0.0},
         // AWait counts from the last frame: 300 ms of it are gone after Wait(300).
         {"SyncFrame(); Wait(300); d = Timer(); AWait(200); e = Timer();", 200.0},
-        {"int i = 0; SetFPS(60); SyncFrame(); d = Timer();\n"
-         "while (i < 60) { SyncFrame(); FlipScreen(); i = i + 1; } e = Timer();",
-         1000.0},
         // Below 1 the rate is ignored: 20 frames at 20 per second stay one second.
         {"int i = 0; SetFPS(20); SetFPS(0); SetFPS(-30); SyncFrame(); d = Timer();\n"
          "while (i < 20) { SyncFrame(); i = i + 1; } e = Timer();",
@@ -173,6 +171,23 @@ TEST_F(PlatformBuiltins, WaitsAndFrameRateRunOnTheClock) {
     host_.AdvanceMs(2000);
     Run("late");
     EXPECT_EQ(GlobalDouble("e"), GlobalDouble("d"));
+}
+
+TEST_F(PlatformBuiltins, SetFPSPacesThePresents) {
+    ASSERT_NE(RegisterMainWindowClass(nullptr), 0);
+    g_mainWindow = new CMainWindow(nullptr);
+    const int before = host_.PresentCount();
+    RunMain(
+        "int i = 0; SetFPS(60); SyncFrame(); FlipScreen();\n"
+        "while (i < 60) { SetFPS(0); SyncFrame(); FlipScreen(); i = i + 1; }");
+    const std::vector<kestu::HeadlessHost::Frame>& frames = host_.Frames();
+    ASSERT_EQ(host_.PresentCount(), before + 61);
+    // 60 frames after the first present, one second later: SetFPS(0) changed nothing.
+    EXPECT_NEAR(frames.back().ms - frames[frames.size() - 61].ms, 1000.0, 1e-6);
+    const WindowHandle window = g_mainWindow->hwnd;
+    delete g_mainWindow;
+    g_mainWindow = nullptr;
+    DestroyWindow(window);
 }
 
 TEST_F(PlatformBuiltins, GetFPSMeasuresThePacedFrames) {
@@ -241,6 +256,11 @@ TEST_F(SoundBuiltins, MusicAndSoundAnswerAsTheLogShows) {
         EXPECT_EQ(host_.AudioLines().back(), row.logLine) << row.body;
         EXPECT_EQ(kestu::GetMixer().MusicStarts() > starts, row.restarted) << row.body;
     }
+    // An empty name stops the music that plays.
+    RunMain("a = PlayMusic(\"Town.mid\", 1); r = PlayMusic(\"\", 0);");
+    EXPECT_EQ(GlobalInt("a"), 1);
+    EXPECT_EQ(GlobalInt("r"), 0);
+    EXPECT_STREQ(g_currentMusic.text, "");
 }
 
 TEST_F(SoundBuiltins, PlaySoundWithWaitReturnsAfterTheSound) {
