@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/CString.h"
+#include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/Expression.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/StringCell.h"
@@ -17,6 +18,7 @@ public:
     typename Base::Value Evaluate() override {
         return g_scriptMemory.LoadUnchecked<typename Base::Value>(Cell());
     }
+    KESTU_DIRECT_EVALUATION(CCellReader)
 
 protected:
     virtual ScriptAddr Cell() = 0;
@@ -46,7 +48,14 @@ public:
                        CVariable* variable)
         : CCellReader<typename KindTraits<K>::Base>(type, position),
           variable(variable),
-          name(name) {}
+          name(name) {
+        // A typed reference to a number or a pointer: parents read and write its cell
+        // directly. The parser's untyped reference (type 0) is never evaluated.
+        if (K != Kind::String && type != TYPE_VOID && variable != nullptr) {
+            this->leaf = CExpression::Leaf::Cell;
+            this->cellVariable = variable;
+        }
+    }
 
     bool IsConstant() override;
     // Only a known const is no lvalue: an unresolved name still counts as one.
@@ -69,7 +78,10 @@ public:
     CString name;
 
     CArrayReference(TypeCode type, const char* position, const CString& name, CVariable* variable)
-        : KindTraits<K>::Base(type, position), variable(variable), name(name) {}
+        : KindTraits<K>::Base(type, position), variable(variable), name(name) {
+        this->leaf = CExpression::Leaf::Address;  // parents take the address directly
+        this->cellVariable = variable;
+    }
 
     // The declared element count (1 until the declaration's check has set it).
     int GetArraySize() override { return variable->elementCount; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "script/nodes/BinomialOperator.h"
+#include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/IntegerArithmetic.h"
 #include "script/nodes/OperatorSupport.h"
 
@@ -21,6 +22,7 @@ public:
         const OrderedValues<L, Rt, F::OrderOf(L, Rt)> v(this->left, this->right);
         return F::Apply(static_cast<Value>(v.left), static_cast<Value>(v.right));
     }
+    KESTU_DIRECT_EVALUATION(CArithmeticOperator)
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
 };
@@ -39,6 +41,7 @@ public:
         const uint32_t step = static_cast<uint32_t>(static_cast<int32_t>(v.right));
         return F::Apply(v.left, step * KindTraits<P>::kElementSize);
     }
+    KESTU_DIRECT_EVALUATION(CPointerOffsetOperator)
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
 };

@@ -3,9 +3,11 @@
 
 #include "script/compiler/CompileError.h"
 #include "script/nodes/BinomialOperator.h"
+#include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/IntegerArithmetic.h"
 #include "script/nodes/KindDispatch.h"
 #include "script/nodes/OperatorMessages.h"
+#include "script/nodes/OperatorSupport.h"
 #include "script/nodes/StoredValue.h"
 
 // A family is described by an Op:
@@ -39,32 +41,33 @@ public:
     CExpression* Rebuild() override { return Op::Resolve(this->position, this->left, this->right); }
 
     Value Evaluate() override {
-        const uint32_t address = this->left->GetAddress();
+        const LvalueCell<L> cell(this->left);
         Value value;
         if constexpr (IsElementPointerKind(L) && IsIntegerKind(Rt)) {
             // A pointer moves by whole elements, with 32-bit wrap-around.
-            const int32_t count = this->right->Evaluate();
+            const int32_t count = ReadOperand<Rt>(this->right);
             const uint32_t offset = static_cast<uint32_t>(count) * KindTraits<L>::kElementSize;
-            const uint32_t old = StoredValue<L>::Load(address, this);
+            const uint32_t old = cell.Load(this);
             value = Op::kPointerSign > 0 ? old + offset : old - offset;
         } else if constexpr (!Op::kReadsLeft) {
-            value = ConvertValue<Value>(this->right->Evaluate());
+            value = ConvertValue<Value>(ReadOperand<Rt>(this->right));
         } else {
             using RightValue = typename KindTraits<Rt>::Base::Value;
             using W = WorkType<Value, RightValue>;
             W l, r;
             if constexpr (Op::kEarlyLossyRead && kIsLossyPair<Value, RightValue>) {
-                l = static_cast<W>(StoredValue<L>::Load(address, this));
-                r = static_cast<W>(this->right->Evaluate());
+                l = static_cast<W>(cell.Load(this));
+                r = static_cast<W>(ReadOperand<Rt>(this->right));
             } else {
-                r = static_cast<W>(this->right->Evaluate());
-                l = static_cast<W>(StoredValue<L>::Load(address, this));
+                r = static_cast<W>(ReadOperand<Rt>(this->right));
+                l = static_cast<W>(cell.Load(this));
             }
             value = ConvertValue<Value>(Op::Combine(l, r));
         }
-        StoredValue<L>::Store(address, value, this);
+        cell.Store(value, this);
         return value;
     }
+    KESTU_DIRECT_EVALUATION(CAssignmentNode)
 };
 
 // The string classes: the right value is computed completely first (a copy, so that a
@@ -79,24 +82,29 @@ public:
     const char* GetOperatorName() override { return Op::kName; }
     CExpression* Rebuild() override { return Op::Resolve(this->position, this->left, this->right); }
 
-    void Evaluate(CString& out) override {
+    void Evaluate(CString& out) override { Assign(&out); }
+    // As a statement the new value is stored only, not copied out as well.
+    void Execute() override { Assign(nullptr); }
+
+private:
+    void Assign(CString* out) {
         if constexpr (Rt == Kind::String) {
             CString right;
             this->right->Evaluate(right);
             Finish(out, right, right.length);
         } else if constexpr (Rt == Kind::Pointer) {
-            Finish(out, ScriptAddr{this->right->Evaluate()}, CString::kNumberTextSize);
+            Finish(out, ScriptAddr{ReadOperand<Rt>(this->right)}, CString::kNumberTextSize);
         } else if constexpr (Rt == Kind::Char || Rt == Kind::Int) {
-            Finish(out, static_cast<int>(this->right->Evaluate()), CString::kNumberTextSize);
+            Finish(out, static_cast<int>(ReadOperand<Rt>(this->right)), CString::kNumberTextSize);
         } else {
-            Finish(out, static_cast<double>(this->right->Evaluate()), CString::kNumberTextSize);
+            Finish(out, static_cast<double>(ReadOperand<Rt>(this->right)),
+                   CString::kNumberTextSize);
         }
     }
 
-private:
     // `bound` is the most bytes the right value can add to the text.
     template <class V>
-    void Finish(CString& out, const V& right, uint64_t bound) {
+    void Finish(CString* out, const V& right, uint64_t bound) {
         const uint32_t address = this->left->GetAddress();
         CString value;
         if constexpr (Op::kReadsLeft) {
@@ -107,7 +115,7 @@ private:
             value = right;
         }
         StoredValue<Kind::String>::Store(address, value, this);
-        out = value;
+        if (out != nullptr) *out = value;
     }
 };
 

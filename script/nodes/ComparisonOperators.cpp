@@ -3,6 +3,7 @@
 
 #include "script/compiler/Resolvers.h"
 #include "script/nodes/BinomialOperator.h"
+#include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/OperatorSupport.h"
 
 namespace {
@@ -33,6 +34,7 @@ public:
             return F::Holds(static_cast<Compared>(v.left), static_cast<Compared>(v.right)) ? 1 : 0;
         }
     }
+    KESTU_DIRECT_EVALUATION(CComparisonOperator)
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
 };

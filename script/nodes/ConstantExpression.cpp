@@ -34,6 +34,7 @@ const char kConstantDumpLine[] = "CConstantExpression(  )\n";
 template <>
 CConstantExpression<Kind::Int>::CConstantExpression(const char* begin, const char* end)
     : CIntExpression(TYPE_INT, begin), value(0) {
+    MarkLeaf();
     const std::string text = LiteralText(begin, end);
     if (text.size() > 2 && (text[1] == 'x' || text[1] == 'X')) {
         value = ScanHex(text.c_str() + 2);
@@ -45,12 +46,14 @@ CConstantExpression<Kind::Int>::CConstantExpression(const char* begin, const cha
 template <>
 CConstantExpression<Kind::Float>::CConstantExpression(const char* begin, const char* end)
     : CFloatExpression(TYPE_FLOAT, begin), value(0) {
+    MarkLeaf();
     value = CString::ScanFloat(LiteralText(begin, end).c_str());
 }
 
 template <>
 CConstantExpression<Kind::Double>::CConstantExpression(const char* begin, const char* end)
     : CDoubleExpression(TYPE_DOUBLE, begin), value(0) {
+    MarkLeaf();
     value = CString::ScanDouble(LiteralText(begin, end).c_str());
 }
 

@@ -14,11 +14,15 @@ public:
     Value value;
 
     CConstantExpression(TypeCode type, const char* position, Value value)
-        : Base(type, position), value(value) {}
+        : Base(type, position), value(value) {
+        MarkLeaf();
+    }
     // The value of a typed node of the same kind, its TypeCode, no position; the node stays
     // with the caller.
     explicit CConstantExpression(typename KindTraits<K>::Operand* node)
-        : Base(node->type, nullptr), value(node->Evaluate()) {}
+        : Base(node->type, nullptr), value(node->Evaluate()) {
+        MarkLeaf();
+    }
     // Int, float and double literals (defined for those kinds only).
     CConstantExpression(const char* begin, const char* end);
 
@@ -27,6 +31,14 @@ public:
     CExpression* Optimize() override { return this; }
     Value Evaluate() override { return value; }
     void DumpSelf(int indent) override;
+
+private:
+    // Parents read the numbers' value directly (see ReadOperand); pointers stay virtual.
+    void MarkLeaf() {
+        if constexpr (K == Kind::Char || K == Kind::Int || K == Kind::Float || K == Kind::Double) {
+            this->leaf = CExpression::Leaf::Constant;
+        }
+    }
 };
 
 // The string constant owns its text; Evaluate copies it into the caller's string.

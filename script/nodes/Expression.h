@@ -7,6 +7,8 @@
 #include "platform/ScriptAddress.h"
 #include "script/runtime/ScriptObject.h"
 
+class CVariable;
+
 // High 16 bits: base type; low 16 bits: pointer level. T + 1 is a pointer to T.
 using TypeCode = uint32_t;
 
@@ -61,8 +63,16 @@ enum class Kind : uint8_t {
 // below add Evaluate in the value representation of their kind.
 class CExpression : public CScriptObject {
 public:
+    // What a parent may read straight from the node, without a virtual call: the cell of a
+    // scalar variable (the engine lays those cells out itself, so they are read unchecked),
+    // the address of an array variable's cell, or the value of a char, int, float or double
+    // constant.
+    enum class Leaf : uint8_t { None, Cell, Address, Constant };
+
     TypeCode type;         // 0 while untyped
     const char* position;  // start of the construct in the source text, or null
+    Leaf leaf = Leaf::None;
+    const CVariable* cellVariable = nullptr;  // the variable of a Cell or Address leaf
 
     CExpression(TypeCode type, const char* position) : type(type), position(position) {}
     ~CExpression() override = default;

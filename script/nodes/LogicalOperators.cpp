@@ -1,6 +1,7 @@
 // The families && and ||: 36 classes each over every pair of value kinds, giving int 0 or 1.
 #include "script/compiler/Resolvers.h"
 #include "script/nodes/BinomialOperator.h"
+#include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/OperatorSupport.h"
 
 namespace {
@@ -32,6 +33,7 @@ public:
         if (TestOperand<L>(this->left) == F::kDecidedBy) return F::kDecidedBy ? 1 : 0;
         return TestOperand<Rt>(this->right) ? 1 : 0;
     }
+    KESTU_DIRECT_EVALUATION(CLogicalOperator)
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
 };

@@ -8,8 +8,11 @@
 #include <utility>
 
 #include "platform/CString.h"
+#include "script/nodes/ConstantExpression.h"
 #include "script/nodes/Expression.h"
 #include "script/nodes/ValueRules.h"
+#include "script/runtime/ScriptMemory.h"
+#include "script/runtime/Variable.h"
 
 // Which operand a class evaluates completely before the other; scripts see it through
 // side effects, so it is part of each class.
@@ -56,27 +59,49 @@ constexpr bool IsPointerKind() {
     return K >= Kind::Pointer;
 }
 
+// The value of a number or pointer operand of kind K. Variables and constants, the most
+// common operands, are read in place: a variable's cell is the engine's own (so unchecked),
+// a number constant's value sits in its node. Every other node is evaluated.
 template <Kind K>
-inline void EvaluateOperand(typename KindTraits<K>::Operand* node, KindValue<K>& out) {
+[[gnu::always_inline]] inline KindValue<K> ReadOperand(typename KindTraits<K>::Operand* node) {
+    static_assert(K != Kind::String);
+    if (node->leaf == CExpression::Leaf::Cell) {
+        return g_scriptMemory.LoadUnchecked<KindValue<K>>(node->cellVariable->CellAddress());
+    }
+    if constexpr (K == Kind::Char || K == Kind::Int || K == Kind::Float || K == Kind::Double) {
+        if (node->leaf == CExpression::Leaf::Constant) {
+            return static_cast<CConstantExpression<K>*>(node)->value;
+        }
+    } else {
+        if (node->leaf == CExpression::Leaf::Address) {
+            return ToOffset(node->cellVariable->CellAddress());
+        }
+    }
+    return node->Evaluate();
+}
+
+template <Kind K>
+[[gnu::always_inline]] inline void EvaluateOperand(typename KindTraits<K>::Operand* node,
+                                                   KindValue<K>& out) {
     if constexpr (K == Kind::String) {
         node->Evaluate(out);
     } else {
-        out = node->Evaluate();
+        out = ReadOperand<K>(node);
     }
 }
 
 // The truth of an operand of kind K: not 0, not null, a non-empty text; floating values by
 // IsTrue, so NaN, 0.0 and -0.0 are false. A string is taken into a temporary and released.
 template <Kind K>
-inline bool TestOperand(typename KindTraits<K>::Operand* node) {
+[[gnu::always_inline]] inline bool TestOperand(typename KindTraits<K>::Operand* node) {
     if constexpr (K == Kind::String) {
         CString text;
         node->Evaluate(text);
         return text.text[0] != '\0';
     } else if constexpr (K == Kind::Float || K == Kind::Double) {
-        return IsTrue(node->Evaluate());
+        return IsTrue(ReadOperand<K>(node));
     } else {
-        return node->Evaluate() != 0;
+        return ReadOperand<K>(node) != 0;
     }
 }
 
@@ -87,7 +112,8 @@ struct OrderedValues {
     KindValue<Rt> right;
     KindValue<L> left;
 
-    OrderedValues(typename KindTraits<L>::Operand* l, typename KindTraits<Rt>::Operand* r) {
+    [[gnu::always_inline]] OrderedValues(typename KindTraits<L>::Operand* l,
+                                         typename KindTraits<Rt>::Operand* r) {
         if constexpr (O == Order::RightFirst) {
             EvaluateOperand<Rt>(r, right);
             EvaluateOperand<L>(l, left);

@@ -1,6 +1,7 @@
 // CPostDecrementOperator, CPostIncrementOperator, CPreDecrementOperator, CPreIncrementOperator.
 #include "script/compiler/CompileError.h"
 #include "script/compiler/Resolvers.h"
+#include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/IntegerArithmetic.h"
 #include "script/nodes/KindDispatch.h"
 #include "script/nodes/MonomialOperator.h"
@@ -33,17 +34,17 @@ public:
 
     bool IsConstant() override { return false; }
     Value Evaluate() override {
-        const uint32_t address = this->operand->GetAddress();
-        const Value old = StoredValue<K>::Load(address, this);
+        const LvalueCell<K> cell(this->operand);
+        const Value old = cell.Load(this);
         const Value stepped = Stepped<K, Direction>(old);
-        StoredValue<K>::Store(address, stepped, this);
+        cell.Store(stepped, this);
         return Prefix ? stepped : old;
     }
+    KESTU_DIRECT_EVALUATION(CStepOperator)
     uint32_t GetAddress() override {
-        const uint32_t address = this->operand->GetAddress();
-        StoredValue<K>::Store(address, Stepped<K, Direction>(StoredValue<K>::Load(address, this)),
-                              this);
-        return address;
+        const LvalueCell<K> cell(this->operand);
+        cell.Store(Stepped<K, Direction>(cell.Load(this)), this);
+        return cell.Address();
     }
     const char* GetOperatorName() override {
         if constexpr (Prefix) {

@@ -9,6 +9,7 @@
 #include "script/runtime/ScriptFault.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/StringCell.h"
+#include "script/runtime/Variable.h"
 
 // The value of kind K at a script address, through the checked memory layer (the address
 // may come from any script value). Pointer kinds are 4-byte addresses.
@@ -21,6 +22,36 @@ struct StoredValue {
     static void Store(uint32_t address, Value value, const CExpression* node) {
         g_scriptMemory.Store<Value>(ScriptAddr{address}, value, node);
     }
+};
+
+// The storage a number or pointer lvalue names, its address taken once: a variable's own
+// cell (laid out by the engine, so read and written unchecked), or the address any other
+// lvalue answers, through the checked layer.
+template <Kind K>
+class LvalueCell {
+public:
+    using Value = typename StoredValue<K>::Value;
+
+    [[gnu::always_inline]] explicit LvalueCell(CExpression* node)
+        : m_engine(node->leaf == CExpression::Leaf::Cell),
+          m_address(m_engine ? ToOffset(node->cellVariable->CellAddress()) : node->GetAddress()) {}
+
+    uint32_t Address() const { return m_address; }
+    [[gnu::always_inline]] Value Load(const CExpression* node) const {
+        return m_engine ? g_scriptMemory.LoadUnchecked<Value>(ScriptAddr{m_address})
+                        : StoredValue<K>::Load(m_address, node);
+    }
+    [[gnu::always_inline]] void Store(Value value, const CExpression* node) const {
+        if (m_engine) {
+            g_scriptMemory.StoreUnchecked<Value>(ScriptAddr{m_address}, value);
+        } else {
+            StoredValue<K>::Store(m_address, value, node);
+        }
+    }
+
+private:
+    bool m_engine;
+    uint32_t m_address;
 };
 
 // A string is an 8-byte cell; its text goes through the codec.

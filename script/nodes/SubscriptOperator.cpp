@@ -3,7 +3,9 @@
 #include "script/compiler/CompileError.h"
 #include "script/compiler/Resolvers.h"
 #include "script/nodes/BinomialOperator.h"
+#include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/KindDispatch.h"
+#include "script/nodes/OperatorSupport.h"
 #include "script/nodes/StoredValue.h"
 
 namespace {
@@ -53,17 +55,18 @@ public:
         uint32_t base;
         int32_t index;
         if constexpr (kBaseFirst) {
-            base = this->left->Evaluate();
-            index = this->right->Evaluate();
+            base = ReadOperand<kBaseKind<E>>(this->left);
+            index = ReadOperand<I>(this->right);
         } else {
-            index = this->right->Evaluate();  // a char index is sign-extended here
-            base = this->left->Evaluate();
+            index = ReadOperand<I>(this->right);  // a char index is sign-extended here
+            base = ReadOperand<kBaseKind<E>>(this->left);
         }
         return base + uint32_t(index) * kScale;
     }
     typename Node::Base::Value Evaluate() override {
-        return StoredValue<E>::Load(GetAddress(), this);
+        return StoredValue<E>::Load(CSubscriptOperator::GetAddress(), this);
     }
+    KESTU_DIRECT_EVALUATION(CSubscriptOperator)
     const char* GetOperatorName() override { return "[]"; }
     CExpression* Rebuild() override {
         return CreateSubscriptOperator(this->position, this->left, this->right);
@@ -80,12 +83,12 @@ public:
 
     bool IsLValue() override { return true; }
     uint32_t GetAddress() override {
-        const int32_t index = this->right->Evaluate();
-        const uint32_t base = this->left->Evaluate();
+        const int32_t index = ReadOperand<I>(this->right);
+        const uint32_t base = ReadOperand<Kind::StringPointer>(this->left);
         return base + uint32_t(index) * StringCell::kCellSize;
     }
     void Evaluate(CString& out) override {
-        StoredValue<Kind::String>::Load(GetAddress(), out, this);
+        StoredValue<Kind::String>::Load(CSubscriptOperator::GetAddress(), out, this);
     }
     const char* GetOperatorName() override { return "[]"; }
     CExpression* Rebuild() override {

@@ -1,10 +1,12 @@
 // CComplementOperator, CNegateOperator, CNotOperator, CUnaryPlusOperator: `~`, `-`, `!`, `+`.
 #include "script/compiler/CompileError.h"
 #include "script/compiler/Resolvers.h"
+#include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/IntegerArithmetic.h"
 #include "script/nodes/KindDispatch.h"
 #include "script/nodes/MonomialOperator.h"
 #include "script/nodes/OperatorMessages.h"
+#include "script/nodes/OperatorSupport.h"
 #include "script/nodes/ValueRules.h"
 
 namespace {
@@ -20,9 +22,10 @@ public:
             this->operand->Evaluate(text);
             return Op::Apply(text);
         } else {
-            return Op::Apply(this->operand->Evaluate());
+            return Op::Apply(ReadOperand<O>(this->operand));
         }
     }
+    KESTU_DIRECT_EVALUATION(CUnaryOperator)
     const char* GetOperatorName() override { return Op::kName; }
     CExpression* Rebuild() override { return Op::Resolve(this->position, this->operand); }
 };

@@ -39,6 +39,24 @@ const char kErrorBadArgument[] =
 // Result cells: 8 bytes hold every kind (a double, a string cell).
 constexpr uint32_t kResultCellSize = 8;
 
+// Copies a number or pointer cell (1, 4 or 8 bytes) between two cells of the engine;
+// false for any other size.
+bool CopyCell(ScriptAddr to, ScriptAddr from, uint32_t size) {
+    switch (size) {
+        case 1:
+            g_scriptMemory.StoreUnchecked(to, g_scriptMemory.LoadUnchecked<int8_t>(from));
+            return true;
+        case 4:
+            g_scriptMemory.StoreUnchecked(to, g_scriptMemory.LoadUnchecked<uint32_t>(from));
+            return true;
+        case 8:
+            g_scriptMemory.StoreUnchecked(to, g_scriptMemory.LoadUnchecked<uint64_t>(from));
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 CCallSite::~CCallSite() {
@@ -65,7 +83,14 @@ ScriptAddr CCallSite::Run(TypeCode type) {
     auto* frame = new CCallFrame(function, cell);
     int i = 0;
     for (CArgument* a = arguments; a != nullptr; a = a->next, ++i) {
-        a->expression->EvaluateInto(frame->LocalCell(i));
+        CExpression* argument = a->expression;
+        const ScriptAddr parameter = frame->LocalCell(i);
+        // A variable of the parameter's own type: its cell is copied as it is.
+        if (argument->leaf != CExpression::Leaf::Cell ||
+            !CopyCell(parameter, argument->cellVariable->CellAddress(),
+                      function->frame.cellSizes[size_t(i)])) {
+            argument->EvaluateInto(parameter);
+        }
     }
     frame->ExecuteFunction();
     delete frame;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/CString.h"
+#include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/Expression.h"
 
 class CArgument;
@@ -41,6 +42,7 @@ public:
     CExpression* Optimize() override { return this; }
     void DumpSelf(int indent) override;
     typename Base::Value Evaluate() override;
+    KESTU_DIRECT_EVALUATION(CTypedFunctionCall)
 };
 
 template <>

@@ -3,6 +3,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include "script/runtime/BlockStatement.h"
 #include "script/runtime/ScriptFault.h"
 #include "script/runtime/ScriptFunction.h"
@@ -30,7 +34,7 @@ constexpr uint32_t RoundUp8(uint64_t n) {
     return uint32_t((n + 7) & ~uint64_t(7));
 }
 
-void MeasureHostStack() {
+[[gnu::noinline, gnu::cold]] void MeasureHostStack() {
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
     void* low = nullptr;
@@ -47,7 +51,7 @@ bool HostStackLow() {
     return g_hostStackLow != 0 && here - g_hostStackLow < kMinHostStackLeft;
 }
 
-void LayOut(CScriptFunction& function) {
+[[gnu::noinline, gnu::cold]] void LayOut(CScriptFunction& function) {
     CFrameLayout& layout = function.frame;
     uint64_t offset = 0;
     int index = 0;
@@ -58,17 +62,56 @@ void LayOut(CScriptFunction& function) {
         layout.offsets.push_back(uint32_t(offset));
         layout.cellSizes.push_back(uint32_t(size));
         if (size == 0) continue;
-        if (local->type == TYPE_STRING) layout.stringLocals.push_back(index);
+        if (local->type == TYPE_STRING) {
+            layout.stringLocals.push_back(index);
+            layout.stringVariables.push_back(local);
+        }
         offset += RoundUp8(size) + kCellGap;
         if (offset > kFrameStackSize) break;  // can never be pushed; refused at the call
     }
     layout.size = offset > kFrameStackSize ? kFrameStackSize + 1 : uint32_t(offset);
+    if (layout.size <= kFrameStackSize) {
+        // Whole granules of each cell addressable, a partial last one by its byte count,
+        // the gap behind it poisoned.
+        constexpr uint32_t g = CScriptMemory::kGranule;
+        layout.shadow.assign(layout.size / g, CScriptMemory::kShadowRedZone);
+        for (size_t i = 0; i < layout.cellSizes.size(); ++i) {
+            const uint32_t size = layout.cellSizes[i];
+            uint8_t* cell = layout.shadow.data() + layout.offsets[i] / g;
+            std::fill(cell, cell + size / g, uint8_t{0});
+            if (size % g != 0) cell[size / g] = uint8_t(size % g);
+        }
+        if (layout.size <= CScriptMemory::kSmallLayoutBytes) {
+            uint8_t word[8];
+            std::fill(std::begin(word), std::end(word), CScriptMemory::kShadowRedZone);
+            std::copy(layout.shadow.begin(), layout.shadow.end(), word);
+            std::memcpy(&layout.smallShadow, word, sizeof word);
+            layout.small = true;
+        }
+    }
     layout.done = true;
 }
 
+// Frames are pooled unless the build checks memory itself: there every frame keeps its
+// own heap block, so that a frame touched after it was freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTU_FRAME_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTU_FRAME_POOL 0
+#endif
+#endif
+#ifndef KESTU_FRAME_POOL
+#define KESTU_FRAME_POOL 1
+#endif
+
+struct PooledFrame {
+    PooledFrame* next;
+};
+PooledFrame* g_framePool = nullptr;
+
 // Makes the frame stack when there is none (or the arena was started afresh since).
-void EnsureFrameStack() {
-    if (g_stackBegin != 0 && g_newestFrame != nullptr) return;
+[[gnu::noinline]] void MakeFrameStack() {
     if (g_stackBegin != 0 &&
         g_scriptMemory.IsBlockStart(ScriptAddr{g_stackBegin}, BlockTag::FRAME)) {
         g_stackTop = g_stackBegin;
@@ -77,12 +120,6 @@ void EnsureFrameStack() {
     const ScriptAddr block = g_scriptMemory.Allocate(kFrameStackSize, BlockTag::FRAME);
     g_scriptMemory.MarkPoisoned(block, kFrameStackSize);
     g_stackBegin = g_stackTop = ToOffset(block);
-}
-
-CVariable* LocalAt(CScriptFunction& function, int index) {
-    CDeclaration* d = function.locals.head;
-    for (int i = 0; i < index; ++i) d = d->next;
-    return static_cast<CVariable*>(d);
 }
 
 }  // namespace
@@ -94,21 +131,24 @@ CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result)
     }
     if (!function->frame.done) LayOut(*function);
     const CFrameLayout& layout = function->frame;
-    EnsureFrameStack();
+    if (g_stackBegin == 0 || g_newestFrame == nullptr) MakeFrameStack();
     if (uint64_t(g_stackTop) + layout.size > uint64_t(g_stackBegin) + kFrameStackSize) {
         RaiseScriptFault(ScriptFaultKind::OutOfMemory, 0, layout.size, nullptr);
     }
     locals = g_stackTop;
     g_stackTop += layout.size;
-    for (size_t i = 0; i < layout.cellSizes.size(); ++i) {
-        if (layout.cellSizes[i] != 0) {
-            g_scriptMemory.MarkAddressable(ScriptAddr{locals + layout.offsets[i]},
-                                           layout.cellSizes[i]);
-        }
+    // Everything above the newest frame is poisoned stack: a small frame is laid in whole
+    // words while the stack's last bytes are still above it.
+    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
+                            uint64_t(g_stackBegin) + kFrameStackSize) {
+        g_scriptMemory.MarkSmallLayout(ScriptAddr{locals}, layout.smallShadow);
+    } else {
+        g_scriptMemory.MarkLayout(ScriptAddr{locals}, layout.shadow.data(),
+                                  uint32_t(layout.shadow.size()));
     }
-    for (int i : layout.stringLocals) {
-        const CVariable* local = LocalAt(*function, i);
-        local->handler->Prepare(LocalCell(i), local->elementCount);
+    for (size_t s = 0; s < layout.stringLocals.size(); ++s) {
+        const CVariable* local = layout.stringVariables[s];
+        local->handler->Prepare(LocalCell(layout.stringLocals[s]), local->elementCount);
     }
     m_older = g_newestFrame;
     g_newestFrame = this;
@@ -117,15 +157,42 @@ CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result)
 
 CCallFrame::~CCallFrame() {
     const CFrameLayout& layout = function->frame;
-    for (int i : layout.stringLocals) {
-        const CVariable* local = LocalAt(*function, i);
-        local->handler->Destroy(LocalCell(i), local->elementCount);
+    for (size_t s = 0; s < layout.stringLocals.size(); ++s) {
+        const CVariable* local = layout.stringVariables[s];
+        local->handler->Destroy(LocalCell(layout.stringLocals[s]), local->elementCount);
     }
-    if (layout.size != 0) g_scriptMemory.MarkPoisoned(ScriptAddr{locals}, layout.size);
+    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
+                            uint64_t(g_stackBegin) + kFrameStackSize) {
+        g_scriptMemory.PoisonSmallLayout(ScriptAddr{locals});
+    } else {
+        g_scriptMemory.PoisonLayout(ScriptAddr{locals}, uint32_t(layout.shadow.size()));
+    }
     g_stackTop = locals;
     // Frames go newest first; the list is unlinked from its head.
     if (g_newestFrame == this) g_newestFrame = m_older;
     --g_liveFrames;
+}
+
+void* CCallFrame::operator new(size_t size) {
+#if KESTU_FRAME_POOL
+    if (g_framePool != nullptr && size == sizeof(CCallFrame)) {
+        void* memory = g_framePool;
+        g_framePool = g_framePool->next;
+        return memory;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void CCallFrame::operator delete(void* memory) {
+#if KESTU_FRAME_POOL
+    if (memory == nullptr) return;
+    auto* block = static_cast<PooledFrame*>(memory);
+    block->next = g_framePool;
+    g_framePool = block;
+#else
+    ::operator delete(memory);
+#endif
 }
 
 ScriptAddr CCallFrame::LocalCell(int i) const {
@@ -144,7 +211,7 @@ void CCallFrame::ExecuteFunction() {
     } else if (function->runnable) {
         // 4: the flat loop; statics keep their addresses, so there is no storage to select.
         mode = MODE_ENTER;
-        next = function->body;
+        next = function->body->entry;
         while (next != nullptr) next->Execute(mode);
     }
     // 6

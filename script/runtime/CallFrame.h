@@ -1,6 +1,7 @@
 // Call frames on the script frame stack, the flat executor and the call nesting guard.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ScriptAddress.h"
@@ -36,6 +37,11 @@ public:
     ~CCallFrame();
     CCallFrame(const CCallFrame&) = delete;
     CCallFrame& operator=(const CCallFrame&) = delete;
+
+    // Frames come and go with every call: their memory is kept for reuse instead of going
+    // back to the host heap each time.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory);
 
     // Runs the function in this frame: a handler, or the body statement after statement.
     // On the normal path the current frame and frame base are restored; an exception

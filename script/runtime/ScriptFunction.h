@@ -26,6 +26,13 @@ struct CFrameLayout {
     std::vector<uint32_t> offsets;    // per local, from the frame base (0 for a const)
     std::vector<uint32_t> cellSizes;  // per local, 0 for a const
     std::vector<int> stringLocals;    // the locals whose cells hold strings
+    std::vector<const CVariable*> stringVariables;  // those locals, in the same order
+    // The shadow of a pushed frame, one byte per granule: the cells addressable, the gaps
+    // poisoned. A push lays it in one step.
+    std::vector<uint8_t> shadow;
+    // For a frame of at most eight granules: that shadow padded with poison, as one word.
+    bool small = false;
+    uint64_t smallShadow = 0;
 };
 
 class CScriptFunction : public CDeclaration {

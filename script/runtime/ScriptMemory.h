@@ -33,7 +33,9 @@ public:
     static constexpr uint32_t kBlockHeader = 16;        // poisoned gap in front of every block
     static constexpr uint32_t kSmallBlockLimit = 4096;  // up to here: size classes
     static constexpr uint32_t kQuarantineLimit = 16u << 20;  // freed bytes held back from reuse
-    static constexpr uint32_t kSoftReportLimit = 64;  // distinct faulting nodes named on stderr
+    static constexpr uint32_t kSoftReportLimit = 64;   // distinct faulting nodes named on stderr
+    static constexpr uint32_t kSmallLayout = 16;       // granules MarkLayout lays one by one
+    static constexpr uint32_t kSmallLayoutBytes = 64;  // what MarkSmallLayout lays at once
 
     // Shadow values: 0 all eight bytes addressable, 1-7 the first k, else a poison kind.
     static constexpr uint8_t kShadowRedZone = 0xF1;
@@ -80,6 +82,43 @@ public:
     // that the gaps between its cells and its unused parts read as no live block.
     void MarkAddressable(ScriptAddr address, uint32_t size);
     void MarkPoisoned(ScriptAddr address, uint32_t size);
+    // The same for a whole laid-out region at once: `shadow` holds one byte per granule as
+    // the calls above would leave it; the region's bytes become zero.
+    void MarkLayout(ScriptAddr address, const uint8_t* shadow, uint32_t granules) {
+        const uint32_t a = ToOffset(address);
+        if (granules <= kSmallLayout) {
+            // Most frames hold a few cells: byte by byte beats a library call.
+            for (uint32_t g = 0; g < granules; ++g) {
+                m_shadow[a / kGranule + g] = shadow[g];
+                const uint64_t zero = 0;
+                std::memcpy(m_base + a + g * kGranule, &zero, kGranule);
+            }
+            return;
+        }
+        std::memcpy(m_shadow + a / kGranule, shadow, granules);
+        std::memset(m_base + a, 0, size_t(granules) * kGranule);
+    }
+    // MarkLayout of a region of at most eight granules whose shadow is `shadow`, padded to
+    // eight granules with kShadowRedZone: the caller guarantees that the padding covers
+    // bytes of its own that are poisoned already, so that whole words may be written.
+    void MarkSmallLayout(ScriptAddr address, uint64_t shadow) {
+        const uint32_t a = ToOffset(address);
+        std::memcpy(m_shadow + a / kGranule, &shadow, sizeof shadow);
+        std::memset(m_base + a, 0, kSmallLayoutBytes);
+    }
+    void PoisonSmallLayout(ScriptAddr address) {
+        const uint64_t poison = 0x0101010101010101ull * kShadowRedZone;
+        std::memcpy(m_shadow + ToOffset(address) / kGranule, &poison, sizeof poison);
+    }
+    // Poisons such a region again (MarkPoisoned of its whole size).
+    void PoisonLayout(ScriptAddr address, uint32_t granules) {
+        uint8_t* shadow = m_shadow + ToOffset(address) / kGranule;
+        if (granules <= kSmallLayout) {
+            for (uint32_t g = 0; g < granules; ++g) shadow[g] = kShadowRedZone;
+        } else {
+            std::memset(shadow, kShadowRedZone, granules);
+        }
+    }
 
     // A zero-filled, 8-aligned block; size 0 gives a unique address with no addressable byte.
     // Allocate raises a hard fault when the arena cannot give it; TryAllocate answers 0.
@@ -129,10 +168,17 @@ private:
     [[gnu::cold]] bool CheckSlow(uint32_t address, uint32_t size, ScriptAccess access,
                                  const CExpression* node);
 
+    // An access of at most one granule's size touches one or two granules: the last one
+    // must be addressable up to the access's end (0: whole, 1-7: its first bytes), and a
+    // first one before it whole.
     bool IsFast(uint32_t a, uint32_t size) const {
         const uint64_t end = uint64_t(a) + size;
-        return a >= kArenaBegin && end <= m_committedEnd &&
-               (m_shadow[a / kGranule] | m_shadow[(end - 1) / kGranule]) == 0;
+        if (a < kArenaBegin || end > m_committedEnd) return false;
+        const uint32_t first = a / kGranule;
+        const uint32_t last = uint32_t((end - 1) / kGranule);
+        const uint8_t s = m_shadow[last];
+        const bool lastOk = s == 0 || (s < kGranule && uint32_t((end - 1) % kGranule) < s);
+        return lastOk && (first == last || m_shadow[first] == 0);
     }
 };
 

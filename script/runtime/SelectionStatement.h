@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "script/runtime/Statement.h"
 #include "script/runtime/StatementItem.h"
@@ -45,6 +46,10 @@ public:
     CStatementChain cases;                      // the case labels in source order, not owned
     // The case label of each value, built by the check (the first label of a value kept).
     std::unordered_map<int32_t, CCaseStatement*> caseIndex;
+    // The same labels by value - caseBase when the values lie close together, so that a
+    // run finds its label by one index; empty otherwise.
+    std::vector<CCaseStatement*> caseTable;
+    int32_t caseBase = 0;
 
     // No case, default or body yet.
     CSwitchStatement(const char* position, CExpression* condition)

@@ -14,6 +14,10 @@ enum ExecMode : int32_t {
 class CStatement : public CScriptObject {
 public:
     const char* position;  // where the statement begins; places its messages
+    // What entering this statement (MODE_ENTER) comes down to: itself, or for a block
+    // without locals to initialise and for a label, the entry of the statement it hands
+    // over to at once. Set by the check; the executor's jumps go straight there.
+    CStatement* entry = this;
 
     explicit CStatement(const char* position) : position(position) {}
 

@@ -1,4 +1,6 @@
 // The check and run passes of the block and of every control statement.
+#include <algorithm>
+
 #include "script/compiler/CompileError.h"
 #include "script/nodes/CastOperator.h"
 #include "script/runtime/BlockStatement.h"
@@ -9,6 +11,7 @@
 #include "script/runtime/LoopStatement.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/SelectionStatement.h"
+#include "script/runtime/Variable.h"
 
 namespace {
 
@@ -77,6 +80,21 @@ bool IsCharOrInt(TypeCode type) {
     return type == TYPE_CHAR || type == TYPE_INT;
 }
 
+// True when entering a block runs something for the scope: an auto local with initialisers
+// (the others are left as they are at entry).
+bool InitialisesAny(const CScope& scope) {
+    if (scope.IsEmpty()) return false;
+    for (CDeclaration* d = *scope.firstLink; d != nullptr; d = d->next) {
+        const auto* variable = static_cast<const CVariable*>(d);
+        if (variable->storageClass != SC_CONST && variable->initialisers != nullptr) return true;
+        if (d == scope.last) break;
+    }
+    return false;
+}
+
+// Case values spanning at most this many numbers get a table indexed by value.
+constexpr int64_t kMaxCaseTableSpan = 1024;
+
 }  // namespace
 
 // --- block ---
@@ -90,11 +108,12 @@ bool CBlockStatement::Check(CStatement* next, ExecMode nextMode) {
         CStatement* following = last ? successor : item->next->statement;
         if (!item->statement->Check(following, last ? successorMode : MODE_ENTER)) return false;
     }
+    if (!InitialisesAny(*autoScope) && firstItem != nullptr) entry = firstItem->statement->entry;
     return true;
 }
 
 void CBlockStatement::Execute(ExecMode) {
-    autoScope->Init();
+    if (!autoScope->IsEmpty()) autoScope->Init();
     if (firstItem != nullptr) {
         SetNext(firstItem->statement, MODE_ENTER);
     } else {
@@ -129,15 +148,19 @@ bool CIfStatement::Check(CStatement* next, ExecMode nextMode) {
 
 void CIfStatement::Execute(ExecMode) {
     if (condition->EvaluateBool()) {
-        SetNext(then, MODE_ENTER);
+        SetNext(then->entry, MODE_ENTER);
     } else if (otherwise != nullptr) {
-        SetNext(otherwise, MODE_ENTER);
+        SetNext(otherwise->entry, MODE_ENTER);
     } else {
         SetNext(successor, successorMode);
     }
 }
 
 CCaseStatement* CSwitchStatement::FindCase(int32_t value) const {
+    if (!caseTable.empty()) {
+        const uint32_t slot = uint32_t(value) - uint32_t(caseBase);
+        return slot < caseTable.size() ? caseTable[slot] : nullptr;
+    }
     const auto found = caseIndex.find(value);
     return found == caseIndex.end() ? nullptr : found->second;
 }
@@ -145,6 +168,7 @@ CCaseStatement* CSwitchStatement::FindCase(int32_t value) const {
 bool CSwitchStatement::Check(CStatement* next, ExecMode nextMode) {
     successor = next;
     successorMode = nextMode;
+    caseTable.clear();
     condition = condition != nullptr ? condition->Optimize() : nullptr;
     if (condition == nullptr) {
         ReportCompileError(position, kErrorBadCondition, "switch");
@@ -181,6 +205,19 @@ bool CSwitchStatement::Check(CStatement* next, ExecMode nextMode) {
         }
         caseIndex.emplace(label->value, label);
     }
+    if (!caseIndex.empty()) {
+        int32_t low = caseIndex.begin()->first;
+        int32_t high = low;
+        for (const auto& [value, label] : caseIndex) {
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        if (int64_t(high) - low < kMaxCaseTableSpan) {
+            caseBase = low;
+            caseTable.assign(size_t(int64_t(high) - low + 1), nullptr);
+            for (const auto& [value, label] : caseIndex) caseTable[size_t(value - low)] = label;
+        }
+    }
     return body == nullptr || body->Check(successor, successorMode);
 }
 
@@ -190,9 +227,9 @@ void CSwitchStatement::Execute(ExecMode mode) {
         return;
     }
     if (CCaseStatement* label = FindCase(condition->EvaluateInt())) {
-        SetNext(label, MODE_ENTER);
+        SetNext(label->entry, MODE_ENTER);
     } else if (defaultLabel != nullptr) {
-        SetNext(defaultLabel, MODE_ENTER);
+        SetNext(defaultLabel->entry, MODE_ENTER);
     } else {
         SetNext(successor, successorMode);
     }
@@ -209,7 +246,7 @@ bool CWhileStatement::Check(CStatement* next, ExecMode nextMode) {
 
 void CWhileStatement::Execute(ExecMode mode) {
     if (mode != MODE_BREAK && condition->EvaluateBool()) {
-        SetNext(body, MODE_ENTER);
+        SetNext(body->entry, MODE_ENTER);
     } else {
         SetNext(successor, successorMode);
     }
@@ -224,7 +261,7 @@ bool CDoStatement::Check(CStatement* next, ExecMode nextMode) {
 
 void CDoStatement::Execute(ExecMode mode) {
     if (mode == MODE_ENTER || (mode == MODE_CONTINUE && condition->EvaluateBool())) {
-        SetNext(body, MODE_ENTER);
+        SetNext(body->entry, MODE_ENTER);
     } else {
         SetNext(successor, successorMode);
     }
@@ -254,7 +291,7 @@ void CForStatement::Execute(ExecMode mode) {
     if (first != nullptr) first->Execute();
     // An absent condition is true.
     if (condition == nullptr || condition->EvaluateBool()) {
-        SetNext(body, MODE_ENTER);
+        SetNext(body->entry, MODE_ENTER);
     } else {
         SetNext(successor, successorMode);
     }
@@ -263,7 +300,9 @@ void CForStatement::Execute(ExecMode mode) {
 // --- labels and jumps ---
 
 bool CLabelStatement::Check(CStatement* next, ExecMode nextMode) {
-    return statement->Check(next, nextMode);
+    const bool checked = statement->Check(next, nextMode);
+    entry = statement->entry;
+    return checked;
 }
 
 void CLabelStatement::Execute(ExecMode) {
@@ -280,7 +319,7 @@ bool CGotoStatement::Check(CStatement*, ExecMode) {
 }
 
 void CGotoStatement::Execute(ExecMode) {
-    SetNext(target, MODE_ENTER);
+    SetNext(target->entry, MODE_ENTER);
 }
 
 bool CContinueStatement::Check(CStatement*, ExecMode) {
