@@ -43,6 +43,8 @@ void BM_ParseSource(benchmark::State& state) {
     AddSystemFunction("Message", TYPE_INT, NoHandler);
     EndSystemFunction();
     SetObjectRegistry(&g_scriptObjects);
+    // One parse before the timed ones, so that every size meets a heap grown once already.
+    ParseAndTearDown(text);
     for (auto _ : state) ParseAndTearDown(text);
     FreeSystemFunctions();
     SetObjectRegistry(&g_scriptObjects);

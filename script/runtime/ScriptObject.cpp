@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
+
+#include "script/runtime/ObjectPool.h"
 
 CScriptObject* g_systemObjects = nullptr;
 CScriptObject* g_scriptObjects = nullptr;
@@ -183,7 +186,46 @@ CLivenessIndex& Index() {
     return *index;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTU_HEAP_OBJECTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTU_HEAP_OBJECTS 1
+#endif
+#endif
+
+#if !defined(KESTU_HEAP_OBJECTS)
+// Never destroyed: objects may be deleted during exit.
+CObjectPool& Pool() {
+    static auto* pool = new CObjectPool;
+    return *pool;
+}
+#endif
+
 }  // namespace
+
+// The compiled program's objects come from the pool; the built-ins' declarations, made once
+// and kept for the whole run, from the heap, so that the pool empties whenever a program is
+// deleted and the next compile is carved in order again.
+void* CScriptObject::operator new(size_t size) {
+#if !defined(KESTU_HEAP_OBJECTS)
+    if (g_objectRegistry != &g_systemObjects && size <= CObjectPool::kMaxBlock) {
+        return Pool().Allocate(size);
+    }
+#endif
+    return ::operator new(size);
+}
+
+void CScriptObject::operator delete(void* block, size_t size) {
+#if !defined(KESTU_HEAP_OBJECTS)
+    if (Pool().Owns(block)) {
+        Pool().Release(block, size);
+        return;
+    }
+#endif
+    (void)size;
+    ::operator delete(block);
+}
 
 CScriptObject::CScriptObject() {
     CScriptObject** head = g_objectRegistry;

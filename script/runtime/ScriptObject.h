@@ -1,6 +1,8 @@
 // The registry of live script objects: every compiler object is on one list from birth to death.
 #pragma once
 
+#include <cstddef>
+
 // Base part of every object the script compiler makes (expression nodes, statements, items,
 // arguments, declarations, scopes). It links itself in front of the selected list when it is
 // constructed and unlinks itself, in constant time, when it is destroyed, whichever list is
@@ -12,6 +14,12 @@ public:
     CScriptObject(const CScriptObject&) = delete;
     CScriptObject& operator=(const CScriptObject&) = delete;
     virtual ~CScriptObject();
+
+    // Script objects come from one object pool (ObjectPool.h). Sanitizer builds take them
+    // from the general heap instead, so that every object's lifetime and every leak stays
+    // visible to the sanitizers.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
 private:
     CScriptObject** backLink;  // the link that points at this object: a head or a next field

@@ -1,8 +1,11 @@
 // The registry of live script objects: liveness per list, owner-first and bulk deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "script/runtime/ObjectPool.h"
 #include "script/runtime/ScriptObject.h"
 
 namespace {
@@ -116,6 +119,46 @@ TEST_F(ScriptObjectTest, AHundredThousandObjectsDeleteInBothCreationOrders) {
         EXPECT_EQ(g_destroyed, kCount);
         EXPECT_EQ(head, nullptr);
     }
+}
+
+// The object pool: blocks per size, aligned, reused, and carved from the start again once
+// every block is back, so that a second compile lays out its objects as the first did.
+TEST(ObjectPoolTest, BlocksAreReusedAndCarvingRestartsWhenAllAreBack) {
+    CObjectPool pool;
+    void* a = pool.Allocate(40);
+    void* b = pool.Allocate(40);
+    void* c = pool.Allocate(200);
+    for (void* block : {a, b, c}) {
+        EXPECT_TRUE(pool.Owns(block));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % CObjectPool::kGranule, 0u);
+    }
+    EXPECT_EQ(static_cast<char*>(b) - static_cast<char*>(a), 48);  // 40 rounded to the granule
+    int local = 0;
+    EXPECT_FALSE(pool.Owns(&local));
+    pool.Release(a, 40);
+    EXPECT_EQ(pool.Allocate(33), a) << "a block of the same size class is reused";
+    EXPECT_NE(pool.Allocate(40), a);
+    // A large object is the heap's; the pool hands it back there.
+    void* large = pool.Allocate(CObjectPool::kMaxBlock + 1);
+    EXPECT_FALSE(pool.Owns(large));
+    pool.Release(large, CObjectPool::kMaxBlock + 1);
+}
+
+TEST(ObjectPoolTest, ManySlabsAndAFreshStartAfterEverythingIsReleased) {
+    CObjectPool pool;
+    constexpr size_t kSize = 64;
+    const size_t count = 3 * CObjectPool::kSlabSize / kSize;  // three slabs and more
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < count; ++i) blocks.push_back(pool.Allocate(kSize));
+    for (void* block : blocks) ASSERT_TRUE(pool.Owns(block));
+    std::vector<void*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "all distinct";
+    void* first = blocks.front();
+    for (size_t i = blocks.size(); i-- > 0;) pool.Release(blocks[i], kSize);
+    // Everything is back: carving starts again in the first slab, in order.
+    EXPECT_EQ(pool.Allocate(kSize), first);
+    EXPECT_EQ(pool.Allocate(kSize), static_cast<char*>(first) + kSize);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ private:
                 out += std::string("static ") + type + " " + Name("s") + ";\n";
                 break;
             case 1:
-                out += std::string("int ") + Name("a") + "[" + Number() + "1] = {1, 2, 3};\n";
+                out += std::string("int ") + Name("a") + "[3" + Number() + "] = {1, 2, 3};\n";
                 break;
             case 2:
                 out += std::string(type) + " *" + Name("p") + ", " + Name("q") + ";\n";
