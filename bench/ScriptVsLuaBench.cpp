@@ -4,11 +4,11 @@
 // reaches for (a switch for fib's base case, `--` and `+=`, countdown loops): fib(30), an
 // integer loop sum, string concatenation and a switch loop. "Natural" writes them in the
 // plain forms (`for (i = 0; i < n; i++)`, `fib(n - 1) + fib(n - 2)`) and adds the sieve and a
-// loop of small calls. Each case compiles once, then times main() five times and keeps the
-// best run (processor time); the Lua script runs the same workload five times in one process,
-// timing each run with os.clock, and prints its best time and its checksum. No workload overflows
-// 32 bits, so the Lua side needs no masking. Counters: ours_ms, lua_ms and ratio (ours / lua,
-// target at most 2.0 each).
+// loop of small calls. Each case compiles once; then three rounds each time main() five times
+// (processor time) and run the Lua script, which runs the same workload five times in one
+// process, timing each run with os.clock, and prints its best time and its checksum. Each
+// side keeps its best run. No workload overflows 32 bits, so the Lua side needs no masking.
+// Counters: ours_ms, lua_ms and ratio (ours / lua, target at most 2.0 each).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -145,8 +145,9 @@ const Workload kWorkloads[] = {
      false},
 };
 
-// Best of this many timed runs, on both sides.
+// Best of this many timed runs, on both sides, in each of kRounds rounds.
 constexpr int kRuns = 5;
+constexpr int kRounds = 3;
 
 class CQuietLog : public CCompileLog {
 public:
@@ -243,16 +244,30 @@ void BM_ScriptVsLua(benchmark::State& state, const Workload* w) {
         for (auto _ : state) {
         }
     } else {
+        // Rounds alternate our runs with Lua's, so that a busy spell of the machine weighs
+        // on both sides alike; each side keeps its best run over all rounds.
         double best = 1e9;
+        LuaAnswer lua;
+        lua.seconds = 1e9;
+        bool luaOk = true;
+        std::string luaChecksum;
         for (auto _ : state) {
-            const double start = ProcessSeconds();
-            RunInNewFrame(main);
-            const double seconds = ProcessSeconds() - start;
-            state.SetIterationTime(seconds);
-            best = std::min(best, seconds);
+            double roundBest = 1e9;
+            for (int run = 0; run < kRuns; ++run) {
+                const double start = ProcessSeconds();
+                RunInNewFrame(main);
+                roundBest = std::min(roundBest, ProcessSeconds() - start);
+            }
+            state.SetIterationTime(roundBest);
+            best = std::min(best, roundBest);
+            const LuaAnswer round = RunLua(*w);
+            luaOk = luaOk && round.ok;
+            luaChecksum = round.checksum;
+            lua.seconds = std::min(lua.seconds, round.seconds);
         }
+        lua.ok = luaOk;
+        lua.checksum = luaChecksum;
         const std::string ours = OurChecksum(*module, *w);
-        const LuaAnswer lua = RunLua(*w);
         if (!lua.ok) {
             state.SkipWithError("lua5.4 failed");
         } else if (ours != lua.checksum) {
@@ -279,7 +294,7 @@ const bool kRegistered = [] {
     for (const Workload& w : kWorkloads) {
         benchmark::RegisterBenchmark((std::string("ScriptVsLua/") + w.name).c_str(), BM_ScriptVsLua,
                                      &w)
-            ->Iterations(kRuns)
+            ->Iterations(kRounds)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }

@@ -41,6 +41,43 @@ public:
     CExpression* Rebuild() override { return Op::Resolve(this->position, this->left, this->right); }
 
     Value Evaluate() override {
+        if constexpr (kLeafKind<Rt>) {
+            // A variable given a variable or a constant: nothing to order, nothing to check.
+            if (this->left->leaf == CExpression::Leaf::Cell && IsLeafOperand<Rt>(this->right)) {
+                const ScriptAddr cell = this->left->cellVariable->CellAddress();
+                Value old{};
+                if constexpr (Op::kReadsLeft || IsElementPointerKind(L)) {
+                    old = g_scriptMemory.LoadUnchecked<Value>(cell);
+                }
+                const Value value = Result(old, LeafValue<Rt>(this->right));
+                g_scriptMemory.StoreUnchecked<Value>(cell, value);
+                return value;
+            }
+        }
+        return AssignInOrder();
+    }
+    KESTU_DIRECT_EVALUATION(CAssignmentNode)
+
+private:
+    using RightValue = typename KindTraits<Rt>::Base::Value;
+
+    // The new value from the old one and the right one.
+    static Value Result(Value old, RightValue right) {
+        if constexpr (IsElementPointerKind(L) && IsIntegerKind(Rt)) {
+            const uint32_t offset =
+                static_cast<uint32_t>(static_cast<int32_t>(right)) * KindTraits<L>::kElementSize;
+            return Op::kPointerSign > 0 ? old + offset : old - offset;
+        } else if constexpr (!Op::kReadsLeft) {
+            return ConvertValue<Value>(right);
+        } else {
+            using W = WorkType<Value, RightValue>;
+            return ConvertValue<Value>(Op::Combine(static_cast<W>(old), static_cast<W>(right)));
+        }
+    }
+
+    // The general order: the left address, then the operands as the pair requires. Apart
+    // from the leaves' path, so that it keeps its registers to itself.
+    [[gnu::noinline]] Value AssignInOrder() {
         const LvalueCell<L> cell(this->left);
         Value value;
         if constexpr (IsElementPointerKind(L) && IsIntegerKind(Rt)) {
@@ -52,7 +89,6 @@ public:
         } else if constexpr (!Op::kReadsLeft) {
             value = ConvertValue<Value>(ReadOperand<Rt>(this->right));
         } else {
-            using RightValue = typename KindTraits<Rt>::Base::Value;
             using W = WorkType<Value, RightValue>;
             W l, r;
             if constexpr (Op::kEarlyLossyRead && kIsLossyPair<Value, RightValue>) {
@@ -67,7 +103,6 @@ public:
         cell.Store(value, this);
         return value;
     }
-    KESTU_DIRECT_EVALUATION(CAssignmentNode)
 };
 
 // The string classes: the right value is computed completely first (a copy, so that a

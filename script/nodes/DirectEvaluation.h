@@ -30,17 +30,18 @@ inline int32_t IntOfValue(V value) {
 // Inside a final number or pointer node class: the typed bases answer these through a
 // second virtual call of Evaluate; the hot nodes call their own Evaluate directly instead,
 // with the same results (EvaluateInto still stores through the checked memory layer).
-#define KESTU_DIRECT_EVALUATION(Self)                             \
-    void Execute() override {                                     \
-        (void)Self::Evaluate();                                   \
-    }                                                             \
-    int EvaluateInt() override {                                  \
-        return IntOfValue(Self::Evaluate());                      \
-    }                                                             \
-    bool EvaluateBool() override {                                \
-        return TruthOfValue(Self::Evaluate());                    \
-    }                                                             \
-    void EvaluateInto(ScriptAddr cell) override {                 \
-        auto value = Self::Evaluate();                            \
-        g_scriptMemory.Store<decltype(value)>(cell, value, this); \
+// Flattened, so that the node's own work is inlined into each of them.
+#define KESTU_DIRECT_EVALUATION(Self)                              \
+    [[gnu::flatten]] void Execute() override {                     \
+        (void)Self::Evaluate();                                    \
+    }                                                              \
+    [[gnu::flatten]] int EvaluateInt() override {                  \
+        return IntOfValue(Self::Evaluate());                       \
+    }                                                              \
+    [[gnu::flatten]] bool EvaluateBool() override {                \
+        return TruthOfValue(Self::Evaluate());                     \
+    }                                                              \
+    [[gnu::flatten]] void EvaluateInto(ScriptAddr cell) override { \
+        auto value = Self::Evaluate();                             \
+        g_scriptMemory.Store<decltype(value)>(cell, value, this);  \
     }

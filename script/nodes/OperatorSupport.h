@@ -59,9 +59,39 @@ constexpr bool IsPointerKind() {
     return K >= Kind::Pointer;
 }
 
-// The value of a number or pointer operand of kind K. Variables and constants, the most
-// common operands, are read in place: a variable's cell is the engine's own (so unchecked),
-// a number constant's value sits in its node. Every other node is evaluated.
+// Variables and constants, the most common operands, are read in place: a variable's
+// cell is the engine's own (so unchecked), an array variable stands for its cell's address,
+// a number constant's value sits in its node. Such an operand has no side effects, so a
+// node whose operands are all of them may read them in any order.
+template <Kind K>
+constexpr bool kLeafKind = K != Kind::String&& K != Kind::Untyped;
+
+template <Kind K>
+[[gnu::always_inline]] inline bool IsLeafOperand(const CExpression* node) {
+    if constexpr (K == Kind::Char || K == Kind::Int || K == Kind::Float || K == Kind::Double) {
+        return node->leaf == CExpression::Leaf::Cell || node->leaf == CExpression::Leaf::Constant;
+    } else if constexpr (K >= Kind::Pointer) {
+        return node->leaf == CExpression::Leaf::Cell || node->leaf == CExpression::Leaf::Address;
+    } else {
+        return false;
+    }
+}
+
+// The value of an operand for which IsLeafOperand holds.
+template <Kind K>
+[[gnu::always_inline]] inline KindValue<K> LeafValue(typename KindTraits<K>::Operand* node) {
+    static_assert(K != Kind::String && K != Kind::Untyped);
+    if (node->leaf == CExpression::Leaf::Cell) {
+        return g_scriptMemory.LoadUnchecked<KindValue<K>>(node->cellVariable->CellAddress());
+    }
+    if constexpr (K == Kind::Char || K == Kind::Int || K == Kind::Float || K == Kind::Double) {
+        return static_cast<CConstantExpression<K>*>(node)->value;
+    } else {
+        return ToOffset(node->cellVariable->CellAddress());
+    }
+}
+
+// The value of a number or pointer operand of kind K: in place for a leaf, else evaluated.
 template <Kind K>
 [[gnu::always_inline]] inline KindValue<K> ReadOperand(typename KindTraits<K>::Operand* node) {
     static_assert(K != Kind::String);

@@ -34,11 +34,14 @@ public:
 
     bool IsConstant() override { return false; }
     Value Evaluate() override {
-        const LvalueCell<K> cell(this->operand);
-        const Value old = cell.Load(this);
-        const Value stepped = Stepped<K, Direction>(old);
-        cell.Store(stepped, this);
-        return Prefix ? stepped : old;
+        if (this->operand->leaf == CExpression::Leaf::Cell) {
+            const ScriptAddr cell = this->operand->cellVariable->CellAddress();
+            const Value old = g_scriptMemory.LoadUnchecked<Value>(cell);
+            const Value stepped = Stepped<K, Direction>(old);
+            g_scriptMemory.StoreUnchecked<Value>(cell, stepped);
+            return Prefix ? stepped : old;
+        }
+        return StepThrough();
     }
     KESTU_DIRECT_EVALUATION(CStepOperator)
     uint32_t GetAddress() override {
@@ -54,6 +57,17 @@ public:
         }
     }
     CExpression* Rebuild() override;
+
+private:
+    // Any other lvalue: its address, then the checked access. Apart from the variables'
+    // path, so that it keeps its registers to itself.
+    [[gnu::noinline]] Value StepThrough() {
+        const LvalueCell<K> cell(this->operand);
+        const Value old = cell.Load(this);
+        const Value stepped = Stepped<K, Direction>(old);
+        cell.Store(stepped, this);
+        return Prefix ? stepped : old;
+    }
 };
 
 template <int Direction, bool Prefix>
