@@ -31,6 +31,7 @@
 #include "script/runtime/ScriptSource.h"
 #include "script/runtime/StringCell.h"
 #include "script/runtime/Variable.h"
+#include "tests/script/GeneratedModule.h"
 
 namespace {
 
@@ -280,13 +281,7 @@ void BM_ScriptVsLua(benchmark::State& state, const Workload* w) {
     }
     DeleteCallFrames();
     module->FreeVariables();
-    g_currentSource = nullptr;
-    g_currentFunction = nullptr;
-    g_currentBlock = nullptr;
-    g_compilingScript = nullptr;
-    g_compileLog = nullptr;
-    delete module;
-    DeleteScriptObjects();
+    DeleteCompiledModule(module);
     g_scriptMemory.Reset();
 }
 

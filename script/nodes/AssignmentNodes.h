@@ -35,6 +35,7 @@ class CAssignmentNode final : public CBinomialOperator<L, L, Rt> {
 public:
     using CBinomialOperator<L, L, Rt>::CBinomialOperator;
     using Value = typename KindTraits<L>::Base::Value;
+    using RightValue = typename KindTraits<Rt>::Base::Value;
 
     bool IsConstant() override { return false; }
     const char* GetOperatorName() override { return Op::kName; }
@@ -54,12 +55,32 @@ public:
                 return value;
             }
         }
+        // A variable given any other value: the right operand first, as the general order
+        // has it too (a variable's address has no side effects to order), except for the
+        // lossy compound pairs, which read the variable first.
+        if (this->left->leaf == CExpression::Leaf::Cell) {
+            if constexpr (!Op::kReadsLeft) {
+                return AssignRightFirst();
+            } else if constexpr (!(Op::kEarlyLossyRead && kIsLossyPair<Value, RightValue>)) {
+                return AssignRightFirst();
+            }
+        }
         return AssignInOrder();
     }
     KESTU_DIRECT_EVALUATION(CAssignmentNode)
 
 private:
-    using RightValue = typename KindTraits<Rt>::Base::Value;
+    [[gnu::always_inline]] Value AssignRightFirst() {
+        const RightValue right = ReadOperand<Rt>(this->right);
+        const ScriptAddr cell = this->left->cellVariable->CellAddress();
+        Value old{};
+        if constexpr (Op::kReadsLeft || IsElementPointerKind(L)) {
+            old = g_scriptMemory.LoadUnchecked<Value>(cell);
+        }
+        const Value value = Result(old, right);
+        g_scriptMemory.StoreUnchecked<Value>(cell, value);
+        return value;
+    }
 
     // The new value from the old one and the right one.
     static Value Result(Value old, RightValue right) {
