@@ -7,18 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "../tests/script/GeneratedModule.h"
 #include "../tests/script/ScriptSourceGenerator.h"
 #include "platform/DataFile.h"
 #include "platform/PathResolver.h"
 #include "platform/host/Host.h"
 #include "platform/host/headless/HeadlessHost.h"
-#include "script/compiler/CompileError.h"
-#include "script/compiler/SystemFunctions.h"
-#include "script/runtime/BlockStatement.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptFolder.h"
-#include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptSource.h"
 #include "script/runtime/SourceTreeWalk.h"
 
@@ -28,8 +25,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const char kKey[] = "load bench key";
-
-void NoHandler() {}
 
 // Counts the compile messages: a generated source is valid and should give none.
 class CCountingLog : public CCompileLog {
@@ -92,13 +87,7 @@ bool LoadOnce(CCountingLog& log, Phases& total) {
     const Clock::time_point compiled = Clock::now();
     CheckScript(*module);
     const Clock::time_point checked = Clock::now();
-    g_currentSource = nullptr;
-    g_currentFunction = nullptr;
-    g_currentBlock = nullptr;
-    g_compilingScript = nullptr;
-    g_compileLog = nullptr;
-    delete module;
-    DeleteScriptObjects();
+    DeleteCompiledModule(module);
     const Clock::time_point done = Clock::now();
     total.load += Milliseconds(start, read);
     total.compile += Milliseconds(read, compiled);
@@ -123,13 +112,7 @@ void BM_LoadScripts(benchmark::State& state) {
         state.SkipWithError("Script.dat not written");
         return;
     }
-    SetObjectRegistry(&g_systemObjects);
-    AddSystemFunction("Wait", TYPE_VOID, NoHandler);
-    AddSystemParam(TYPE_INT);
-    EndSystemFunction();
-    AddSystemFunction("Message", TYPE_INT, NoHandler);
-    EndSystemFunction();
-    SetObjectRegistry(&g_scriptObjects);
+    DeclareGeneratorBuiltIns();
 
     CCountingLog log;
     Phases total;
@@ -147,8 +130,7 @@ void BM_LoadScripts(benchmark::State& state) {
             break;
         }
     }
-    FreeSystemFunctions();
-    SetObjectRegistry(&g_scriptObjects);
+    FreeGeneratorBuiltIns();
     using Counter = benchmark::Counter;
     state.counters["load_ms"] = Counter(total.load, Counter::kAvgIterations);
     state.counters["compile_ms"] = Counter(total.compile, Counter::kAvgIterations);

@@ -3,17 +3,13 @@
 
 #include <string>
 
+#include "../tests/script/GeneratedModule.h"
 #include "../tests/script/ScriptSourceGenerator.h"
-#include "script/compiler/SystemFunctions.h"
-#include "script/runtime/BlockStatement.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptFolder.h"
-#include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptSource.h"
 
 namespace {
-
-void NoHandler() {}
 
 // One compile of `text` into a fresh module, then the shutdown order of teardown.
 void ParseAndTearDown(const std::string& text) {
@@ -23,12 +19,7 @@ void ParseAndTearDown(const std::string& text) {
     CScriptSource* source = module->root->AddSource("bench.ks");
     source->SetText(text.data(), static_cast<int32_t>(text.size()));
     source->ParseText();
-    g_currentSource = nullptr;
-    g_currentFunction = nullptr;
-    g_currentBlock = nullptr;
-    g_compilingScript = nullptr;
-    delete module;
-    DeleteScriptObjects();
+    DeleteCompiledModule(module);
 }
 
 void BM_ParseSource(benchmark::State& state) {
@@ -36,18 +27,11 @@ void BM_ParseSource(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(1)) << 20;
     ScriptSourceGenerator generator(42);
     const std::string text = generator.Generate(profile, bytes);
-    SetObjectRegistry(&g_systemObjects);
-    AddSystemFunction("Wait", TYPE_VOID, NoHandler);
-    AddSystemParam(TYPE_INT);
-    EndSystemFunction();
-    AddSystemFunction("Message", TYPE_INT, NoHandler);
-    EndSystemFunction();
-    SetObjectRegistry(&g_scriptObjects);
+    DeclareGeneratorBuiltIns();
     // One parse before the timed ones, so that every size meets a heap grown once already.
     ParseAndTearDown(text);
     for (auto _ : state) ParseAndTearDown(text);
-    FreeSystemFunctions();
-    SetObjectRegistry(&g_scriptObjects);
+    FreeGeneratorBuiltIns();
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 

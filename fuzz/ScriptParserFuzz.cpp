@@ -2,13 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../tests/script/GeneratedModule.h"
 #include "script/compiler/CompileError.h"
-#include "script/compiler/SystemFunctions.h"
-#include "script/runtime/BlockStatement.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptFolder.h"
-#include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptSource.h"
 
 namespace {
@@ -19,19 +17,11 @@ public:
     void Write(const char*, size_t) override {}
 };
 
-void NoHandler() {}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    SetObjectRegistry(&g_systemObjects);
-    AddSystemFunction("Wait", TYPE_VOID, NoHandler);
-    AddSystemParam(TYPE_INT);
-    EndSystemFunction();
-    AddSystemFunction("Message", TYPE_INT, NoHandler);
-    EndSystemFunction();
-    SetObjectRegistry(&g_scriptObjects);
+    DeclareGeneratorBuiltIns();
 
     CDiscardLog log;
     g_compileLog = &log;
@@ -45,14 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // static functions, globals, functions and map functions.
     CheckScript(*module);
 
-    g_currentSource = nullptr;
-    g_currentFunction = nullptr;
-    g_currentBlock = nullptr;
-    g_compilingScript = nullptr;
-    g_compileLog = nullptr;
-    delete module;
-    DeleteScriptObjects();
-    FreeSystemFunctions();
-    SetObjectRegistry(&g_scriptObjects);
+    DeleteCompiledModule(module);
+    FreeGeneratorBuiltIns();
     return 0;
 }

@@ -468,7 +468,8 @@ TEST_F(RuntimeTest, TallestTreesCheckAndRunOnTheMainStack) {
     // x = 0+1+...+1: the chain with the assignment above it is kMaxNodeHeight tall.
     const int ones = kMaxNodeHeight - 2;
     const std::string chain = "x = 0" + repeat("+1", ones) + ";";
-    const std::string negations = "y = " + repeat("-", kMaxExpressionNesting - 1) + "x;";
+    // "- " apart: "--" would be a decrement.
+    const std::string negations = "y = " + repeat("- ", kMaxExpressionNesting - 1) + "x;";
     Build("int x; int y;\nvoid main() { " + repeat("{", depth) + chain + negations +
           "Trace(x); Trace(y);" + repeat("}", depth) + " }\n");
     EXPECT_EQ(Codes(), "");
