@@ -176,12 +176,19 @@ bool CDataFile::ScrambleImage(std::vector<uint8_t>& image, const char* key) {
 
 bool CDataFile::UnscrambleBytes(const uint8_t* data, size_t size, const char* key,
                                 std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> image(data, data + size);
+    if (!UnscrambleImage(image, key)) return false;
+    payload.swap(image);
+    return true;
+}
+
+bool CDataFile::UnscrambleImage(std::vector<uint8_t>& image, const char* key) {
+    const size_t size = image.size();
     Rectangle r;
     if (!StoredRectangle(size, r)) return false;
     const uint32_t w = r.w, h = r.h;
     KeyBlock block;
     BuildKeyBlock(key, block);
-    std::vector<uint8_t> image(data, data + size);
     std::unique_ptr<uint8_t[]> other(new uint8_t[size]);
     std::vector<uint32_t> work;
     for (int stage = kStages - 1; stage >= 0; --stage) {
@@ -193,7 +200,9 @@ bool CDataFile::UnscrambleBytes(const uint8_t* data, size_t size, const char* ke
     uint32_t length = 0;
     std::memcpy(&length, image.data(), 4);
     if (length > size - kHeaderSize) return false;
-    payload.assign(image.begin() + kHeaderSize, image.begin() + kHeaderSize + length);
+    // The payload moves to the front of the same buffer: a large file is not copied again.
+    image.erase(image.begin(), image.begin() + kHeaderSize);
+    image.resize(length);
     return true;
 }
 
@@ -306,11 +315,12 @@ bool CDataFile::Scramble(const char* key) {
 
 bool CDataFile::Unscramble(const char* key) {
     if (writer) return false;
-    std::vector<uint8_t> payload;
-    if (!UnscrambleBytes(buffer.data(), buffer.size(), key, payload)) return false;
-    buffer.swap(payload);
+    // Unscrambled where it lies, so a large file is not copied. The stored bytes are of no
+    // use once the key failed: the file is left with nothing to read.
+    const bool ok = UnscrambleImage(buffer, key);
+    if (!ok) buffer.clear();
     size = static_cast<uint32_t>(buffer.size());
     cursor = buffer.data();
     position = 0;
-    return true;
+    return ok;
 }

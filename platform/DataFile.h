@@ -57,6 +57,9 @@ public:
     // The payload, or false for a buffer that is no envelope of this key.
     static bool UnscrambleBytes(const uint8_t* data, size_t size, const char* key,
                                 std::vector<uint8_t>& payload);
+    // The same in place: on success `image` holds the payload; on failure its bytes are
+    // undefined.
+    static bool UnscrambleImage(std::vector<uint8_t>& image, const char* key);
 
 private:
     std::unique_ptr<AtomicWriter> writer;  // write mode: the pending replacement
