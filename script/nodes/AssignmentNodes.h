@@ -162,6 +162,12 @@ private:
     template <class V>
     void Finish(CString* out, const V& right, uint64_t bound) {
         const uint32_t address = this->left->GetAddress();
+        if constexpr (!Op::kReadsLeft && std::is_same_v<V, CString>) {
+            // A text stored as it is: the right value's own copy goes into the cell.
+            StoredValue<Kind::String>::Store(address, right, this);
+            if (out != nullptr) *out = right;
+            return;
+        }
         CString value;
         if constexpr (Op::kReadsLeft) {
             StoredValue<Kind::String>::Load(address, value, this);
