@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SavedVariablesModule.h"
+#include "SeedFile.h"
 #include "platform/DataFile.h"
 #include "platform/PathResolver.h"
 #include "script/runtime/Variable.h"
@@ -26,13 +27,6 @@ std::vector<uint8_t> Section(const std::string& folder, StorageClass c) {
     return bytes;
 }
 
-void Write(const std::string& folder, const std::string& name, const std::vector<uint8_t>& b) {
-    if (FILE* f = std::fopen((folder + "/" + name).c_str(), "wb")) {
-        std::fwrite(b.data(), 1, b.size(), f);
-        std::fclose(f);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,19 +36,20 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> global = Section(folder, SC_GLOBALSAVE);
     const std::vector<uint8_t> local = Section(folder, SC_LOCALSAVE);
     if (global.empty() || local.empty()) return 1;
-    Write(folder, "global", global);
-    Write(folder, "local", local);
+    WriteSeed(folder, "global", global);
+    WriteSeed(folder, "local", local);
     const std::string text(global.begin(), global.end());
     const size_t marker = text.find("CSCRIPT_GLOBALSCOPE");
     if (marker != std::string::npos) {
-        Write(folder, "cut_marker", {global.begin(), global.begin() + long(marker + 5)});
+        WriteSeed(folder, "cut_marker",
+                  std::vector<uint8_t>(global.begin(), global.begin() + long(marker + 5)));
     }
     // The first global string's length word (behind g_c, g_i, g_f and g_d) made huge.
     std::vector<uint8_t> forged = global;
     const size_t s = marker + 20 + 1 + 4 + 4 + 24;
     if (s + 4 <= forged.size()) {
         for (size_t i = 0; i < 4; ++i) forged[s + i] = 0xFF;
-        Write(folder, "forged_length", forged);
+        WriteSeed(folder, "forged_length", forged);
     }
     return 0;
 }

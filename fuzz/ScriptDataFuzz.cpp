@@ -3,25 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "../tests/script/GeneratedModule.h"
 #include "platform/DataFile.h"
-#include "script/compiler/CompileError.h"
-#include "script/compiler/SystemFunctions.h"
-#include "script/runtime/BlockStatement.h"
-#include "script/runtime/Script.h"
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptFolder.h"
-#include "script/runtime/ScriptFunction.h"
-#include "script/runtime/ScriptSource.h"
 
 namespace {
-
-// Takes the messages, so that their formatting runs too.
-class CDiscardLog : public CCompileLog {
-public:
-    void Write(const char*, size_t) override {}
-};
-
-void NoHandler() {}
 
 // Larger payloads only make the parser's runs slower, not the reader's paths different.
 constexpr size_t kMaxInput = 1u << 20;
@@ -30,13 +17,7 @@ constexpr size_t kMaxInput = 1u << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return 0;
-    SetObjectRegistry(&g_systemObjects);
-    AddSystemFunction("Wait", TYPE_VOID, NoHandler);
-    AddSystemParam(TYPE_INT);
-    EndSystemFunction();
-    AddSystemFunction("Message", TYPE_INT, NoHandler);
-    EndSystemFunction();
-    SetObjectRegistry(&g_scriptObjects);
+    DeclareGeneratorBuiltIns();
 
     // The steps of the module's load after the envelope: version, tree, then compile and
     // check only a tree that loaded whole, as the loader does.
@@ -51,14 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     file.Close();
 
-    g_currentSource = nullptr;
-    g_currentFunction = nullptr;
-    g_currentBlock = nullptr;
-    g_compilingScript = nullptr;
-    g_compileLog = nullptr;
-    delete module;
-    DeleteScriptObjects();
-    FreeSystemFunctions();
-    SetObjectRegistry(&g_scriptObjects);
+    DeleteCompiledModule(module);
+    FreeGeneratorBuiltIns();
     return 0;
 }

@@ -1,10 +1,10 @@
 // Seed inputs for the script-data fuzz target: payloads of small trees holding generated
 // sources, and a few damaged ones.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "../tests/script/ScriptSourceGenerator.h"
+#include "SeedFile.h"
 #include "script/runtime/ScriptData.h"
 
 namespace {
@@ -31,14 +31,6 @@ struct Payload {
     }
 };
 
-void Write(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,14 +46,14 @@ int main(int argc, char** argv) {
     tree.U32(1);
     tree.U32(1).Str("Main.txt").Text(generator.Generate(SourceProfile::ManyDeclarations, 800));
     tree.U32(0).Str("Empty.txt").Text("");
-    Write(folder, "tree", tree.b);
+    WriteSeed(folder, "tree", tree.b);
 
     // Two sources defining one global, a static function before the global it sizes.
     Payload clash;
     clash.U32(kScriptDataVersion).U32(0).Str("S").Str("S").U32(0).U32(1);
     clash.U32(1).Str("a").Text("int g[10];\nstatic int f() { return sizeof(g); }\n");
     clash.U32(0).Str("b").Text("int g;\nmapfunc void M() { g = 1; }\nvoid Wait() {}\n");
-    Write(folder, "clash", clash.b);
+    WriteSeed(folder, "clash", clash.b);
 
     // Nested folders, siblings at several levels.
     Payload nested;
@@ -72,17 +64,17 @@ int main(int argc, char** argv) {
     nested.U32(0).U32(0);  // A: no sources
     nested.U32(0).Str("C").Str("R\\C").U32(0).U32(0);
     nested.U32(0);
-    Write(folder, "nested", nested.b);
+    WriteSeed(folder, "nested", nested.b);
 
     // Damaged: a forged length, an unclosed comment, a wrong version.
     Payload forged;
     forged.U32(kScriptDataVersion).U32(0).Str("S").Str("S").U32(0).U32(1);
     forged.U32(0).Str("a").U32(0xFFFFFFF0u).Str("xyz");
-    Write(folder, "forged", forged.b);
+    WriteSeed(folder, "forged", forged.b);
     Payload open;
     open.U32(kScriptDataVersion).U32(0).Str("S").Str("S").U32(0).U32(1);
     open.U32(0).Str("a").Text("int x; /* never closed");
-    Write(folder, "open", open.b);
-    Write(folder, "version", std::string("\xCC\x00\x00\x00", 4) + tree.b.substr(4));
+    WriteSeed(folder, "open", open.b);
+    WriteSeed(folder, "version", std::string("\xCC\x00\x00\x00", 4) + tree.b.substr(4));
     return 0;
 }

@@ -1,17 +1,10 @@
 // Seed inputs for the script-memory fuzz target: a few operation sequences and literals.
-#include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
+#include "SeedFile.h"
 
-void Write(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
+namespace {
 
 std::string Op(unsigned char op, unsigned address, const std::string& extra = "") {
     std::string s(1, char(op));
@@ -33,15 +26,15 @@ int main(int argc, char** argv) {
     ops += Op(2, 0x7000FFFF);                             // a handle read as data
     ops += Op(3, 0xFFFFFFFE, std::string(4, '\x22'));     // a wrapping store
     ops += Op(1, 0);                                      // free the block
-    Write(folder, "operations", ops);
-    Write(folder, "int",
-          "\x01"
-          "0x7FFFFFFF");
-    Write(folder, "string",
-          "\x01"
-          "a\\n\\0\\\r\nb\x95\\");
-    Write(folder, "double",
-          "\x01"
-          "1.5e308");
+    WriteSeed(folder, "operations", ops);
+    WriteSeed(folder, "int",
+              "\x01"
+              "0x7FFFFFFF");
+    WriteSeed(folder, "string",
+              "\x01"
+              "a\\n\\0\\\r\nb\x95\\");
+    WriteSeed(folder, "double",
+              "\x01"
+              "1.5e308");
     return 0;
 }

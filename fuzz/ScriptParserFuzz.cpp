@@ -9,16 +9,6 @@
 #include "script/runtime/ScriptFolder.h"
 #include "script/runtime/ScriptSource.h"
 
-namespace {
-
-// Takes the messages, so that their formatting runs too.
-class CDiscardLog : public CCompileLog {
-public:
-    void Write(const char*, size_t) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     DeclareGeneratorBuiltIns();

@@ -15,6 +15,12 @@ inline void NoHandler() {}
 
 }  // namespace generated_module
 
+// Takes the compile messages and drops them, so that their formatting still runs.
+class CDiscardLog : public CCompileLog {
+public:
+    void Write(const char*, size_t) override {}
+};
+
 // Declares Wait(int) and Message() int, which ScriptSourceGenerator's sources call, and
 // selects the script objects' list again.
 inline void DeclareGeneratorBuiltIns() {

@@ -2,6 +2,7 @@
 // texts, compiling as the module's loader does, and teardown through both registries.
 #include "ModuleFixture.h"
 
+#include "GeneratedModule.h"
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/BlockStatement.h"
 #include "script/runtime/ExpressionStatement.h"
@@ -40,14 +41,8 @@ void ModuleTest::SetUp() {
 }
 
 void ModuleTest::TearDown() {
-    g_currentSource = nullptr;
-    g_currentFunction = nullptr;
-    g_currentBlock = nullptr;
-    g_compilingScript = nullptr;
-    g_compileLog = nullptr;
-    delete module;
+    DeleteCompiledModule(module);
     module = nullptr;
-    DeleteScriptObjects();
     EXPECT_EQ(g_scriptObjects, nullptr);
     FreeSystemFunctions();
     EXPECT_EQ(g_systemObjects, nullptr);
