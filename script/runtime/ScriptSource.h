@@ -65,3 +65,7 @@ public:
 
 // The source whose text is being compiled or whose declarations are being checked.
 extern CScriptSource* g_currentSource;
+
+// Error1006, a name defined twice in one source: reported by the source's own declarations
+// and by the module's when the clash lies in the same source.
+extern const char kErrorSameFile[];
