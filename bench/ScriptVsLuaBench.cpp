@@ -4,11 +4,18 @@
 // reaches for (a switch for fib's base case, `--` and `+=`, countdown loops): fib(30), an
 // integer loop sum, string concatenation and a switch loop. "Natural" writes them in the
 // plain forms (`for (i = 0; i < n; i++)`, `fib(n - 1) + fib(n - 2)`) and adds the sieve and a
-// loop of small calls. Each case compiles once; then three rounds each time main() five times
+// loop of small calls. Each case compiles once; then five rounds each time main() five times
 // (processor time) and run the Lua script, which runs the same workload five times in one
 // process, timing each run with os.clock, and prints its best time and its checksum. Each
 // side keeps its best run. No workload overflows 32 bits, so the Lua side needs no masking.
+//
+// Where the host stack lies against the data a tight loop touches can make the loop take up
+// to twice as long (seen at about one stack depth in four; most likely loads stalled behind
+// stores that share their low 12 address bits), and it varies from process to process. Lua
+// runs in a new process each round, so it meets a new placement each round; our rounds each
+// run at a new random stack depth, so both sides see the same spread.
 // Counters: ours_ms, lua_ms and ratio (ours / lua, target at most 2.0 each).
+#include <alloca.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +25,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "script/compiler/CompileError.h"
@@ -148,7 +156,7 @@ const Workload kWorkloads[] = {
 
 // Best of this many timed runs, on both sides, in each of kRounds rounds.
 constexpr int kRuns = 5;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 class CQuietLog : public CCompileLog {
 public:
@@ -220,6 +228,26 @@ std::string OurChecksum(CScript& module, const Workload& w) {
     return sum;
 }
 
+// A random multiple of 16 below 4 KiB: where the next round's runs place their stack.
+size_t RandomStackDepth() {
+    static std::mt19937 random{std::random_device{}()};
+    return std::uniform_int_distribution<size_t>(0, 255)(random) * 16;
+}
+
+// Best processor time of kRuns runs of `main`, made `depth` bytes further down the stack.
+[[gnu::noinline]] double BestRunAtDepth(CScriptFunction* main, size_t depth) {
+    volatile char* pad = static_cast<volatile char*>(alloca(depth + 16));
+    pad[0] = 0;  // the pad is used, so it stays
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        const double start = ProcessSeconds();
+        RunInNewFrame(main);
+        best = std::min(best, ProcessSeconds() - start);
+    }
+    pad[depth] = 1;
+    return best;
+}
+
 void BM_ScriptVsLua(benchmark::State& state, const Workload* w) {
     g_scriptMemory.Reset();
     SetObjectRegistry(&g_scriptObjects);
@@ -253,12 +281,7 @@ void BM_ScriptVsLua(benchmark::State& state, const Workload* w) {
         bool luaOk = true;
         std::string luaChecksum;
         for (auto _ : state) {
-            double roundBest = 1e9;
-            for (int run = 0; run < kRuns; ++run) {
-                const double start = ProcessSeconds();
-                RunInNewFrame(main);
-                roundBest = std::min(roundBest, ProcessSeconds() - start);
-            }
+            const double roundBest = BestRunAtDepth(main, RandomStackDepth());
             state.SetIterationTime(roundBest);
             best = std::min(best, roundBest);
             const LuaAnswer round = RunLua(*w);

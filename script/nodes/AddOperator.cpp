@@ -7,6 +7,7 @@ namespace {
 
 struct AddFamily {
     static constexpr const char* kName = "+";
+    static constexpr bool kCounterSubtract = false;
     // Every class takes its left operand first.
     static constexpr Order OrderOf(Kind, Kind) { return Order::LeftFirst; }
     static int32_t Apply(int32_t a, int32_t b) { return WrapAdd(a, b); }

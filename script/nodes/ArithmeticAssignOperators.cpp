@@ -20,6 +20,7 @@ struct AddAssignOp {
     static constexpr bool kReadsLeft = true;
     static constexpr bool kEarlyLossyRead = false;
     static constexpr int kPointerSign = +1;
+    static constexpr bool kCounterSubtract = false;
     template <class W>
     static W Combine(W l, W r) {
         return Add(l, r);
@@ -33,6 +34,7 @@ struct SubtractAssignOp {
     static constexpr bool kReadsLeft = true;
     static constexpr bool kEarlyLossyRead = true;
     static constexpr int kPointerSign = -1;
+    static constexpr bool kCounterSubtract = true;
     template <class W>
     static W Combine(W l, W r) {
         if constexpr (std::is_integral_v<W>) {

@@ -2,13 +2,15 @@
 #pragma once
 
 #include "script/nodes/BinomialOperator.h"
+#include "script/nodes/CounterForm.h"
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/IntegerArithmetic.h"
 #include "script/nodes/OperatorSupport.h"
 
 // A family F supplies kName, OrderOf(L, R), Apply over the promoted value type and its
-// resolver Create. Each class converts both values to the promoted kind (a char is
-// sign-extended) and applies the one operation; there is no type test at run time.
+// resolver Create; + and - also kCounterSubtract, for the sums a loop's step may be. Each class
+// converts both values to the promoted kind (a char is sign-extended) and applies the one
+// operation; there is no type test at run time.
 template <class F, Kind L, Kind Rt>
 class CArithmeticOperator final : public CBinomialOperator<PromotedKind(L, Rt), L, Rt> {
 public:
@@ -19,10 +21,24 @@ public:
     using CBinomialOperator<kResult, L, Rt>::CBinomialOperator;
 
     Value Evaluate() override {
-        const OrderedValues<L, Rt, F::OrderOf(L, Rt)> v(this->left, this->right);
-        return F::Apply(static_cast<Value>(v.left), static_cast<Value>(v.right));
+        return ApplyToOperands<L, Rt, F::OrderOf(L, Rt)>(
+            this->left, this->right,
+            [](auto l, auto r) { return F::Apply(static_cast<Value>(l), static_cast<Value>(r)); });
     }
     KESTU_DIRECT_EVALUATION(CArithmeticOperator)
+    bool DescribeCounter(CCounterForm& form) override {
+        if constexpr (L == Kind::Int && Rt == Kind::Int && requires { F::kCounterSubtract; }) {
+            if (this->left->leaf != CExpression::Leaf::Cell || !form.SetOperand(this->right)) {
+                return false;
+            }
+            form.shape = CCounterForm::Shape::Sum;
+            form.subtract = F::kCounterSubtract;
+            form.counter = this->left->cellVariable;
+            return true;
+        } else {
+            return false;
+        }
+    }
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
 };
@@ -37,9 +53,11 @@ public:
     using CBinomialOperator<P, P, I>::CBinomialOperator;
 
     uint32_t Evaluate() override {
-        const OrderedValues<P, I, F::OrderOf(P, I)> v(this->left, this->right);
-        const uint32_t step = static_cast<uint32_t>(static_cast<int32_t>(v.right));
-        return F::Apply(v.left, step * KindTraits<P>::kElementSize);
+        return ApplyToOperands<P, I, F::OrderOf(P, I)>(
+            this->left, this->right, [](uint32_t address, auto count) {
+                const uint32_t step = static_cast<uint32_t>(static_cast<int32_t>(count));
+                return F::Apply(address, step * KindTraits<P>::kElementSize);
+            });
     }
     KESTU_DIRECT_EVALUATION(CPointerOffsetOperator)
     const char* GetOperatorName() override { return F::kName; }

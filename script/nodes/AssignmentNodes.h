@@ -3,6 +3,7 @@
 
 #include "script/compiler/CompileError.h"
 #include "script/nodes/BinomialOperator.h"
+#include "script/nodes/CounterForm.h"
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/IntegerArithmetic.h"
 #include "script/nodes/KindDispatch.h"
@@ -17,6 +18,7 @@
 //   kEarlyLossyRead       the lossy classes read the left value before the right operand
 //   Combine(l, r)         the computation in the pair's work type (compound families)
 //   kPointerSign          +1 or -1 for the pointer classes of "+=" and "-="
+//   kCounterSubtract      "+=" and "-=": which way the int class moves a loop's counter
 
 constexpr bool IsElementPointerKind(Kind k) {
     return k >= Kind::CharPointer;
@@ -68,6 +70,29 @@ public:
         return AssignInOrder();
     }
     KESTU_DIRECT_EVALUATION(CAssignmentNode)
+    // `i += k`, `i -= k`, and `i = i + k` or `i = i - k`: steps of a loop's counter.
+    bool DescribeCounter(CCounterForm& form) override {
+        if constexpr (L == Kind::Int && Rt == Kind::Int) {
+            if (this->left->leaf != CExpression::Leaf::Cell) return false;
+            if constexpr (!Op::kReadsLeft) {
+                const CCounterForm sum = CCounterForm::Of(this->right, CCounterForm::Shape::Sum);
+                if (sum.shape == CCounterForm::Shape::None ||
+                    sum.counter != this->left->cellVariable) {
+                    return false;
+                }
+                form = sum;
+                form.shape = CCounterForm::Shape::Step;
+                return true;
+            } else if constexpr (requires { Op::kCounterSubtract; }) {
+                if (!form.SetOperand(this->right)) return false;
+                form.shape = CCounterForm::Shape::Step;
+                form.subtract = Op::kCounterSubtract;
+                form.counter = this->left->cellVariable;
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     [[gnu::always_inline]] Value AssignRightFirst() {

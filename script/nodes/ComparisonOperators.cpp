@@ -3,6 +3,7 @@
 
 #include "script/compiler/Resolvers.h"
 #include "script/nodes/BinomialOperator.h"
+#include "script/nodes/CounterForm.h"
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/OperatorSupport.h"
 
@@ -23,18 +24,33 @@ public:
     using CBinomialOperator<Kind::Int, L, Rt>::CBinomialOperator;
 
     int32_t Evaluate() override {
-        const OrderedValues<L, Rt, kOrder> v(this->left, this->right);
-        if constexpr (L == Rt) {
-            return F::Holds(v.left, v.right) ? 1 : 0;
-        } else {
-            using Common = KindValue<PromotedKind(L, Rt)>;
-            using Compared = std::conditional_t<(L == Kind::Char || L == Kind::Int) &&
-                                                    (Rt == Kind::Char || Rt == Kind::Int),
-                                                int32_t, Common>;
-            return F::Holds(static_cast<Compared>(v.left), static_cast<Compared>(v.right)) ? 1 : 0;
-        }
+        return ApplyToOperands<L, Rt, kOrder>(
+            this->left, this->right, [](const auto& l, const auto& r) -> int32_t {
+                if constexpr (L == Rt) {
+                    return F::Holds(l, r) ? 1 : 0;
+                } else {
+                    using Common = KindValue<PromotedKind(L, Rt)>;
+                    using Compared = std::conditional_t<(L == Kind::Char || L == Kind::Int) &&
+                                                            (Rt == Kind::Char || Rt == Kind::Int),
+                                                        int32_t, Common>;
+                    return F::Holds(static_cast<Compared>(l), static_cast<Compared>(r)) ? 1 : 0;
+                }
+            });
     }
     KESTU_DIRECT_EVALUATION(CComparisonOperator)
+    bool DescribeCounter(CCounterForm& form) override {
+        if constexpr (L == Kind::Int && Rt == Kind::Int) {
+            if (this->left->leaf != CExpression::Leaf::Cell || !form.SetOperand(this->right)) {
+                return false;
+            }
+            form.shape = CCounterForm::Shape::Test;
+            form.relation = F::kRelation;
+            form.counter = this->left->cellVariable;
+            return true;
+        } else {
+            return false;
+        }
+    }
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
 };
@@ -42,6 +58,7 @@ public:
 #define KESTU_COMPARISON_FAMILY(Family, text, op)                                   \
     struct Family##Family {                                                         \
         static constexpr const char* kName = text;                                  \
+        static constexpr CounterRelation kRelation = CounterRelation::Family;       \
         template <class T>                                                          \
         static bool Holds(const T& a, const T& b) {                                 \
             return a op b;                                                          \

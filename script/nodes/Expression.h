@@ -7,6 +7,7 @@
 #include "platform/ScriptAddress.h"
 #include "script/runtime/ScriptObject.h"
 
+class CCounterForm;
 class CVariable;
 
 // High 16 bits: base type; low 16 bits: pointer level. T + 1 is a pointer to T.
@@ -95,6 +96,11 @@ public:
     virtual uint32_t GetAddress() { return 0; }
     // The class's own dump line, then its children at indent + 1.
     virtual void DumpSelf(int indent) = 0;
+    // True, with `form` filled, for a node a loop may run in place (CounterForm.h).
+    virtual bool DescribeCounter(CCounterForm& form) {
+        (void)form;
+        return false;
+    }
 
     // Diagnostic print to stdout: indent pairs of blanks, then "NULL\n" for a missing node or
     // "(type) " and the node's DumpSelf. Static so that a missing child can be dumped.

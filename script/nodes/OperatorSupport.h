@@ -154,6 +154,46 @@ struct OrderedValues {
     }
 };
 
+// Where a node's two paths go. An optimized build keeps the general path out of line, so
+// that the leaves' path needs no stack frame. An unoptimized build keeps the general path
+// inline and the leaves' path out of line instead: there each level of a deep tree then
+// costs one host stack frame of the old size.
+#if defined(__OPTIMIZE__)
+#define KESTU_LEAF_PATH gnu::always_inline
+#define KESTU_GENERAL_PATH gnu::noinline
+#else
+#define KESTU_LEAF_PATH gnu::noinline
+#define KESTU_GENERAL_PATH gnu::always_inline
+#endif
+
+// `apply` of both operand values, read in place: the path of two leaves.
+template <Kind L, Kind Rt, class Apply>
+[[KESTU_LEAF_PATH]] inline auto ApplyToLeaves(typename KindTraits<L>::Operand* l,
+                                              typename KindTraits<Rt>::Operand* r, Apply apply) {
+    return apply(LeafValue<L>(l), LeafValue<Rt>(r));
+}
+
+// `apply` of both operand values, evaluated in the order O: the general path.
+template <Kind L, Kind Rt, Order O, class Apply>
+[[KESTU_GENERAL_PATH]] inline auto ApplyInOrder(typename KindTraits<L>::Operand* l,
+                                                typename KindTraits<Rt>::Operand* r, Apply apply) {
+    const OrderedValues<L, Rt, O> v(l, r);
+    return apply(v.left, v.right);
+}
+
+// `apply` of both operand values, evaluated in the order O. Two leaves are read in place
+// (they have no side effects to order), so that a node working on them makes no call and
+// needs no stack frame of its own; any other pair goes through ApplyInOrder.
+template <Kind L, Kind Rt, Order O, class Apply>
+[[gnu::always_inline]] inline auto ApplyToOperands(typename KindTraits<L>::Operand* l,
+                                                   typename KindTraits<Rt>::Operand* r,
+                                                   Apply apply) {
+    if constexpr (kLeafKind<L> && kLeafKind<Rt>) {
+        if (IsLeafOperand<L>(l) && IsLeafOperand<Rt>(r)) return ApplyToLeaves<L, Rt>(l, r, apply);
+    }
+    return ApplyInOrder<L, Rt, O>(l, r, apply);
+}
+
 // The operand classes of the resolvers' matrices, from a TypeCode. A one-level pointer is
 // classed by its base; every deeper pointer is one class, whatever its base.
 enum class OperandClass : uint8_t {

@@ -1,6 +1,7 @@
 // CPostDecrementOperator, CPostIncrementOperator, CPreDecrementOperator, CPreIncrementOperator.
 #include "script/compiler/CompileError.h"
 #include "script/compiler/Resolvers.h"
+#include "script/nodes/CounterForm.h"
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/IntegerArithmetic.h"
 #include "script/nodes/KindDispatch.h"
@@ -44,6 +45,17 @@ public:
         return StepThrough();
     }
     KESTU_DIRECT_EVALUATION(CStepOperator)
+    bool DescribeCounter(CCounterForm& form) override {
+        if constexpr (K == Kind::Int) {
+            if (this->operand->leaf != CExpression::Leaf::Cell) return false;
+            form.shape = CCounterForm::Shape::Step;
+            form.subtract = Direction < 0;
+            form.counter = this->operand->cellVariable;
+            return form.SetConstantOperand(1);
+        } else {
+            return false;
+        }
+    }
     uint32_t GetAddress() override {
         const LvalueCell<K> cell(this->operand);
         cell.Store(Stepped<K, Direction>(cell.Load(this)), this);

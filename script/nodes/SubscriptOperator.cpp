@@ -52,16 +52,13 @@ public:
 
     bool IsLValue() override { return true; }
     uint32_t GetAddress() override {
-        uint32_t base;
-        int32_t index;
-        if constexpr (kBaseFirst) {
-            base = ReadOperand<kBaseKind<E>>(this->left);
-            index = ReadOperand<I>(this->right);
-        } else {
-            index = ReadOperand<I>(this->right);  // a char index is sign-extended here
-            base = ReadOperand<kBaseKind<E>>(this->left);
-        }
-        return base + uint32_t(index) * kScale;
+        // A char index is sign-extended.
+        return ApplyToOperands < kBaseKind<E>, I,
+               kBaseFirst ? Order::LeftFirst
+                          : Order::RightFirst >
+                                (this->left, this->right, [](uint32_t base, int32_t index) {
+                                    return base + uint32_t(index) * kScale;
+                                });
     }
     typename Node::Base::Value Evaluate() override {
         return StoredValue<E>::Load(CSubscriptOperator::GetAddress(), this);

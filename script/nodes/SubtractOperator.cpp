@@ -6,6 +6,7 @@ namespace {
 
 struct SubtractFamily {
     static constexpr const char* kName = "-";
+    static constexpr bool kCounterSubtract = true;
     // Right first: char - char, int - char and every pointer - integer class but char* - int.
     static constexpr Order OrderOf(Kind l, Kind r) {
         if (IsPairOf(l, r, {{Kind::Char, Kind::Char}, {Kind::Int, Kind::Char}})) {

@@ -1,9 +1,11 @@
 // The loop statements: the common base and while, do and for.
 #pragma once
 
+#include "script/nodes/CounterForm.h"
 #include "script/runtime/Statement.h"
 
 class CExpression;
+class CExpressionStatement;
 
 class CLoopStatement : public CStatement {
 public:
@@ -11,12 +13,25 @@ public:
     CStatement* body = nullptr;  // owned
     CStatement* successor = nullptr;
     ExecMode successorMode = MODE_ENTER;
+    // Set by the check when the body comes down to one expression statement that hands
+    // straight back to the loop: the loop then runs its turns itself, without going through
+    // the executor for each. A jump into the body still runs that statement as usual.
+    CExpressionStatement* bodyInPlace = nullptr;
+    // The condition's counter form, of shape None when it has none; set by the check.
+    CCounterForm counterTest;
 
     CLoopStatement(const char* position, CExpression* condition)
         : CStatement(position), condition(condition) {}
     ~CLoopStatement() override;
 
     void SetBody(CStatement* statement) { body = statement; }
+
+protected:
+    // The condition's truth, read in place when it has a counter form.
+    [[gnu::always_inline]] bool ConditionHolds() const {
+        if (counterTest.shape == CCounterForm::Shape::Test) return counterTest.Holds();
+        return condition->EvaluateBool();
+    }
 };
 
 class CWhileStatement : public CLoopStatement {
@@ -50,6 +65,8 @@ class CForStatement : public CLoopStatement {
 public:
     CExpression* initial;  // owned
     CExpression* step;     // owned
+    // The step's counter form, of shape None when it has none; set by the check.
+    CCounterForm counterStep;
 
     CForStatement(const char* position, CExpression* initial, CExpression* condition,
                   CExpression* step)
@@ -58,4 +75,17 @@ public:
 
     bool Check(CStatement* next, ExecMode nextMode) override;
     void Execute(ExecMode mode) override;
+
+private:
+    // An absent condition is true.
+    [[gnu::always_inline]] bool ForConditionHolds() const {
+        return condition == nullptr || ConditionHolds();
+    }
+    [[gnu::always_inline]] void RunStep() {
+        if (counterStep.shape == CCounterForm::Shape::Step) {
+            counterStep.Apply();
+        } else if (step != nullptr) {
+            step->Execute();
+        }
+    }
 };

@@ -92,6 +92,16 @@ bool InitialisesAny(const CScope& scope) {
     return false;
 }
 
+// The body a loop may run in place (CLoopStatement::bodyInPlace), once the body is checked.
+CExpressionStatement* BodyInPlace(CLoopStatement* loop) {
+    auto* statement = dynamic_cast<CExpressionStatement*>(loop->body->entry);
+    if (statement == nullptr || statement->successor != loop ||
+        statement->successorMode != MODE_CONTINUE) {
+        return nullptr;
+    }
+    return statement;
+}
+
 // Case values spanning at most this many numbers get a table indexed by value.
 constexpr int64_t kMaxCaseTableSpan = 1024;
 
@@ -241,11 +251,24 @@ bool CWhileStatement::Check(CStatement* next, ExecMode nextMode) {
     successor = next;
     successorMode = nextMode;
     if (!CheckCondition(condition, "while", position)) return false;
-    return body->Check(this, MODE_CONTINUE);
+    counterTest = CCounterForm::Of(condition, CCounterForm::Shape::Test);
+    if (!body->Check(this, MODE_CONTINUE)) return false;
+    bodyInPlace = BodyInPlace(this);
+    return true;
 }
 
 void CWhileStatement::Execute(ExecMode mode) {
-    if (mode != MODE_BREAK && condition->EvaluateBool()) {
+    if (bodyInPlace != nullptr) {
+        if (mode != MODE_BREAK) {
+            CExpression* work = bodyInPlace->expression;
+            while (ConditionHolds()) {
+                if (work != nullptr) work->Execute();
+            }
+        }
+        SetNext(successor, successorMode);
+        return;
+    }
+    if (mode != MODE_BREAK && ConditionHolds()) {
         SetNext(body->entry, MODE_ENTER);
     } else {
         SetNext(successor, successorMode);
@@ -256,11 +279,12 @@ bool CDoStatement::Check(CStatement* next, ExecMode nextMode) {
     successor = next;
     successorMode = nextMode;
     if (!CheckCondition(condition, "do", position)) return false;
+    counterTest = CCounterForm::Of(condition, CCounterForm::Shape::Test);
     return body->Check(this, MODE_CONTINUE);
 }
 
 void CDoStatement::Execute(ExecMode mode) {
-    if (mode == MODE_ENTER || (mode == MODE_CONTINUE && condition->EvaluateBool())) {
+    if (mode == MODE_ENTER || (mode == MODE_CONTINUE && ConditionHolds())) {
         SetNext(body->entry, MODE_ENTER);
     } else {
         SetNext(successor, successorMode);
@@ -279,7 +303,11 @@ bool CForStatement::Check(CStatement* next, ExecMode nextMode) {
         ReportCompileError(position, kErrorBadCondition, "for");
         return false;
     }
-    return body->Check(this, MODE_CONTINUE);
+    counterTest = CCounterForm::Of(condition, CCounterForm::Shape::Test);
+    counterStep = CCounterForm::Of(step, CCounterForm::Shape::Step);
+    if (!body->Check(this, MODE_CONTINUE)) return false;
+    bodyInPlace = BodyInPlace(this);
+    return true;
 }
 
 void CForStatement::Execute(ExecMode mode) {
@@ -287,10 +315,21 @@ void CForStatement::Execute(ExecMode mode) {
         SetNext(successor, successorMode);
         return;
     }
-    CExpression* first = mode == MODE_ENTER ? initial : step;
-    if (first != nullptr) first->Execute();
-    // An absent condition is true.
-    if (condition == nullptr || condition->EvaluateBool()) {
+    if (mode == MODE_ENTER) {
+        if (initial != nullptr) initial->Execute();
+    } else {
+        RunStep();
+    }
+    if (bodyInPlace != nullptr) {
+        CExpression* work = bodyInPlace->expression;
+        while (ForConditionHolds()) {
+            if (work != nullptr) work->Execute();
+            RunStep();
+        }
+        SetNext(successor, successorMode);
+        return;
+    }
+    if (ForConditionHolds()) {
         SetNext(body->entry, MODE_ENTER);
     } else {
         SetNext(successor, successorMode);

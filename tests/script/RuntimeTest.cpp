@@ -162,6 +162,81 @@ TEST_F(RuntimeTest, ControlFlowTable) {
     }
 }
 
+// Loops whose body is one expression statement run their turns themselves, and an int
+// counter compared with a variable or constant, or moved by one, is read in place: every
+// form and its neighbours that are no form give what the general path gives.
+TEST_F(RuntimeTest, LoopsRunningTheirOwnTurns) {
+    const FlowCase cases[] = {
+        {"i++ below a constant",
+         "void main() { int i; for (i = 0; i < 3; i++) Trace(i); }",
+         {0, 1, 2}},
+        {"i-- above", "void main() { int i; for (i = 5; i > 2; i--) Trace(i); }", {5, 4, 3}},
+        {"+= up to", "void main() { int i; for (i = 0; i <= 6; i += 3) Trace(i); }", {0, 3, 6}},
+        {"-= down to", "void main() { int i; for (i = 6; i >= 0; i -= 4) Trace(i); }", {6, 2}},
+        {"++i until equal", "void main() { int i; for (i = 0; i != 3; ++i) Trace(i); }", {0, 1, 2}},
+        {"while equal, i = i + 1",
+         "void main() { int i; for (i = 7; i == 7; i = i + 1) Trace(i); }",
+         {7}},
+        {"i = i - 4", "void main() { int i; for (i = 9; i > 0; i = i - 4) Trace(i); }", {9, 5, 1}},
+        {"moved by a variable",
+         "void main() { int i; int k = 2; for (i = 0; i < 7; i = i + k) Trace(i); }",
+         {0, 2, 4, 6}},
+        {"i = k + i is no form",
+         "void main() { int i; int k = 2; for (i = 0; i < 7; i = k + i) Trace(i); }",
+         {0, 2, 4, 6}},
+        {"bound on the left is no form",
+         "void main() { int i; for (i = 0; 3 > i; i++) Trace(i); }",
+         {0, 1, 2}},
+        {"char counter is no form",
+         "void main() { char c; for (c = 126; c > 0; c++) Trace(c); }",
+         {126, 127}},
+        {"the body moves the bound",
+         "void main() { int i; int n = 10; for (i = 0; i < n; i++) Trace(n -= 3); }",
+         {7, 4, 1}},
+        {"the body moves the counter",
+         "void main() { int i; for (i = 0; i < 10; i++) Trace(i += 3); }",
+         {3, 7, 11}},
+        {"++ wraps around",
+         "void main() { int i; for (i = 2147483646; i > 0; i++) Trace(i); }",
+         {2147483646, 2147483647}},
+        {"i = i + k wraps around",
+         "void main() { int i; for (i = 2147483600; i > 0; i = i + 40) Trace(i); }",
+         {2147483600, 2147483640}},
+        {"global counter", "int g; void main() { for (g = 0; g < 2; g++) Trace(g); }", {0, 1}},
+        {"static counter",
+         "void main() { static int s; for (s = 0; s < 2; s++) Trace(s); Trace(s); }",
+         {0, 1, 2}},
+        {"each frame its own counter",
+         "int f(int d) { int i; for (i = 0; i < 2; i++) Trace(d * 10 + i + (d > 0 ? f(d - 1) : 0));"
+         " return 0; } void main() { f(1); }",
+         {0, 1, 10, 0, 1, 11}},
+        {"while with a counter condition",
+         "void main() { int i = 0; while (i < 3) Trace(i++); }",
+         {0, 1, 2}},
+        {"while without one", "void main() { int i = 3; while (i--) Trace(i); }", {2, 1, 0}},
+        {"do with a counter condition",
+         "void main() { int i = 0; do Trace(i++); while (i < 3); }",
+         {0, 1, 2}},
+        {"empty body", "void main() { int i; for (i = 0; i < 5; i++) ; Trace(i); }", {5}},
+        {"a block of one statement",
+         "void main() { int i; int s = 0; for (i = 0; i < 4; i++) { s = s + i; } Trace(s); }",
+         {6}},
+        {"goto into the body, then the step",
+         "void main() { int i = 5; goto in; for (i = 0; i < 3; i++) in: Trace(i); Trace(i); }",
+         {5, 6}},
+        {"nested",
+         "void main() { int i; int j; for (i = 0; i < 2; i++) for (j = i; j < 2; j++) "
+         "Trace(i * 10 + j); }",
+         {0, 1, 11}},
+    };
+    for (const FlowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Traced(c.text), c.trace);
+        Reset();
+        g_module = module;
+    }
+}
+
 struct MessageCase {
     const char* text;
     const char* codes;
@@ -318,6 +393,10 @@ TEST_F(RuntimeTest, UnwindingLeavesNothingBehind) {
          "int d(int n) { if (n == 50) { int* p = 0; *p = 1; } return d(n + 1); } "
          "void main() { d(0); }"},
         {"runaway recursion", "int d(int n) { return d(n + 1); } void main() { d(0); }"},
+        {"game flow from a loop's own turn",
+         "void main() { int i; for (i = 0; i < 5; i++) Trace(i == 3 ? Throw(0) : i); }"},
+        {"hard fault in a while's own turn",
+         "void main() { int* p = 0; int i = 0; while (i < 3) *p = i++; }"},
         {"huge local array",
          "int d(int n) { int big[26214400]; return d(n + 1); } void main() { d(0); }"},
     };
