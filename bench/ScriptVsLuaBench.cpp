@@ -13,10 +13,13 @@
 // to twice as long (seen at about one stack depth in four; most likely loads stalled behind
 // stores that share their low 12 address bits), and it varies from process to process. Lua
 // runs in a new process each round, so it meets a new placement each round; our rounds each
-// run at a new random stack depth, so both sides see the same spread.
+// run at a new random stack depth, so both sides see the same spread. The machine is shared
+// and one CPU can be slowed for a while by work beside it; each round therefore runs both
+// sides on one CPU, the next round on the next, so that a slowed CPU weighs on both alike.
 // Counters: ours_ms, lua_ms and ratio (ours / lua, target at most 2.0 each).
 #include <alloca.h>
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +30,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "script/compiler/CompileError.h"
 #include "script/runtime/BlockStatement.h"
@@ -228,6 +232,33 @@ std::string OurChecksum(CScript& module, const Workload& w) {
     return sum;
 }
 
+// Pins the process (and the Lua process it starts) to one CPU of those it may use, a
+// different one for each round; the old mask comes back at the end.
+class CRoundCpu {
+public:
+    explicit CRoundCpu(int round) {
+        m_pinned = sched_getaffinity(0, sizeof m_old, &m_old) == 0;
+        if (!m_pinned) return;
+        std::vector<int> cpus;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_old)) cpus.push_back(cpu);
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpus[size_t(round) % cpus.size()], &one);
+        m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~CRoundCpu() {
+        if (m_pinned) sched_setaffinity(0, sizeof m_old, &m_old);
+    }
+    CRoundCpu(const CRoundCpu&) = delete;
+    CRoundCpu& operator=(const CRoundCpu&) = delete;
+
+private:
+    cpu_set_t m_old;
+    bool m_pinned = false;
+};
+
 // A random multiple of 16 below 4 KiB: where the next round's runs place their stack.
 size_t RandomStackDepth() {
     static std::mt19937 random{std::random_device{}()};
@@ -280,7 +311,9 @@ void BM_ScriptVsLua(benchmark::State& state, const Workload* w) {
         lua.seconds = 1e9;
         bool luaOk = true;
         std::string luaChecksum;
+        static int round = 0;
         for (auto _ : state) {
+            const CRoundCpu cpu(round++);
             const double roundBest = BestRunAtDepth(main, RandomStackDepth());
             state.SetIterationTime(roundBest);
             best = std::min(best, roundBest);

@@ -86,9 +86,16 @@ ScriptAddr CCallSite::Run(TypeCode type) {
         CExpression* argument = a->expression;
         const ScriptAddr parameter = frame->LocalCell(i);
         // A variable of the parameter's own type: its cell is copied as it is.
-        if (argument->leaf != CExpression::Leaf::Cell ||
-            !CopyCell(parameter, argument->cellVariable->CellAddress(),
-                      function->frame.cellSizes[size_t(i)])) {
+        const uint32_t size = function->frame.cellSizes[size_t(i)];
+        if (argument->leaf == CExpression::Leaf::Cell &&
+            CopyCell(parameter, argument->cellVariable->CellAddress(), size)) {
+            continue;
+        }
+        // Any other int or pointer value: stored as unchecked as the copy, since the
+        // parameter's cell is the engine's own.
+        if (size == 4 && (argument->type == TYPE_INT || IsPointerType(argument->type))) {
+            g_scriptMemory.StoreUnchecked<int32_t>(parameter, argument->EvaluateInt());
+        } else {
             argument->EvaluateInto(parameter);
         }
     }

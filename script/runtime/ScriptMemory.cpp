@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -53,13 +52,78 @@ const char* AccessName(ScriptAccess access) {
 
 }  // namespace
 
-struct CScriptMemory::Books {
-    struct Block {
-        uint32_t total;  // header + user area
-        uint32_t size;   // requested bytes
-        BlockTag tag;
+struct LiveBlock {
+    uint32_t total;  // header + user area
+    uint32_t size;   // requested bytes
+    BlockTag tag;
+};
+
+// The live blocks by user address: open addressing with linear probing, so that making a
+// block costs no host allocation of its own. A user address is never 0, which marks a free
+// slot; erasing shifts the probe sequence back, so no slot is ever left as a tombstone.
+class CLiveBlocks {
+public:
+    const LiveBlock* Find(uint32_t user) const {
+        if (m_count == 0) return nullptr;
+        for (size_t i = Home(user);; i = (i + 1) & Mask()) {
+            if (m_slots[i].user == user) return &m_slots[i].block;
+            if (m_slots[i].user == 0) return nullptr;
+        }
+    }
+
+    // `user` must not be present.
+    void Insert(uint32_t user, const LiveBlock& block) {
+        if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
+        size_t i = Home(user);
+        while (m_slots[i].user != 0) i = (i + 1) & Mask();
+        m_slots[i] = Slot{user, block};
+        ++m_count;
+    }
+
+    // `user` must be present.
+    void Erase(uint32_t user) {
+        size_t hole = Home(user);
+        while (m_slots[hole].user != user) hole = (hole + 1) & Mask();
+        for (size_t j = (hole + 1) & Mask(); m_slots[j].user != 0; j = (j + 1) & Mask()) {
+            // The entry at j may fill the hole when the hole lies on its probe path.
+            const size_t home = Home(m_slots[j].user);
+            if (((j - home) & Mask()) >= ((j - hole) & Mask())) {
+                m_slots[hole] = m_slots[j];
+                hole = j;
+            }
+        }
+        m_slots[hole].user = 0;
+        --m_count;
+    }
+
+private:
+    struct Slot {
+        uint32_t user = 0;
+        LiveBlock block{};
     };
-    std::unordered_map<uint32_t, Block> live;  // by user address
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    int m_bits = 0;
+
+    size_t Mask() const { return m_slots.size() - 1; }
+    // User addresses are whole granules; a multiplicative hash spreads them over the table.
+    size_t Home(uint32_t user) const {
+        return size_t((uint64_t(user / kGranuleSize) * 0x9E3779B97F4A7C15ull) >> (64 - m_bits));
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        m_bits = old.empty() ? 10 : m_bits + 1;
+        m_slots.assign(size_t(1) << m_bits, Slot{});
+        m_count = 0;
+        for (const Slot& slot : old) {
+            if (slot.user != 0) Insert(slot.user, slot.block);
+        }
+    }
+    static constexpr uint32_t kGranuleSize = CScriptMemory::kGranule;
+};
+
+struct CScriptMemory::Books {
+    CLiveBlocks live;
     std::vector<std::vector<uint32_t>> smallFree =
         std::vector<std::vector<uint32_t>>(kSmallClassCount);  // header starts, by size class
     std::map<uint32_t, uint32_t> largeFree;                    // header start -> total, coalesced
@@ -182,13 +246,20 @@ void CScriptMemory::WriteUnchecked(ScriptAddr address, const void* data, uint32_
 bool CScriptMemory::ReadText(ScriptAddr address, std::string& out) const {
     uint64_t p = ToOffset(address);
     if (p < kArenaBegin) return false;
+    // Whole granules are searched a run at a time: a short text takes one search.
+    constexpr uint64_t kRunGranules = 32;
     while (p < m_committedEnd) {
         const uint64_t granuleStart = p & ~uint64_t{kGranule - 1};
         const uint8_t s = m_shadow[p / kGranule];
-        const uint64_t limit = s == 0         ? granuleStart + kGranule
-                               : s < kGranule ? granuleStart + s
-                                              : granuleStart;
+        uint64_t limit = s == 0         ? granuleStart + kGranule
+                         : s < kGranule ? granuleStart + s
+                                        : granuleStart;
         if (p >= limit) return false;
+        if (s == 0) {
+            const uint64_t runEnd =
+                std::min<uint64_t>(m_committedEnd, granuleStart + kRunGranules * kGranule);
+            while (limit < runEnd && m_shadow[limit / kGranule] == 0) limit += kGranule;
+        }
         const char* bytes = reinterpret_cast<const char*>(m_base + p);
         const size_t count = size_t(limit - p);
         if (const void* nul = std::memchr(bytes, 0, count)) {
@@ -245,7 +316,7 @@ uint32_t CScriptMemory::AllocateBlock(uint32_t size, BlockTag tag) {
     Unpoison(user, size);
     Poison(user + uint32_t(RoundUp8(size)), blockEnd, kShadowRedZone);
     if (!pristine) std::memset(m_base + user, 0, size);
-    books.live[user] = Books::Block{uint32_t(total), size, tag};
+    books.live.Insert(user, LiveBlock{uint32_t(total), size, tag});
     return user;
 }
 
@@ -272,24 +343,24 @@ ScriptAddr CScriptMemory::Allocate(uint32_t size, BlockTag tag) {
 
 bool CScriptMemory::IsBlockStart(ScriptAddr address, BlockTag tag) const {
     if (!m_books) return false;
-    const auto found = m_books->live.find(ToOffset(address));
-    return found != m_books->live.end() && found->second.tag == tag;
+    const LiveBlock* found = m_books->live.Find(ToOffset(address));
+    return found != nullptr && found->tag == tag;
 }
 
 int64_t CScriptMemory::BlockSize(ScriptAddr address) const {
     if (!m_books) return -1;
-    const auto found = m_books->live.find(ToOffset(address));
-    return found == m_books->live.end() ? -1 : int64_t(found->second.size);
+    const LiveBlock* found = m_books->live.Find(ToOffset(address));
+    return found == nullptr ? -1 : int64_t(found->size);
 }
 
 bool CScriptMemory::Free(ScriptAddr address, BlockTag tag) {
     if (!m_books) return false;
     Books& books = *m_books;
     const uint32_t user = ToOffset(address);
-    const auto found = books.live.find(user);
-    if (found == books.live.end() || found->second.tag != tag) return false;
-    const FreedBlock block{user - kBlockHeader, found->second.total};
-    books.live.erase(found);
+    const LiveBlock* found = books.live.Find(user);
+    if (found == nullptr || found->tag != tag) return false;
+    const FreedBlock block{user - kBlockHeader, found->total};
+    books.live.Erase(user);
     Poison(user, block.start + block.total, kShadowFreed);
     // Freed blocks wait in a queue before reuse, so a dangling pointer keeps reading zeros
     // instead of another block's data for as long as the queue allows.

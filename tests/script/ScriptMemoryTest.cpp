@@ -316,6 +316,39 @@ TEST_F(ScriptMemoryTest, OneRequestSequenceGivesTheSameAddressesTwice) {
     EXPECT_EQ(run(), first);
 }
 
+// The books of live blocks keep every block findable, with its size and tag, through
+// thousands of makings and freeings in random order, and forget each freed one.
+TEST_F(ScriptMemoryTest, LiveBlocksStayFindableThroughRandomFrees) {
+    std::mt19937 random(20261215);
+    std::vector<std::pair<ScriptAddr, uint32_t>> live;
+    std::vector<ScriptAddr> freed;
+    auto check = [&] {
+        for (const auto& [address, size] : live) {
+            ASSERT_TRUE(g_scriptMemory.IsBlockStart(address, BlockTag::MALLOC)) << Off(address);
+            ASSERT_EQ(g_scriptMemory.BlockSize(address), int64_t(size)) << Off(address);
+        }
+        for (const ScriptAddr address : freed) {
+            ASSERT_EQ(g_scriptMemory.BlockSize(address), -1) << Off(address);
+        }
+    };
+    for (int i = 0; i < 6000; ++i) {
+        if (!live.empty() && random() % 3 == 0) {
+            const size_t k = random() % live.size();
+            ASSERT_TRUE(g_scriptMemory.Free(live[k].first, BlockTag::MALLOC));
+            freed.push_back(live[k].first);
+            live.erase(live.begin() + ptrdiff_t(k));
+        } else {
+            const uint32_t size = uint32_t(random() % 100);
+            const ScriptAddr address = g_scriptMemory.Allocate(size, BlockTag::MALLOC);
+            // An address handed out again is live once more.
+            std::erase(freed, address);
+            live.emplace_back(address, size);
+        }
+        if (i % 250 == 0) check();
+    }
+    check();
+}
+
 TEST_F(ScriptMemoryTest, ExhaustionIsHardForTheEngineAndZeroForBuiltIns) {
     EXPECT_EQ(g_scriptMemory.TryAllocate(M::kArenaEnd - M::kArenaBegin, BlockTag::MALLOC),
               kNullScriptAddr);
