@@ -91,13 +91,7 @@ ScriptAddr CCallSite::Run(TypeCode type) {
             CopyCell(parameter, argument->cellVariable->CellAddress(), size)) {
             continue;
         }
-        // Any other int or pointer value: stored as unchecked as the copy, since the
-        // parameter's cell is the engine's own.
-        if (size == 4 && (argument->type == TYPE_INT || IsPointerType(argument->type))) {
-            g_scriptMemory.StoreUnchecked<int32_t>(parameter, argument->EvaluateInt());
-        } else {
-            argument->EvaluateInto(parameter);
-        }
+        StoreIntoEngineCell(argument, parameter);
     }
     frame->ExecuteFunction();
     delete frame;

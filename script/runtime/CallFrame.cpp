@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "script/nodes/Expression.h"
 #include "script/runtime/BlockStatement.h"
 #include "script/runtime/ScriptFault.h"
 #include "script/runtime/ScriptFunction.h"
@@ -131,6 +132,7 @@ CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result)
     }
     if (!function->frame.done) LayOut(*function);
     const CFrameLayout& layout = function->frame;
+    m_offsets = layout.offsets.data();
     if (g_stackBegin == 0 || g_newestFrame == nullptr) MakeFrameStack();
     if (uint64_t(g_stackTop) + layout.size > uint64_t(g_stackBegin) + kFrameStackSize) {
         RaiseScriptFault(ScriptFaultKind::OutOfMemory, 0, layout.size, nullptr);
@@ -195,10 +197,6 @@ void CCallFrame::operator delete(void* memory) {
 #endif
 }
 
-ScriptAddr CCallFrame::LocalCell(int i) const {
-    return ScriptAddr{locals + function->frame.offsets[size_t(i)]};
-}
-
 void CCallFrame::ExecuteFunction() {
     // 1 and 2: this frame becomes current. Nothing here is restored by a destructor: a
     // game-flow exception or a reset may have freed every frame by the time it passes.
@@ -218,6 +216,14 @@ void CCallFrame::ExecuteFunction() {
     g_currentFrame = previous;
     previous = nullptr;
     g_frameBase = savedBase;
+}
+
+void StoreIntoEngineCell(CExpression* expression, ScriptAddr cell) {
+    if (expression->type == TYPE_INT || IsPointerType(expression->type)) {
+        g_scriptMemory.StoreUnchecked<int32_t>(cell, expression->EvaluateInt());
+    } else {
+        expression->EvaluateInto(cell);
+    }
 }
 
 void DeleteCallFrames() {

@@ -7,6 +7,7 @@
 #include "platform/ScriptAddress.h"
 #include "script/runtime/Statement.h"
 
+class CExpression;
 class CScriptFunction;
 
 // Deeper nesting is a hard fault: runaway recursion must stop the script with a message
@@ -50,10 +51,11 @@ public:
 
     // The cell of local i (parameters first): what a built-in's handler reads its
     // arguments from.
-    ScriptAddr LocalCell(int i) const;
+    ScriptAddr LocalCell(int i) const { return ScriptAddr{locals + m_offsets[i]}; }
 
 private:
-    CCallFrame* m_older;  // live-frame list, oldest at the end
+    CCallFrame* m_older;        // live-frame list, oldest at the end
+    const uint32_t* m_offsets;  // the function's cell offsets from the frame base
 };
 
 // The frame of the running function; null when no script function runs.
@@ -64,6 +66,11 @@ inline void SetNext(CStatement* statement, ExecMode mode) {
     g_currentFrame->next = statement;
     g_currentFrame->mode = mode;
 }
+
+// Stores the value of `expression`, of the cell's own type, into a cell the engine made
+// (a parameter, a result). An int or pointer value is stored unchecked, as the engine's
+// cells are; any other goes through the node's own store.
+void StoreIntoEngineCell(CExpression* expression, ScriptAddr cell);
 
 // Frees every live frame, newest first, and clears g_currentFrame and the frame base.
 void DeleteCallFrames();

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "script/nodes/CounterForm.h"
 #include "script/runtime/Statement.h"
 #include "script/runtime/StatementItem.h"
 
@@ -27,6 +28,8 @@ public:
     ExecMode successorMode = MODE_ENTER;
     CStatement* then;       // owned
     CStatement* otherwise;  // owned; null without else
+    // The condition's counter form, of shape None when it has none; set by the check.
+    CCounterForm counterTest;
 
     CIfStatement(const char* position, CExpression* condition, CStatement* then,
                  CStatement* otherwise)

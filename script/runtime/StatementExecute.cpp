@@ -152,12 +152,15 @@ bool CIfStatement::Check(CStatement* next, ExecMode nextMode) {
     successor = next;
     successorMode = nextMode;
     if (!CheckCondition(condition, "if", position)) return false;
+    counterTest = CCounterForm::Of(condition, CCounterForm::Shape::Test);
     if (!then->Check(successor, successorMode)) return false;
     return otherwise == nullptr || otherwise->Check(successor, successorMode);
 }
 
 void CIfStatement::Execute(ExecMode) {
-    if (condition->EvaluateBool()) {
+    const bool holds = counterTest.shape == CCounterForm::Shape::Test ? counterTest.Holds()
+                                                                      : condition->EvaluateBool();
+    if (holds) {
         SetNext(then->entry, MODE_ENTER);
     } else if (otherwise != nullptr) {
         SetNext(otherwise->entry, MODE_ENTER);
@@ -405,7 +408,7 @@ void CReturnStatement::Execute(ExecMode) {
     if (expression == nullptr) return;
     // A run by name takes no result: the value is evaluated and dropped.
     if (ToOffset(frame->result) != 0) {
-        expression->EvaluateInto(frame->result);
+        StoreIntoEngineCell(expression, frame->result);
     } else {
         expression->Execute();
     }
