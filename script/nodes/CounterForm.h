@@ -63,6 +63,12 @@ public:
         return false;
     }
 
+    // The truth of `condition`, whose form this is: read in place for a test, else
+    // evaluated.
+    [[gnu::always_inline]] bool TruthOf(CExpression* condition) const {
+        return shape == Shape::Test ? Holds() : condition->EvaluateBool();
+    }
+
     [[gnu::always_inline]] void Apply() const {
         const uint32_t value = uint32_t(Read(counter));
         const uint32_t operand = uint32_t(Operand());

@@ -28,10 +28,7 @@ public:
 
 protected:
     // The condition's truth, read in place when it has a counter form.
-    [[gnu::always_inline]] bool ConditionHolds() const {
-        if (counterTest.shape == CCounterForm::Shape::Test) return counterTest.Holds();
-        return condition->EvaluateBool();
-    }
+    [[gnu::always_inline]] bool ConditionHolds() const { return counterTest.TruthOf(condition); }
 };
 
 class CWhileStatement : public CLoopStatement {

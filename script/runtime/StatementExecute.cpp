@@ -158,9 +158,7 @@ bool CIfStatement::Check(CStatement* next, ExecMode nextMode) {
 }
 
 void CIfStatement::Execute(ExecMode) {
-    const bool holds = counterTest.shape == CCounterForm::Shape::Test ? counterTest.Holds()
-                                                                      : condition->EvaluateBool();
-    if (holds) {
+    if (counterTest.TruthOf(condition)) {
         SetNext(then->entry, MODE_ENTER);
     } else if (otherwise != nullptr) {
         SetNext(otherwise->entry, MODE_ENTER);

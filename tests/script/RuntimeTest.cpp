@@ -224,6 +224,10 @@ TEST_F(RuntimeTest, LoopsRunningTheirOwnTurns) {
         {"goto into the body, then the step",
          "void main() { int i = 5; goto in; for (i = 0; i < 3; i++) in: Trace(i); Trace(i); }",
          {5, 6}},
+        {"if with a counter condition",
+         "void main() { int i; int k = 2; for (i = 0; i < 4; i++) { if (i >= k) Trace(i); "
+         "else Trace(-i); } }",
+         {0, -1, 2, 3}},
         {"nested",
          "void main() { int i; int j; for (i = 0; i < 2; i++) for (j = i; j < 2; j++) "
          "Trace(i * 10 + j); }",
