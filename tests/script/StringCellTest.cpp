@@ -128,6 +128,25 @@ TEST_F(StringCellTest, ATextWithoutNulEndsAtTheFirstBadByte) {
     EXPECT_EQ(g_scriptMemory.SoftFaultCount(), 1u);
 }
 
+// Texts are searched a run of granules at a time: lengths on each side of a granule and of
+// a run read whole, and a text without NUL still ends at the end of its block.
+TEST_F(StringCellTest, TextsOfEveryLengthAroundTheSearchRunsReadWhole) {
+    for (const uint32_t length : {0u, 7u, 8u, 9u, 255u, 256u, 257u, 263u, 600u}) {
+        for (const bool terminated : {true, false}) {
+            SCOPED_TRACE(std::to_string(length) + (terminated ? " with NUL" : " without"));
+            const std::string text(length, 'a');
+            const uint32_t size = length + (terminated ? 1 : 0);
+            if (size == 0) continue;
+            const ScriptAddr bytes = g_scriptMemory.Allocate(size, BlockTag::MALLOC);
+            g_scriptMemory.WriteBytes(bytes, text.data(), length);
+            SetText(ToOffset(bytes), int32_t(length));
+            const uint64_t soft = g_scriptMemory.SoftFaultCount();
+            EXPECT_EQ(Read(cell), text);
+            EXPECT_EQ(g_scriptMemory.SoftFaultCount(), soft + (terminated ? 0 : 1));
+        }
+    }
+}
+
 TEST_F(StringCellTest, CellsThemselvesAreChecked) {
     const uint64_t soft = g_scriptMemory.SoftFaultCount();
     const ScriptAddr half = ScriptAddr{ToOffset(cell) + 4};  // the last 4 bytes are foreign
