@@ -220,7 +220,12 @@ void CCallFrame::ExecuteFunction() {
 
 void StoreIntoEngineCell(CExpression* expression, ScriptAddr cell) {
     if (expression->type == TYPE_INT || IsPointerType(expression->type)) {
-        g_scriptMemory.StoreUnchecked<int32_t>(cell, expression->EvaluateInt());
+        // A variable's cell is read in place, without evaluating its node.
+        const int32_t value =
+            expression->leaf == CExpression::Leaf::Cell
+                ? g_scriptMemory.LoadUnchecked<int32_t>(expression->cellVariable->CellAddress())
+                : expression->EvaluateInt();
+        g_scriptMemory.StoreUnchecked<int32_t>(cell, value);
     } else {
         expression->EvaluateInto(cell);
     }
