@@ -311,9 +311,9 @@ void BM_ScriptVsLua(benchmark::State& state, const Workload* w) {
         lua.seconds = 1e9;
         bool luaOk = true;
         std::string luaChecksum;
-        static int round = 0;
+        static int cpuRound = 0;  // counts on over the cases, so each round moves on
         for (auto _ : state) {
-            const CRoundCpu cpu(round++);
+            const CRoundCpu cpu(cpuRound++);
             const double roundBest = BestRunAtDepth(main, RandomStackDepth());
             state.SetIterationTime(roundBest);
             best = std::min(best, roundBest);

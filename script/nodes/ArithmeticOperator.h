@@ -28,13 +28,8 @@ public:
     KESTU_DIRECT_EVALUATION(CArithmeticOperator)
     bool DescribeCounter(CCounterForm& form) override {
         if constexpr (L == Kind::Int && Rt == Kind::Int && requires { F::kCounterSubtract; }) {
-            if (this->left->leaf != CExpression::Leaf::Cell || !form.SetOperand(this->right)) {
-                return false;
-            }
-            form.shape = CCounterForm::Shape::Sum;
             form.subtract = F::kCounterSubtract;
-            form.counter = this->left->cellVariable;
-            return true;
+            return form.Take(CCounterForm::Shape::Sum, this->left, this->right);
         } else {
             return false;
         }

@@ -84,11 +84,8 @@ public:
                 form.shape = CCounterForm::Shape::Step;
                 return true;
             } else if constexpr (requires { Op::kCounterSubtract; }) {
-                if (!form.SetOperand(this->right)) return false;
-                form.shape = CCounterForm::Shape::Step;
                 form.subtract = Op::kCounterSubtract;
-                form.counter = this->left->cellVariable;
-                return true;
+                return form.Take(CCounterForm::Shape::Step, this->left, this->right);
             }
         }
         return false;

@@ -40,13 +40,8 @@ public:
     KESTU_DIRECT_EVALUATION(CComparisonOperator)
     bool DescribeCounter(CCounterForm& form) override {
         if constexpr (L == Kind::Int && Rt == Kind::Int) {
-            if (this->left->leaf != CExpression::Leaf::Cell || !form.SetOperand(this->right)) {
-                return false;
-            }
-            form.shape = CCounterForm::Shape::Test;
             form.relation = F::kRelation;
-            form.counter = this->left->cellVariable;
-            return true;
+            return form.Take(CCounterForm::Shape::Test, this->left, this->right);
         } else {
             return false;
         }

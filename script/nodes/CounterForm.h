@@ -35,13 +35,11 @@ public:
         return form;
     }
 
-    // Takes an int-kind operand if it is a variable or a constant; false for any other.
-    bool SetOperand(const CExpression* node);
-    bool SetConstantOperand(int32_t value) {
-        m_operandVariable = nullptr;
-        m_operandConstant = value;
-        return true;
-    }
+    // Makes this a form of `wanted` shape over the int nodes `counterNode` and `operand`:
+    // false unless the counter is a variable and the operand a variable or a constant.
+    bool Take(Shape wanted, const CExpression* counterNode, const CExpression* operand);
+    // The same with a constant operand.
+    bool TakeConstant(Shape wanted, const CExpression* counterNode, int32_t operand);
 
     [[gnu::always_inline]] bool Holds() const {
         const int32_t value = Read(counter);

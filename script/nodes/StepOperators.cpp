@@ -47,11 +47,8 @@ public:
     KESTU_DIRECT_EVALUATION(CStepOperator)
     bool DescribeCounter(CCounterForm& form) override {
         if constexpr (K == Kind::Int) {
-            if (this->operand->leaf != CExpression::Leaf::Cell) return false;
-            form.shape = CCounterForm::Shape::Step;
             form.subtract = Direction < 0;
-            form.counter = this->operand->cellVariable;
-            return form.SetConstantOperand(1);
+            return form.TakeConstant(CCounterForm::Shape::Step, this->operand, 1);
         } else {
             return false;
         }

@@ -96,6 +96,16 @@ protected:
         Run(name);
         return g_trace;
     }
+    // Each case's text run from main traces what the case says, in a fresh module.
+    template <class Cases>
+    void ExpectTraces(const Cases& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(Traced(c.text), c.trace);
+            Reset();
+            g_module = module;
+        }
+    }
     int GlobalInt(const char* name, int element = 0) {
         auto* v = module->FindVariable(CString(name));
         return g_scriptMemory.LoadUnchecked<int32_t>(
@@ -154,12 +164,7 @@ TEST_F(RuntimeTest, ControlFlowTable) {
          "Trace(a[1]); a[1] = 5; } }",
          {1, 0, 1, 0}},
     };
-    for (const FlowCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(Traced(c.text), c.trace);
-        Reset();
-        g_module = module;
-    }
+    ExpectTraces(cases);
 }
 
 // Loops whose body is one expression statement run their turns themselves, and an int
@@ -233,12 +238,7 @@ TEST_F(RuntimeTest, LoopsRunningTheirOwnTurns) {
          "Trace(i * 10 + j); }",
          {0, 1, 11}},
     };
-    for (const FlowCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(Traced(c.text), c.trace);
-        Reset();
-        g_module = module;
-    }
+    ExpectTraces(cases);
 }
 
 struct MessageCase {
