@@ -141,6 +141,8 @@ int WinMain(const char* commandLine) {
     SetShutDownRoutine(EndProcess);
     TraceApp("step CreateMainWindow");
     g_mainWindow = new CMainWindow(nullptr);
+    // The host has said why; a player nobody can see would never end.
+    if (!g_mainWindow->IsShown()) return EndFailedStart();
     kestu::GetHost().ShowCursor(false);
     TraceApp("step InitServices");
     InitTimer();

@@ -40,7 +40,15 @@ function(kestu_add_test)
   gtest_discover_tests(${K_NAME}
     TEST_PREFIX "${K_NAME}."
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${K_LABELS}")
+    TEST_LIST ${K_NAME}_TESTS)
+  # Labels are set on the discovered tests by a file read after the discovery's own: passed
+  # through gtest_discover_tests' PROPERTIES, a list of labels is split and keeps only its first.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${K_NAME}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${K_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${K_NAME}_TESTS} PROPERTIES LABELS \"${K_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 # kestu_add_fuzz(NAME n SOURCES s... LIBS l... [SEEDS seed-writer-sources...])

@@ -103,7 +103,10 @@ std::string RebuildSpec(const Conversion& c, const char* allowed, bool withPreci
         if (c.flags[f] && std::strchr(allowed, kFlagOrder[f]) != nullptr) spec += kFlagOrder[f];
     }
     if (c.width >= 0) spec += std::to_string(c.width);
-    if (withPrecision && c.precision >= 0) spec += "." + std::to_string(c.precision);
+    if (withPrecision && c.precision >= 0) {
+        spec += '.';
+        spec += std::to_string(c.precision);
+    }
     spec += letter;
     return spec;
 }

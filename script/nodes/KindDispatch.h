@@ -50,7 +50,7 @@ constexpr Kind ElementPointerKindOf(TypeCode type) {
 template <Kind... Accepted, class F>
 CExpression* DispatchKind(Kind kind, F&& f) {
     CExpression* result = nullptr;
-    ((kind == Accepted ? (result = f(KindTag<Accepted>{}), true) : false) || ...);
+    (void)((kind == Accepted ? (result = f(KindTag<Accepted>{}), true) : false) || ...);
     return result;
 }
 

@@ -106,10 +106,12 @@ bool HostStackLow() {
 #define KESTU_FRAME_POOL 1
 #endif
 
+#if KESTU_FRAME_POOL
 struct PooledFrame {
     PooledFrame* next;
 };
 PooledFrame* g_framePool = nullptr;
+#endif
 
 // Makes the frame stack when there is none (or the arena was started afresh since).
 [[gnu::noinline]] void MakeFrameStack() {

@@ -133,9 +133,9 @@ RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& optio
         for (const std::string& p : prefix) command += Quote(p) + " ";
     }
     command += Quote(player.string()) + " --trace " + Quote(trace.string());
-    for (const std::string& o : options) command += " " + Quote(o);
+    for (const std::string& o : options) command.append(" ").append(Quote(o));
     command += " --";
-    for (const std::string& a : systemArgs) command += " " + Quote(a);
+    for (const std::string& a : systemArgs) command.append(" ").append(Quote(a));
     command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     RunResult result;
     const int raw = std::system(command.c_str());

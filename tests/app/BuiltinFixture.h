@@ -60,8 +60,9 @@ private:
     std::vector<Value> m_values;
     ScriptAddr m_result = kNullScriptAddr;
 
-    BuiltinTest& Push(Value v) {
-        m_values.push_back(std::move(v));
+    template <class T>
+    BuiltinTest& Push(T v) {
+        m_values.emplace_back(std::in_place_type<T>, std::move(v));
         return *this;
     }
     CVariable* Global(const char* name) const;

@@ -389,7 +389,7 @@ TEST(BuiltinDeclarations, RegistrationDeclaresTheTable) {
         EXPECT_EQ(function->body, nullptr);
         ASSERT_EQ(function->parameterCount, table[i].paramCount) << table[i].name;
         for (int p = 0; p < table[i].paramCount; ++p) {
-            char name[8];
+            char name[16];  // room for any int
             std::snprintf(name, sizeof name, "arg%02d", p);
             const CVariable* parameter = function->FindParameter(CString(name));
             ASSERT_NE(parameter, nullptr) << table[i].name << " " << name;

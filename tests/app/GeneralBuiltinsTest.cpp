@@ -50,7 +50,9 @@ TEST_F(Builtins, StringLengthAndComparisons) {
         const int got = IntResult();
         const int sign = (got > 0) - (got < 0);
         EXPECT_EQ(sign, row.expected) << row.name << " '" << row.a << "' '" << row.b << "'";
-        if (std::string(row.name) == "strcmp") EXPECT_EQ(got, row.expected);
+        if (std::string(row.name) == "strcmp") {
+            EXPECT_EQ(got, row.expected);
+        }
     }
     Str(kTwoWide).Call("strlen");
     EXPECT_EQ(IntResult(), 4);

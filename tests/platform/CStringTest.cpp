@@ -199,7 +199,7 @@ TEST(CString, LoadOfADamagedTextFailsWithoutAllocating) {
     auto lengthThen = [](uint32_t length, Bytes rest) {
         Bytes b;
         PutU32(b, length);
-        b.insert(b.end(), rest.begin(), rest.end());
+        for (const uint8_t byte : rest) b.push_back(byte);
         return b;
     };
     const Bytes cases[] = {

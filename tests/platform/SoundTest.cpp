@@ -83,7 +83,7 @@ TEST_F(SoundTest, RequestsWhilePlayingMixAsManyVoices) {
 }
 
 TEST_F(SoundTest, TheSixtyFifthSoundDropsTheLeastRecentlyUsed) {
-    auto name = [](int i) { return "S" + std::to_string(100 + i) + ".wav"; };
+    auto name = [](int i) { return std::string("S") + std::to_string(100 + i) + ".wav"; };
     for (int i = 0; i < 65; ++i) sounds.AddTone("SOUND/" + name(i), {440, 10});
     Start();
     for (int i = 0; i < 64; ++i) ASSERT_TRUE(PlaySoundFile(name(i).c_str(), false));
@@ -137,14 +137,14 @@ TEST_F(SoundTest, TheMixHasTheTonesFrequencyAndLength) {
         int bits, channels, rate;
     } cases[] = {{8, 1, 22050}, {8, 2, 44100}, {16, 1, 44100}, {16, 2, 22050}};
     for (const Case& c : cases) {
-        const std::string name = "T" + std::to_string(c.bits) + "_" + std::to_string(c.channels) +
-                                 "_" + std::to_string(c.rate) + ".wav";
+        const std::string name = std::string("T") + std::to_string(c.bits) + "_" +
+                                 std::to_string(c.channels) + "_" + std::to_string(c.rate) + ".wav";
         sounds.AddTone("SOUND/" + name, {660, 120, c.rate, c.bits, c.channels, 0.5});
     }
     Start();
     for (const Case& c : cases) {
-        const std::string name = "T" + std::to_string(c.bits) + "_" + std::to_string(c.channels) +
-                                 "_" + std::to_string(c.rate) + ".wav";
+        const std::string name = std::string("T") + std::to_string(c.bits) + "_" +
+                                 std::to_string(c.channels) + "_" + std::to_string(c.rate) + ".wav";
         SCOPED_TRACE(name);
         Capture();
         ASSERT_TRUE(PlaySoundFile(name.c_str(), false));

@@ -209,31 +209,33 @@ TEST(Stamps, ClipStampNarrowsToSourceAndClipRectangle) {
         const char* what;
         int dx, dy, sx, sy, w, h;
         bool kept;
-        int cdx, cdy, csx, csy, cw, ch;
+        struct {
+            int dx, dy, sx, sy, w, h;
+        } clipped;  // when kept
     } cases[] = {
-        {"inside", 3, 4, 1, 2, 5, 6, true, 3, 4, 1, 2, 5, 6},
-        {"entirely left", -10, 0, 0, 0, 10, 10, false},
-        {"one column in from the left", -9, 0, 0, 0, 10, 10, true, 0, 0, 9, 0, 1, 10},
-        {"entirely above", 0, -10, 0, 0, 10, 10, false},
-        {"entirely right", 20, 0, 0, 0, 10, 10, false},
-        {"entirely below", 0, 20, 0, 0, 10, 10, false},
-        {"negative sx shifts", 10, 0, -2, 0, 10, 10, true, 12, 0, 0, 0, 8, 10},
-        {"negative sy shifts", 0, 5, 0, -3, 10, 10, true, 0, 8, 0, 0, 10, 7},
-        {"wider than the source", 0, 0, 4, 0, 100, 3, true, 0, 0, 4, 0, 6, 3},
-        {"past the right edge", 15, 15, 0, 0, 10, 10, true, 15, 15, 0, 0, 5, 5},
-        {"source start past the source", 0, 0, 10, 0, 5, 5, false},
-        {"zero width", 0, 0, 0, 0, 0, 5, false},
-        {"negative height", 0, 0, 0, 0, 5, -1, false},
-        {"dx INT_MIN", INT_MIN, 0, 0, 0, 10, 10, false},
-        {"dx INT_MAX", INT_MAX, 0, 0, 0, 10, 10, false},
-        {"dy INT_MIN", 0, INT_MIN, 0, 0, 10, 10, false},
-        {"sx INT_MIN", 0, 0, INT_MIN, 0, 10, 10, false},
-        {"sx INT_MIN, w INT_MAX", 0, 0, INT_MIN, 0, INT_MAX, 10, false},
-        {"sx INT_MAX", 0, 0, INT_MAX, 0, 10, 10, false},
-        {"sy INT_MAX, h INT_MAX", 0, 0, 0, INT_MAX, 10, INT_MAX, false},
-        {"w INT_MIN", 0, 0, 0, 0, INT_MIN, 10, false},
-        {"w and h INT_MAX draw the source", 2, 2, 0, 0, INT_MAX, INT_MAX, true, 2, 2, 0, 0, 10, 10},
-        {"sx -1, w INT_MIN", 5, 5, -1, 0, INT_MIN, 10, false},
+        {"inside", 3, 4, 1, 2, 5, 6, true, {3, 4, 1, 2, 5, 6}},
+        {"entirely left", -10, 0, 0, 0, 10, 10, false, {}},
+        {"one column in from the left", -9, 0, 0, 0, 10, 10, true, {0, 0, 9, 0, 1, 10}},
+        {"entirely above", 0, -10, 0, 0, 10, 10, false, {}},
+        {"entirely right", 20, 0, 0, 0, 10, 10, false, {}},
+        {"entirely below", 0, 20, 0, 0, 10, 10, false, {}},
+        {"negative sx shifts", 10, 0, -2, 0, 10, 10, true, {12, 0, 0, 0, 8, 10}},
+        {"negative sy shifts", 0, 5, 0, -3, 10, 10, true, {0, 8, 0, 0, 10, 7}},
+        {"wider than the source", 0, 0, 4, 0, 100, 3, true, {0, 0, 4, 0, 6, 3}},
+        {"past the right edge", 15, 15, 0, 0, 10, 10, true, {15, 15, 0, 0, 5, 5}},
+        {"source start past the source", 0, 0, 10, 0, 5, 5, false, {}},
+        {"zero width", 0, 0, 0, 0, 0, 5, false, {}},
+        {"negative height", 0, 0, 0, 0, 5, -1, false, {}},
+        {"dx INT_MIN", INT_MIN, 0, 0, 0, 10, 10, false, {}},
+        {"dx INT_MAX", INT_MAX, 0, 0, 0, 10, 10, false, {}},
+        {"dy INT_MIN", 0, INT_MIN, 0, 0, 10, 10, false, {}},
+        {"sx INT_MIN", 0, 0, INT_MIN, 0, 10, 10, false, {}},
+        {"sx INT_MIN, w INT_MAX", 0, 0, INT_MIN, 0, INT_MAX, 10, false, {}},
+        {"sx INT_MAX", 0, 0, INT_MAX, 0, 10, 10, false, {}},
+        {"sy INT_MAX, h INT_MAX", 0, 0, 0, INT_MAX, 10, INT_MAX, false, {}},
+        {"w INT_MIN", 0, 0, 0, 0, INT_MIN, 10, false, {}},
+        {"w and h INT_MAX: all", 2, 2, 0, 0, INT_MAX, INT_MAX, true, {2, 2, 0, 0, 10, 10}},
+        {"sx -1, w INT_MIN", 5, 5, -1, 0, INT_MIN, 10, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,19 +244,19 @@ TEST(Stamps, ClipStampNarrowsToSourceAndClipRectangle) {
         int dx = c.dx, dy = c.dy, sx = c.sx, sy = c.sy, w = c.w, h = c.h;
         ASSERT_EQ(src.ClipStamp(dst, dx, dy, sx, sy, w, h), c.kept);
         if (c.kept) {
-            EXPECT_EQ(dx, c.cdx);
-            EXPECT_EQ(dy, c.cdy);
-            EXPECT_EQ(sx, c.csx);
-            EXPECT_EQ(sy, c.csy);
-            EXPECT_EQ(w, c.cw);
-            EXPECT_EQ(h, c.ch);
+            EXPECT_EQ(dx, c.clipped.dx);
+            EXPECT_EQ(dy, c.clipped.dy);
+            EXPECT_EQ(sx, c.clipped.sx);
+            EXPECT_EQ(sy, c.clipped.sy);
+            EXPECT_EQ(w, c.clipped.w);
+            EXPECT_EQ(h, c.clipped.h);
         }
         // The stamp touches exactly the clipped rectangle.
         EXPECT_EQ(src.PlainStamp(dst, c.dx, c.dy, c.sx, c.sy, c.w, c.h), c.kept);
         for (int y = 0; y < 20; ++y) {
             for (int x = 0; x < 20; ++x) {
-                const bool inside =
-                    c.kept && x >= c.cdx && x < c.cdx + c.cw && y >= c.cdy && y < c.cdy + c.ch;
+                const bool inside = c.kept && x >= c.clipped.dx && x < c.clipped.dx + c.clipped.w &&
+                                    y >= c.clipped.dy && y < c.clipped.dy + c.clipped.h;
                 ASSERT_EQ(At(dst, x, y), inside ? 0x00FFFFFFu : 0u) << x << "," << y;
             }
         }

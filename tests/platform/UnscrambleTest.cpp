@@ -32,7 +32,9 @@ TEST(Unscramble, RestoresWhatTheWriterScrambled) {
         FillRandom(b, uint32_t(c.w * 1000 + c.h), true);
         const auto original = Pixels(b);
         kestu::pack::ScramblePicture(b, c.key);
-        if (c.w * c.h > 1) EXPECT_NE(Pixels(b), original);
+        if (c.w * c.h > 1) {
+            EXPECT_NE(Pixels(b), original);
+        }
         b.Unscramble(c.key);
         EXPECT_EQ(Pixels(b), original);
     }

@@ -85,13 +85,16 @@ TEST_F(ReferenceTest, TypedListsTargetAndSuccessors) {
         {std::make_unique<CDisorderLink>(), disorders, typeid(CDisorderLink)},
     };
     for (Row& row : rows) {
-        const char* name = typeid(*row.list).name();
+        const CRecord& list = *row.list;
+        const char* name = typeid(list).name();
         EXPECT_EQ(row.list->GetList(), row.target) << name;
         std::unique_ptr<CRecord> next(row.list->CreateNext(unused));
         ASSERT_NE(next, nullptr) << name;
-        EXPECT_EQ(typeid(*next), row.successor) << name;
+        const CRecord& successor = *next;
+        EXPECT_EQ(typeid(successor), row.successor) << name;
         std::unique_ptr<CRecord> clone(row.list->Clone());
-        EXPECT_EQ(typeid(*clone), typeid(*row.list)) << name;  // a clone keeps the class
+        const CRecord& copy = *clone;
+        EXPECT_EQ(typeid(copy), typeid(list)) << name;  // a clone keeps the class
     }
 }
 

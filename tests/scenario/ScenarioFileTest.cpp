@@ -309,8 +309,9 @@ TEST_F(ScenarioFileTest, ResolveTurnsEveryReferenceFieldIntoItsRecord) {
         EXPECT_EQ(row.got, row.want);
         if (row.field != std::string("weapon effect 6") &&
             row.field != std::string("missing class") &&
-            row.field != std::string("object next (id 0)"))
+            row.field != std::string("object next (id 0)")) {
             EXPECT_NE(row.got, nullptr);
+        }
     }
     EXPECT_STREQ(At<CItemData>(items, 7)->classes->ref.GetName(), "-");
     // Two classes, one of them no-sale: only the no-sale flag.

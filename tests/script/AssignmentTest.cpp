@@ -76,7 +76,9 @@ protected:
             const std::string label =
                 std::string(GetTypeName(c.left).text) + ", " + GetTypeName(c.right).text;
             EXPECT_EQ(node ? ClassOf(node) : "", c.expectedClass) << label;
-            if (node) EXPECT_EQ(node->type, c.left) << label;
+            if (node) {
+                EXPECT_EQ(node->type, c.left) << label;
+            }
             std::vector<std::string> codes;
             for (const CompileRecord& r : Records()) codes.push_back(r.code);
             EXPECT_EQ(codes, c.codes) << label;

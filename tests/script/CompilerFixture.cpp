@@ -78,7 +78,7 @@ std::string ToSExpression(CExpression* node) {
     }
     if (auto* u = dynamic_cast<CUntypedUnaryOperator*>(node)) {
         std::string op = u->GetOperatorName();
-        if (u->family == UnaryFamily::Cast) op += ":" + std::string(GetTypeName(u->type).text);
+        if (u->family == UnaryFamily::Cast) op.append(":").append(GetTypeName(u->type).text);
         return "(" + op + " " + ToSExpression(u->operand) + ")";
     }
     if (auto* t = dynamic_cast<CUntypedTrinomialOperator*>(node)) {
@@ -88,7 +88,7 @@ std::string ToSExpression(CExpression* node) {
     if (auto* c = dynamic_cast<CFunctionCall*>(node)) {
         std::string s = std::string("(call ") + c->name.text;
         for (CArgument* a = c->arguments; a != nullptr; a = a->next) {
-            s += " " + ToSExpression(a->expression);
+            s.append(" ").append(ToSExpression(a->expression));
         }
         return s + ")";
     }

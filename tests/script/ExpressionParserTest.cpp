@@ -266,15 +266,16 @@ TEST_F(ExpressionParserTest, NestingAndHeightLimits) {
         {"100k -", repeat("-", 100000) + "x", false},
         {"100k ++", repeat("++", 100000) + "x", false},
         {"100k casts", repeat("(int)", 100000) + "x", false},
-        {"100k-term + chain", "x" + repeat("+x", 100000), false},
-        {"100k postfix ++", "x" + repeat("++", 100000), false},
-        {"100k subscripts", "x" + repeat("[0]", 100000), false},
+        {"100k-term + chain", std::string("x").append(repeat("+x", 100000)), false},
+        {"100k postfix ++", std::string("x").append(repeat("++", 100000)), false},
+        {"100k subscripts", std::string("x").append(repeat("[0]", 100000)), false},
         {"100k right-assoc =", repeat("x=", 100000) + "x", false},
         {"100k ?:", repeat("c?x:", 100000) + "x", false},
         {"( below the limit", repeat("(", nesting - 1) + "x" + repeat(")", nesting - 1), true},
         {"- below the limit", repeat("-", nesting) + "x", true},
-        {"+ chain below the limit", "x" + repeat("+x", kMaxNodeHeight - 1), true},
-        {"100k call arguments", "f(x" + repeat(",x", 100000) + ")", true},
+        {"+ chain below the limit", std::string("x").append(repeat("+x", kMaxNodeHeight - 1)),
+         true},
+        {"100k call arguments", std::string("f(x").append(repeat(",x", 100000)) + ")", true},
     };
     for (const Case& c : cases) {
         log.bytes.clear();

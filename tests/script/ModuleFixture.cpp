@@ -107,7 +107,7 @@ std::string StatementSExpression(CStatement* s) {
     if (auto* b = dynamic_cast<CBlockStatement*>(s)) {
         std::string out = "(block";
         for (CStatementItem* i = b->firstItem; i != nullptr; i = i->next) {
-            out += " " + StatementSExpression(i->statement);
+            out.append(" ").append(StatementSExpression(i->statement));
         }
         return out + ")";
     }
@@ -117,7 +117,7 @@ std::string StatementSExpression(CStatement* s) {
     if (auto* i = dynamic_cast<CIfStatement*>(s)) {
         std::string out =
             "(if " + ToSExpression(i->condition) + " " + StatementSExpression(i->then);
-        if (i->otherwise != nullptr) out += " " + StatementSExpression(i->otherwise);
+        if (i->otherwise != nullptr) out.append(" ").append(StatementSExpression(i->otherwise));
         return out + ")";
     }
     if (auto* w = dynamic_cast<CSwitchStatement*>(s)) {

@@ -56,8 +56,9 @@ TEST_F(ParserLimitsTest, StatementNestingLimit) {
             std::string open;
             std::string close;
             for (int i = 0; i < depth; ++i) {
-                open += std::string(shape.open) == "l: " ? "l" + std::to_string(i) + ": "
-                                                         : std::string(shape.open);
+                open += std::string(shape.open) == "l: "
+                            ? std::string("l").append(std::to_string(i)).append(": ")
+                            : std::string(shape.open);
                 close = shape.close + close;
             }
             CompileText("int x;\nvoid f() { " + open + ";" + close + " }");

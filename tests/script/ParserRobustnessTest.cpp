@@ -58,7 +58,7 @@ TEST_F(ParserRobustnessTest, SeededMutationsParseAndTearDown) {
                     text.insert(at, 1, "{}();:,=*#\"/"[next() % 12]);
                     break;
             }
-            if (text.empty()) text = "x";
+            if (text.empty()) text.push_back('x');
         }
         Reset();
         CompileText(text);

@@ -273,7 +273,9 @@ TEST_F(RuntimeTest, CheckMessages) {
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.text);
         Build(c.text);
-        if (std::string(c.codes) != "") EXPECT_EQ(Codes(), c.codes);
+        if (std::string(c.codes) != "") {
+            EXPECT_EQ(Codes(), c.codes);
+        }
         Reset();
         g_module = module;
     }

@@ -206,7 +206,9 @@ protected:
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(file.Open("DATA\\Script.dat", false) && file.Unscramble(kKey));
         bytes.resize(file.GetSize());
-        if (!bytes.empty()) EXPECT_TRUE(file.Read(bytes.data(), uint32_t(bytes.size())));
+        if (!bytes.empty()) {
+            EXPECT_TRUE(file.Read(bytes.data(), uint32_t(bytes.size())));
+        }
         return bytes;
     }
     CScriptSource* SourceAt(CSourceTreeFolder* folder, int index) {

@@ -24,7 +24,7 @@ TEST_F(SystemFunctionsTest, ParametersAreNamedAndCounted) {
     int index = 0;
     for (CDeclaration* d = three->locals.head; d != nullptr; d = d->next, ++index) {
         auto* v = static_cast<CVariable*>(d);
-        char expected[8];
+        char expected[16];  // room for any int
         std::snprintf(expected, sizeof expected, "arg%02d", index);
         EXPECT_STREQ(v->name.text, expected);
         EXPECT_EQ(v->storageIndex, index);

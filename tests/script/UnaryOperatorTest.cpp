@@ -285,7 +285,9 @@ TEST_F(UnaryOperatorTest, CastTypingAndMessages) {
         const std::string label =
             std::string(GetTypeName(c.from).text) + " to " + GetTypeName(c.to).text;
         EXPECT_EQ(node ? ClassOf(node) : "", c.expectedClass) << label;
-        if (node) EXPECT_EQ(node->type, c.to) << label;
+        if (node) {
+            EXPECT_EQ(node->type, c.to) << label;
+        }
         EXPECT_EQ(MessageTexts(log),
                   c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << label;
@@ -407,7 +409,9 @@ TEST_F(UnaryOperatorTest, ImplicitConversions) {
             std::string(GetTypeName(c.operand->type).text) + " to " + GetTypeName(c.to).text;
         CExpression* node = CreateConversion(nullptr, c.operand, c.to);
         EXPECT_EQ(node ? ClassOf(node) : "", c.expectedClass) << label;
-        if (node) EXPECT_EQ(node->type, c.to) << label;
+        if (node) {
+            EXPECT_EQ(node->type, c.to) << label;
+        }
         EXPECT_EQ(MessageTexts(log), c.messages) << label;
     }
 }

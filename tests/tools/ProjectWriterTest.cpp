@@ -322,7 +322,9 @@ TEST(ProjectWriter, FieldReaderChecksTypesAndRanges) {
         }
         EXPECT_EQ(n, c.value);
         EXPECT_EQ(check.HasErrors(), !c.good);
-        if (!c.good) EXPECT_NE(Joined(check.Errors()).find(c.message), std::string::npos);
+        if (!c.good) {
+            EXPECT_NE(Joined(check.Errors()).find(c.message), std::string::npos);
+        }
     }
 
     Checker check;

@@ -118,7 +118,8 @@ TEST(ScriptsSection, TreeFromCodeKeepsOrderAndBytes) {
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(char(b));
     scripts.root.sources.push_back({"All.txt", all});
-    for (int i = 0; i < 500; ++i) scripts.root.sources.push_back({"S" + std::to_string(i), ""});
+    for (int i = 0; i < 500; ++i)
+        scripts.root.sources.push_back({std::string("S").append(std::to_string(i)), ""});
     std::vector<std::string> errors;
     ASSERT_TRUE(project.Write(temp.Path() / "game", errors)) << Joined(errors);
 

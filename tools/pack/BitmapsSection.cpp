@@ -112,9 +112,12 @@ void BitmapsSection::Parse(const Json& value, const JsonPath& path, Checker& che
                 good = false;
             }
         } else {
-            const bool sized =
-                fields.Int("width", entry.width, 1, kMaxBitmapSide, Need::Required) &
+            // Both are read, so that each bad one is reported.
+            const bool widthGood =
+                fields.Int("width", entry.width, 1, kMaxBitmapSide, Need::Required);
+            const bool heightGood =
                 fields.Int("height", entry.height, 1, kMaxBitmapSide, Need::Required);
+            const bool sized = widthGood && heightGood;
             int32_t fill = 0;
             if (fields.Has("fill") && !fields.Int("fill", fill, 0, kMaxColor)) good = false;
             if (!sized) {

@@ -45,7 +45,9 @@ TEST(BoxView, KeySequences) {
         std::optional<BoxAnswer> answer;
         for (size_t i = 0; i < c.keys.size(); ++i) {
             answer = view.HandleKey(c.keys[i]);
-            if (i + 1 < c.keys.size()) ASSERT_FALSE(answer.has_value()) << "key " << i;
+            if (i + 1 < c.keys.size()) {
+                ASSERT_FALSE(answer.has_value()) << "key " << i;
+            }
         }
         EXPECT_EQ(answer, c.answer) << "case " << (&c - cases);
     }

@@ -108,7 +108,9 @@ TEST(Font, FaceMap) {
     for (const Case& c : cases) {
         auto font = Make(c.face, 16);
         KESTU_REQUIRE(font->HasGlyphs(), "fonts-ipafont-gothic and fonts-ipafont-mincho");
-        if (c.file != nullptr) EXPECT_EQ(FileOf(*font), c.file) << c.face;
+        if (c.file != nullptr) {
+            EXPECT_EQ(FileOf(*font), c.file) << c.face;
+        }
         EXPECT_NE(font->GetGlyph(kA), nullptr) << c.face;
     }
 }
