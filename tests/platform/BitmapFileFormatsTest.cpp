@@ -122,26 +122,20 @@ void ExpectPartialAlpha(std::vector<uint8_t>& f) {
 }
 
 TEST_F(BitmapFileFormats, PlainLayoutsLoadAsImageMagickDecodesThem) {
+    // clang-format off
     const Written cases[] = {
         {"BMP3 24-bit", "-type TrueColor BMP3:", 40, 24, 0, {}},
-        {"BMP3 8-bit palette, uncompressed",
-         "-colors 200 -type Palette -compress None BMP3:",
-         40,
-         8,
-         0,
-         {}},
+        {"BMP3 8-bit palette, uncompressed", "-colors 200 -type Palette -compress None BMP3:",
+         40, 8, 0, {}},
         {"BMP4 32-bit with alpha",
-         "-type TrueColorAlpha -intent undefined -define bmp:format=bmp4 BMP:", 108, 32, 3,
-         ExpectPartialAlpha},
+         "-type TrueColorAlpha -intent undefined -define bmp:format=bmp4 BMP:",
+         108, 32, 3, ExpectPartialAlpha},
         {"BMP 32-bit with alpha", "-type TrueColorAlpha BMP:", 124, 32, 3, ExpectPartialAlpha},
         {"BMP 24-bit", "-type TrueColor BMP:", 124, 24, 0, {}},
-        {"BMP 8-bit palette, uncompressed",
-         "-colors 200 -type Palette -compress None BMP:",
-         124,
-         8,
-         0,
-         {}},
+        {"BMP 8-bit palette, uncompressed", "-colors 200 -type Palette -compress None BMP:",
+         124, 8, 0, {}},
     };
+    // clang-format on
     for (const Written& c : cases) {
         SCOPED_TRACE(c.what);
         Write(c);
@@ -162,13 +156,10 @@ TEST_F(BitmapFileFormats, CompressedAndUnreadableFilesAreRefused) {
         for (size_t i = Get32(f, 10); i < f.size(); ++i) past |= f[i] >= 16;
         EXPECT_TRUE(past) << "no pixel indexes past 16 colours";
     };
+    // clang-format off
     const Written cases[] = {
-        {"BMP3 8-bit palette, run lengths (the default)",
-         "-colors 200 -type Palette BMP3:",
-         40,
-         8,
-         1,
-         {}},
+        {"BMP3 8-bit palette, run lengths (the default)", "-colors 200 -type Palette BMP3:",
+         40, 8, 1, {}},
         {"BMP 8-bit palette, run lengths", "-colors 200 -type Palette BMP:", 124, 8, 1, {}},
         {"BMP3 4-bit palette", "-colors 16 -type Palette -depth 4 BMP3:", 40, 4, 0, {}},
         {"BMP3 1-bit", "-type Bilevel BMP3:", 40, 1, 0, {}},
@@ -176,6 +167,7 @@ TEST_F(BitmapFileFormats, CompressedAndUnreadableFilesAreRefused) {
         {"BMP3 8-bit, pixels past its 16 colours",
          "-colors 200 -type Palette -compress None BMP3:", 40, 8, 0, sixteenColors},
     };
+    // clang-format on
     for (const Written& c : cases) {
         SCOPED_TRACE(c.what);
         Write(c);
