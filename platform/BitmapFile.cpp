@@ -1,4 +1,5 @@
-// CBitmap and BMP files: the reader of 8, 24 and 32-bit pictures and the 24-bit writer.
+// CBitmap and BMP files: the reader of uncompressed 8, 24 and 32-bit pictures and the 24-bit
+// writer.
 #include "platform/BitmapFile.h"
 
 #include <cstdio>
@@ -11,9 +12,20 @@
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
+// The information header we write, and the shortest we read: the longer ones that painting tools
+// write (108 and 124 bytes) begin with the same fields, and their palette follows them.
 constexpr size_t kInfoHeaderSize = 40;
-constexpr size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;  // also where the palette starts
-constexpr size_t kPaletteEntrySize = 4;                             // blue, green, red, reserved
+constexpr size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+constexpr size_t kPaletteEntrySize = 4;  // blue, green, red, reserved
+constexpr size_t kMaxPaletteEntries = 256;
+
+// Compression field values: rows stored plain, or 32-bit pixels whose channel masks follow the
+// 40-byte header's fields (inside a longer header, after a 40-byte one). Any other value (run
+// lengths, an embedded JPEG or PNG) is a picture this reader cannot decode.
+constexpr uint32_t kNoCompression = 0;
+constexpr uint32_t kBitFields = 3;
+constexpr size_t kMasksAt = kHeadersSize;  // red, green, blue; the alpha mask is not read
+constexpr uint32_t kUsualMasks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
 // A file beyond the biggest picture we make (32-bit rows, palette, headers) with room to spare
 // for a distant pixel offset is no picture of ours; it is refused before it is read.
 constexpr long kMaxBitmapFileBytes = 512L << 20;
@@ -57,13 +69,32 @@ bool CBitmap::LoadFile(const char* path) {
     return ok && LoadFromMemory(image.data(), image.size());
 }
 
+namespace {
+
+// Bit fields that place blue, green and red in the bytes where a plain 32-bit row has them.
+bool HasUsualMasks(const uint8_t* image, size_t size) {
+    if (size < kMasksAt + sizeof kUsualMasks) return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (ReadU32(image + kMasksAt + 4 * i) != kUsualMasks[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 bool CBitmap::LoadFromMemory(const uint8_t* image, size_t size) {
     if (!image || size < kHeadersSize) return false;
     const uint64_t offset = ReadU32(image + 10);
+    const uint64_t infoSize = ReadU32(image + 14);
     const int32_t w = int32_t(ReadU32(image + 18));
     const int32_t h = int32_t(ReadU32(image + 22));  // negative: a top-down file, refused
     const int bits = ReadU16(image + 28);
+    const uint32_t compression = ReadU32(image + 30);
+    const uint32_t colorsUsed = ReadU32(image + 46);  // 8 bits: palette entries, 0 meaning all
+    if (infoSize < kInfoHeaderSize || infoSize > size - kFileHeaderSize) return false;
     if (bits != 8 && bits != 24 && bits != 32) return false;
+    if (compression != kNoCompression &&
+        !(compression == kBitFields && bits == 32 && HasUsualMasks(image, size)))
+        return false;
     if (w < 1 || h < 1 || w > kMaxBitmapSide || h > kMaxBitmapSide ||
         int64_t(w) * h > kMaxBitmapPixels)
         return false;
@@ -73,21 +104,26 @@ bool CBitmap::LoadFromMemory(const uint8_t* image, size_t size) {
         bits == 32 ? uint64_t(w) * 4 : (uint64_t(w) * (bits / 8) + 3) & ~uint64_t(3);
     if (offset > size || uint64_t(h) * rowSize > size - offset) return false;
     const uint8_t* rows = image + offset;
+    const size_t paletteAt = kFileHeaderSize + size_t(infoSize);
 
     if (bits == 8) {
-        int maxIndex = 0;
+        // An index past the palette the header announces, or past the file, has no colour.
+        const size_t colors =
+            colorsUsed == 0 || colorsUsed > kMaxPaletteEntries ? kMaxPaletteEntries : colorsUsed;
+        size_t maxIndex = 0;
         for (int32_t k = 0; k < h; ++k) {
             const uint8_t* row = rows + k * rowSize;
             for (int32_t x = 0; x < w; ++x)
                 if (row[x] > maxIndex) maxIndex = row[x];
         }
-        if (kHeadersSize + (size_t(maxIndex) + 1) * kPaletteEntrySize > size) return false;
+        if (maxIndex >= colors || (maxIndex + 1) * kPaletteEntrySize > size - paletteAt)
+            return false;
     }
 
     if (!Create(w, h)) return false;
     switch (bits) {
         case 8:
-            ReadRows8(rows, image + kHeadersSize, size_t(rowSize));
+            ReadRows8(rows, image + paletteAt, size_t(rowSize));
             break;
         case 24:
             ReadRows24(rows, size_t(rowSize));

@@ -17,11 +17,6 @@ using namespace bitmap_test;
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // A 2x2 picture to check that a failed operation left the bitmap as it was.
 void MakeWitness(CBitmap& b) {
     ASSERT_TRUE(b.Create(2, 2));
@@ -193,6 +188,11 @@ TEST(BitmapFile, DamagedFilesAreRefusedAndChangeNothing) {
         f[28] = uint8_t(n);
         return f;
     };
+    auto compressed = [&](int n, uint32_t compression) {
+        auto f = plain(n, 1, 1);  // 1x1: a 32-bit file ends before where masks would be
+        Put32(f, 30, compression);
+        return f;
+    };
     // An 8-bit picture whose highest index lies in a palette entry past the file's end.
     auto shortPalette = [] {
         auto f = MakeBmp(8, 2, 1, [](int x, int) { return uint32_t(x ? 200 : 0); });
@@ -234,6 +234,27 @@ TEST(BitmapFile, DamagedFilesAreRefusedAndChangeNothing) {
         {"rows cut short by one byte", cut(plain(24, 4, 4), 1)},
         {"32-bit rows cut short", cut(plain(32, 3, 3), 4)},
         {"8-bit palette entry past the end", shortPalette()},
+        {"information header of 12 bytes", withField32(14, 12)},
+        {"information header of 39 bytes", withField32(14, 39)},
+        {"information header past the end", withField32(14, uint32_t(plain(24, 4, 4).size()))},
+        {"information header size wraps 32 bits", withField32(14, 0xFFFFFFFFu)},
+        {"8-bit run lengths", compressed(8, 1)},
+        {"4-bit run lengths", compressed(8, 2)},
+        {"embedded JPEG", compressed(24, 4)},
+        {"embedded PNG", compressed(24, 5)},
+        {"bit fields on 24 bits", compressed(24, 3)},
+        {"bit fields with alpha mask", compressed(32, 6)},
+        {"bit fields whose masks lie past the end", compressed(32, 3)},
+        {"bit fields with red and blue swapped",
+         WithBitFields(plain(32, 2, 2), 40, {0x000000FF, 0x0000FF00, 0x00FF0000, 0})},
+        {"bit fields of fewer bits",
+         WithBitFields(plain(32, 2, 2), 124, {0x00FF0000, 0x0000FF00, 0x0000000F, 0})},
+        {"8-bit index at the colour count",
+         [] {
+             auto f = MakeBmp(8, 3, 1, [](int x, int) { return uint32_t(x ? 15 : 16); });
+             Put32(f, 46, 16);
+             return f;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,12 +274,53 @@ TEST(BitmapFile, DamagedFilesAreRefusedAndChangeNothing) {
 TEST(BitmapFile, ReaderTakesRowsRightAtTheEndAndIgnoresUnusedFields) {
     auto f = MakeBmp(24, 2, 2, [](int x, int y) { return uint32_t(x + 2 * y + 1); });
     f[0] = 'X';            // signature
-    Put32(f, 14, 12);      // information header size
-    Put32(f, 30, 3);       // compression
+    Put32(f, 34, 12345);   // image size
+    Put32(f, 46, 3);       // palette size: no palette in a 24-bit file
     f.resize(54 + 2 * 8);  // exactly the rows: nothing to spare
     CBitmap b;
     ASSERT_TRUE(b.LoadFromMemory(f.data(), f.size()));
     EXPECT_EQ(At(b, 1, 1), 4u);
+}
+
+TEST(BitmapFile, LongerHeadersAndPlainBitFieldsReadAsThePlainLayout) {
+    // One 5x3 picture of 15 colours stored in each layout; 32-bit files carry junk in the
+    // fourth byte, as an alpha channel would.
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | (i * 0x00130B05u + 0x00402010u);
+    auto index = [](int x, int y) { return uint32_t(x + 5 * y); };
+    auto color = [&](int x, int y) { return palette[index(x, y)]; };
+    const auto p8 = MakeBmp(8, 5, 3, index, palette);
+    const auto p24 = MakeBmp(24, 5, 3, color);
+    const auto p32 = MakeBmp(32, 5, 3, color);
+    auto usedColors = [&](uint32_t n) {
+        auto f = p8;
+        Put32(f, 46, n);
+        return f;
+    };
+    const uint32_t usual[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    const uint32_t noAlpha[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"8 bits, 108-byte header", WithInfoHeader(p8, 108)},
+        {"8 bits, 124-byte header", WithInfoHeader(p8, 124)},
+        {"8 bits, 15 colours used, all indexed", usedColors(15)},
+        {"8 bits, more than 256 colours claimed", usedColors(1000)},
+        {"24 bits, 124-byte header", WithInfoHeader(p24, 124)},
+        {"32 bits, 108-byte header", WithInfoHeader(p32, 108)},
+        {"32-bit bit fields after a 40-byte header", WithBitFields(p32, 40, usual)},
+        {"32-bit bit fields in a 108-byte header", WithBitFields(p32, 108, usual)},
+        {"32-bit bit fields in a 124-byte header, no alpha", WithBitFields(p32, 124, noAlpha)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBitmap b;
+        ASSERT_TRUE(b.LoadFromMemory(c.file.data(), c.file.size()));
+        ASSERT_TRUE(b.HasSize(5, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) EXPECT_EQ(At(b, x, y), color(x, y) & 0x00FFFFFF);
+    }
 }
 
 TEST(BitmapFile, SaveFailuresLeaveTheOldFile) {

@@ -1,8 +1,13 @@
-// Test helpers for bitmaps: seeded pictures, pixel access and BMP images of any bit count.
+// Test helpers for bitmaps: seeded pictures, pixel access, BMP images of any bit count and
+// header length, files read whole.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -40,6 +45,10 @@ inline std::vector<uint32_t> Pixels(const CBitmap& b) {
 inline void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
 }
+inline uint32_t Get32(const std::vector<uint8_t>& f, size_t at) {
+    return uint32_t(f[at]) | uint32_t(f[at + 1]) << 8 | uint32_t(f[at + 2]) << 16 |
+           uint32_t(f[at + 3]) << 24;
+}
 
 // A BMP image with a 54-byte header, the palette for 8 bits, then bottom-up rows padded to
 // four bytes. `value(x, y)` gives the stored value of a pixel: the palette index for 8 bits,
@@ -69,6 +78,33 @@ std::vector<uint8_t> MakeBmp(int bits, int w, int h, Value value,
         }
     }
     return f;
+}
+
+// MakeBmp's file with a longer information header (108 or 124 bytes, zero past the 40 bytes it
+// fills); the palette and rows move along behind it.
+inline std::vector<uint8_t> WithInfoHeader(std::vector<uint8_t> f, uint32_t infoSize) {
+    const uint32_t extra = infoSize - 40;
+    f.insert(f.begin() + 54, extra, 0);
+    Put32(f, 2, uint32_t(f.size()));
+    Put32(f, 10, Get32(f, 10) + extra);
+    Put32(f, 14, infoSize);
+    return f;
+}
+
+// MakeBmp's 32-bit file as a bit-field file with these red, green, blue and alpha masks: inside
+// a longer header, or after a 40-byte one (which holds no alpha mask).
+inline std::vector<uint8_t> WithBitFields(std::vector<uint8_t> f, uint32_t infoSize,
+                                          const uint32_t (&masks)[4]) {
+    f = WithInfoHeader(std::move(f), infoSize == 40 ? 52 : infoSize);
+    Put32(f, 14, infoSize);
+    Put32(f, 30, 3);
+    for (int i = 0; i < (infoSize == 40 ? 3 : 4); ++i) Put32(f, 54 + 4 * size_t(i), masks[i]);
+    return f;
+}
+
+inline std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace bitmap_test
