@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/DataFile.h"
+#include "platform/ShiftJis.h"
 #include "platform/host/TextCodec.h"
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptFolder.h"
@@ -36,12 +37,93 @@ bool ReadName(Fields& fields, std::string& out, Checker& check) {
     return true;
 }
 
+// How a source "file" is taken. Inline "text" is JSON, so always UTF-8.
+enum class Encoding {
+    Utf8,   // converted to CP932, refused when CP932 cannot hold a character
+    Cp932,  // stored byte for byte once it is found well-formed
+};
+
+// The "encoding" field, which must be there: null (fault recorded) for a name the writer does
+// not know.
+std::optional<Encoding> ReadEncoding(Fields& fields, Checker& check) {
+    std::string name;
+    if (!fields.Utf8("encoding", name)) return std::nullopt;
+    if (name == "utf-8") return Encoding::Utf8;
+    if (name == "cp932") return Encoding::Cp932;
+    check.Error(fields.At("encoding"),
+                "names no encoding the writer knows: \"" + name + "\" (\"utf-8\" or \"cp932\")");
+    return std::nullopt;
+}
+
+// The bytes a trail byte may take: 0x40-0x7E and 0x80-0xFC.
+constexpr bool IsTrailByte(unsigned char c) {
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// The bytes that are a character by themselves: ASCII 0x00-0x7F and the half-width katakana
+// 0xA1-0xDF. 0x80, 0xA0 and 0xFD-0xFF are no character, alone or as a lead byte.
+constexpr bool IsSingleByte(unsigned char c) {
+    return c <= 0x7F || (c >= 0xA1 && c <= 0xDF);
+}
+
+std::string HexByte(unsigned char c) {
+    const char digits[] = "0123456789ABCDEF";
+    return {'0', 'x', digits[c >> 4], digits[c & 0xF]};
+}
+
+// Where `bytes` break the form of CP932, as a message; empty when every character is a single
+// byte or a lead byte followed by a trail byte. Lines are counted by LF (0x0A) bytes; lines and
+// columns both count from 1, and a column counts bytes, not characters. A broken pair is placed
+// at its lead byte.
+std::string Cp932Fault(std::string_view bytes) {
+    size_t line = 1;
+    size_t lineStart = 0;  // the offset of the line's first byte
+    for (size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        std::string fault;
+        if (IsSingleByte(c)) {
+            if (c == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+            ++i;
+            continue;
+        }
+        if (!IsLeadByte(c)) {
+            fault = "the byte " + HexByte(c) + " is neither a character nor a lead byte";
+        } else if (i + 1 == bytes.size()) {
+            fault = "the lead byte " + HexByte(c) + " ends the file without its trail byte";
+        } else if (const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+                   !IsTrailByte(trail)) {
+            fault = "the lead byte " + HexByte(c) + " is followed by " + HexByte(trail) +
+                    ", which is no trail byte";
+        } else {
+            i += 2;
+            continue;
+        }
+        return "line " + std::to_string(line) + ", column " + std::to_string(i - lineStart + 1) +
+               " (both from 1; the column counts bytes): " + fault;
+    }
+    return {};
+}
+
+// `encoding` is the section's default for a "file": null when the section's own field was
+// faulty (already reported), so the file's text is not judged by a guess.
 void ParseSource(const Json& value, const JsonPath& at, Checker& check,
-                 std::vector<ScriptsSection::Source>& into) {
+                 std::optional<Encoding> encoding, std::vector<ScriptsSection::Source>& into) {
     Fields fields(value, at, check);
     if (!fields.IsObject()) return;
     ScriptsSection::Source source;
     bool good = ReadName(fields, source.name, check);
+    if (fields.Has("encoding")) {
+        encoding = ReadEncoding(fields, check);
+        if (!encoding) good = false;
+        if (encoding == Encoding::Cp932 && fields.Has("text")) {
+            check.Error(fields.At("encoding"),
+                        "\"cp932\" is for a \"file\": an inline \"text\" is JSON, so UTF-8");
+            good = false;
+        }
+    }
     const int payloads = int(fields.Has("text")) + int(fields.Has("file"));
     if (payloads != 1) {
         check.Error(at, payloads == 0 ? "needs its text: \"text\" or \"file\""
@@ -61,9 +143,16 @@ void ParseSource(const Json& value, const JsonPath& at, Checker& check,
             check.Error(fields.At("file"), fault);
             return;
         }
-        if (!Utf8ToCp932(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                source.text)) {
+        if (!encoding) return;
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (*encoding == Encoding::Cp932) {
+            if (const std::string broken = Cp932Fault(text); !broken.empty()) {
+                check.Error(fields.At("file"),
+                            "is not well-formed Shift-JIS (CP932): " + name + ", " + broken);
+                return;
+            }
+            source.text = text;
+        } else if (!Utf8ToCp932(text, source.text)) {
             check.Error(fields.At("file"),
                         "is not UTF-8 text that Shift-JIS (CP932) can hold: " + name);
             return;
@@ -77,13 +166,15 @@ void ParseSource(const Json& value, const JsonPath& at, Checker& check,
 }
 
 // One folder's fields into `folder`. `depth` is the folder's depth below the root; the nesting
-// is bounded by kMaxScriptFolderDepth, so the recursion is too.
+// is bounded by kMaxScriptFolderDepth, so the recursion is too. `encoding` is the default of the
+// sources' files, which only the root (the section) may set.
 void ParseFolder(const Json& value, const JsonPath& at, Checker& check,
-                 ScriptsSection::Folder& folder, int depth) {
+                 ScriptsSection::Folder& folder, int depth, std::optional<Encoding> encoding) {
     Fields fields(value, at, check);
     if (!fields.IsObject()) return;
     if (depth == 0) {
         if (fields.Has("name")) ReadName(fields, folder.name, check);
+        if (fields.Has("encoding")) encoding = ReadEncoding(fields, check);
     } else {
         ReadName(fields, folder.name, check);
     }
@@ -97,7 +188,7 @@ void ParseFolder(const Json& value, const JsonPath& at, Checker& check,
             } else {
                 for (size_t i = 0; i < folders->size(); ++i) {
                     ScriptsSection::Folder sub;
-                    ParseFolder((*folders)[i], path.Index(i), check, sub, depth + 1);
+                    ParseFolder((*folders)[i], path.Index(i), check, sub, depth + 1, encoding);
                     folder.folders.push_back(std::move(sub));
                 }
             }
@@ -107,7 +198,7 @@ void ParseFolder(const Json& value, const JsonPath& at, Checker& check,
         const JsonPath path = fields.At("sources");
         if (IsArray(*sources, path, check)) {
             for (size_t i = 0; i < sources->size(); ++i)
-                ParseSource((*sources)[i], path.Index(i), check, folder.sources);
+                ParseSource((*sources)[i], path.Index(i), check, encoding, folder.sources);
         }
     }
 }
@@ -147,7 +238,7 @@ std::string BuildFolder(const ScriptsSection::Folder& from, CScriptFolder& into,
 
 void ScriptsSection::Parse(const Json& value, const JsonPath& path, Checker& check) {
     check.ClaimFile(kPath, path);
-    ParseFolder(value, path, check, root, 0);
+    ParseFolder(value, path, check, root, 0, Encoding::Utf8);
 }
 
 void ScriptsSection::Write(Output& out) const {
