@@ -77,7 +77,10 @@ protected:
     }
 
     std::string Path(const std::string& name) const {
-        return "'" + (folder_.Path() / name).string() + "'";
+        std::string quoted = "'";
+        quoted += (folder_.Path() / name).string();
+        quoted += '\'';
+        return quoted;
     }
     static int Convert(const std::string& arguments) {
         return std::system(("convert " + arguments + " >/dev/null 2>&1").c_str());

@@ -43,7 +43,7 @@ inline std::vector<uint32_t> Pixels(const CBitmap& b) {
 }
 
 inline void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) f.at(at + i) = uint8_t(v >> (8 * i));
 }
 inline uint32_t Get32(const std::vector<uint8_t>& f, size_t at) {
     return uint32_t(f[at]) | uint32_t(f[at + 1]) << 8 | uint32_t(f[at + 2]) << 16 |
