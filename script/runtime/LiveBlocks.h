@@ -15,19 +15,20 @@ struct LiveBlock {
 };
 
 // Open addressing with linear probing, so that making a block costs no host allocation of its
-// own. Key 0 marks a free slot: no block starts at 0, and every probe asks whether a slot is
-// free before it compares keys, so a free slot never answers for any key, 0 included. Erasing
-// shifts the probe sequence back, so no slot is ever left as a tombstone.
+// own. Key 0 marks a free slot; no block starts at 0, so a search for 0 is answered "no block"
+// before it probes, and any other key never equals a free slot's, so a free slot never answers
+// a search. Erasing shifts the probe sequence back, so no slot is ever left as a tombstone.
 class CLiveBlocks {
 public:
     static constexpr uint32_t kFree = 0;
 
     const LiveBlock* Find(uint32_t user) const {
-        if (m_count == 0) return nullptr;
+        // One test per search rather than per probe keeps the probe loop as short as it was.
+        if (user == kFree || m_count == 0) return nullptr;
         for (size_t i = Home(user);; i = (i + 1) & Mask()) {
             const Slot& slot = m_slots[i];
-            if (slot.user == kFree) return nullptr;
             if (slot.user == user) return &slot.block;
+            if (slot.user == kFree) return nullptr;
         }
     }
 
@@ -43,11 +44,11 @@ public:
 
     // Answers false, changing nothing, when `user` is not present.
     bool Erase(uint32_t user) {
-        if (m_count == 0) return false;
+        if (user == kFree || m_count == 0) return false;
         size_t hole = Home(user);
-        for (;; hole = (hole + 1) & Mask()) {
+        while (m_slots[hole].user != user) {
             if (m_slots[hole].user == kFree) return false;
-            if (m_slots[hole].user == user) break;
+            hole = (hole + 1) & Mask();
         }
         for (size_t j = (hole + 1) & Mask(); m_slots[j].user != kFree; j = (j + 1) & Mask()) {
             // The entry at j may fill the hole when the hole lies on its probe path.
