@@ -22,9 +22,12 @@ class CLiveBlocks {
 public:
     static constexpr uint32_t kFree = 0;
 
+    // The table has slots from the start, so that a search needs no test of its own for an
+    // empty table: one test of the key per search keeps the probe loop as short as it can be.
+    CLiveBlocks() { Grow(); }
+
     const LiveBlock* Find(uint32_t user) const {
-        // One test per search rather than per probe keeps the probe loop as short as it was.
-        if (user == kFree || m_count == 0) return nullptr;
+        if (user == kFree) return nullptr;
         for (size_t i = Home(user);; i = (i + 1) & Mask()) {
             const Slot& slot = m_slots[i];
             if (slot.user == user) return &slot.block;
@@ -44,7 +47,7 @@ public:
 
     // Answers false, changing nothing, when `user` is not present.
     bool Erase(uint32_t user) {
-        if (user == kFree || m_count == 0) return false;
+        if (user == kFree) return false;
         size_t hole = Home(user);
         while (m_slots[hole].user != user) {
             if (m_slots[hole].user == kFree) return false;
@@ -66,8 +69,7 @@ public:
     size_t Count() const { return m_count; }
     // How many more blocks fit before the table grows.
     size_t Room() const { return m_slots.size() * 3 / 4 - m_count; }
-    // The slot at which the probe for `user` starts, for a table that has slots (tests use
-    // it to make keys that collide).
+    // The slot at which the probe for `user` starts (tests use it to make keys that collide).
     size_t Home(uint32_t user) const {
         // User addresses are whole granules; a multiplicative hash spreads them over the table.
         return size_t((uint64_t(user / CScriptMemory::kGranule) * 0x9E3779B97F4A7C15ull) >>

@@ -64,7 +64,7 @@ std::vector<uint32_t> KeysHomedAt(const CLiveBlocks& table, size_t home, size_t 
 // findable, and nothing erased or never made is ever found.
 TEST(LiveBlocksTest, CollidingKeysAtTheFirstAndLastSlotsSurviveErasureInAnyOrder) {
     CLiveBlocks table;
-    // The table takes its first size with its first key; collisions are computed for it.
+    // Collisions are computed for the table's first size, which it keeps through this test.
     const uint32_t anchor = 0x20000000;
     table.Insert(anchor, BlockFor(anchor));
     const size_t last = [&] {
