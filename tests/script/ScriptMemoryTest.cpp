@@ -107,7 +107,9 @@ TEST_F(ScriptMemoryTest, EveryBoundaryOfTheMapClassifiesLikeTheMap) {
                     EXPECT_EQ(g_scriptMemory.SoftFaultCount(), softBefore);
                 } else {
                     EXPECT_EQ(g_scriptMemory.SoftFaultCount(), softBefore + 1);
-                    if (access == ScriptAccess::Read) EXPECT_EQ(value, 0u);
+                    if (access == ScriptAccess::Read) {
+                        EXPECT_EQ(value, 0u);
+                    }
                 }
             }
         }
@@ -192,7 +194,9 @@ TEST_F(ScriptMemoryTest, SeededRegionFuzzMatchesTheMapAndKeepsForeignBytes) {
             if (access == ScriptAccess::Write && fine) {
                 for (uint32_t k = 0; k < size; ++k) model[a + k] = 0x5A;
             }
-            if (access == ScriptAccess::Read && !fine) ASSERT_EQ(value, 0u);
+            if (access == ScriptAccess::Read && !fine) {
+                ASSERT_EQ(value, 0u);
+            }
         }
     }
     for (uint32_t a = M::kArenaBegin; a < committedEnd; ++a) {
