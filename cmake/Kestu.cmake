@@ -54,7 +54,8 @@ endfunction()
 # kestu_add_fuzz(NAME n SOURCES s... LIBS l... [SEEDS seed-writer-sources...])
 # A libFuzzer target run for KESTU_FUZZ_SECONDS under ctest (label fuzz). When SEEDS are
 # given they build a program that writes the seed corpus into the folder it is given; it
-# runs as a ctest fixture before the target.
+# runs as a ctest fixture before the target. Every file in fuzz/regressions/<n>/ (inputs
+# that once crashed the target) is run once by a test of its own, fuzz.<n>.regressions.
 function(kestu_add_fuzz)
   cmake_parse_arguments(K "" "NAME" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(NOT KESTU_FUZZ OR NOT K_SOURCES)
@@ -78,6 +79,18 @@ function(kestu_add_fuzz)
   set_tests_properties(fuzz.${K_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
   if(K_SEEDS)
     set_tests_properties(fuzz.${K_NAME} PROPERTIES FIXTURES_REQUIRED seeds_${K_NAME})
+  endif()
+  # The folder is globbed again at every build, so a file added to it is replayed with no
+  # list to edit. Given files rather than folders, libFuzzer runs each once and does not fuzz.
+  file(GLOB regressions LIST_DIRECTORIES false CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/fuzz/regressions/${K_NAME}/*)
+  if(regressions)
+    set(artifacts ${CMAKE_BINARY_DIR}/fuzz-artifacts/${K_NAME})
+    file(MAKE_DIRECTORY ${artifacts})
+    add_test(NAME fuzz.${K_NAME}.regressions
+      COMMAND $<TARGET_FILE:fuzz_${K_NAME}> -rss_limit_mb=2048 -timeout=10
+              -artifact_prefix=${artifacts}/ ${regressions})
+    set_tests_properties(fuzz.${K_NAME}.regressions PROPERTIES LABELS fuzz TIMEOUT 300)
   endif()
 endfunction()
 

@@ -4,11 +4,15 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <unordered_set>
 #include <vector>
+
+#include "script/runtime/LiveBlocks.h"
 
 constinit CScriptMemory g_scriptMemory;
 
@@ -50,77 +54,17 @@ const char* AccessName(ScriptAccess access) {
     return access == ScriptAccess::Read ? "read" : "write";
 }
 
+// A shadow range whose end lies below its begin can only come from a fault of the engine;
+// writing it would reach far past the shadow, so the process stops instead.
+[[noreturn, gnu::cold]] void StopOnBackwardRange(uint32_t begin, uint64_t end) {
+    std::fprintf(stderr,
+                 "script memory: internal fault: shadow range [%08X, %08llX) ends before it "
+                 "begins\n",
+                 begin, static_cast<unsigned long long>(end));
+    std::abort();
+}
+
 }  // namespace
-
-struct LiveBlock {
-    uint32_t total;  // header + user area
-    uint32_t size;   // requested bytes
-    BlockTag tag;
-};
-
-// The live blocks by user address: open addressing with linear probing, so that making a
-// block costs no host allocation of its own. A user address is never 0, which marks a free
-// slot; erasing shifts the probe sequence back, so no slot is ever left as a tombstone.
-class CLiveBlocks {
-public:
-    const LiveBlock* Find(uint32_t user) const {
-        if (m_count == 0) return nullptr;
-        for (size_t i = Home(user);; i = (i + 1) & Mask()) {
-            if (m_slots[i].user == user) return &m_slots[i].block;
-            if (m_slots[i].user == 0) return nullptr;
-        }
-    }
-
-    // `user` must not be present.
-    void Insert(uint32_t user, const LiveBlock& block) {
-        if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
-        size_t i = Home(user);
-        while (m_slots[i].user != 0) i = (i + 1) & Mask();
-        m_slots[i] = Slot{user, block};
-        ++m_count;
-    }
-
-    // `user` must be present.
-    void Erase(uint32_t user) {
-        size_t hole = Home(user);
-        while (m_slots[hole].user != user) hole = (hole + 1) & Mask();
-        for (size_t j = (hole + 1) & Mask(); m_slots[j].user != 0; j = (j + 1) & Mask()) {
-            // The entry at j may fill the hole when the hole lies on its probe path.
-            const size_t home = Home(m_slots[j].user);
-            if (((j - home) & Mask()) >= ((j - hole) & Mask())) {
-                m_slots[hole] = m_slots[j];
-                hole = j;
-            }
-        }
-        m_slots[hole].user = 0;
-        --m_count;
-    }
-
-private:
-    struct Slot {
-        uint32_t user = 0;
-        LiveBlock block{};
-    };
-    std::vector<Slot> m_slots;
-    size_t m_count = 0;
-    int m_bits = 0;
-
-    size_t Mask() const { return m_slots.size() - 1; }
-    // User addresses are whole granules; a multiplicative hash spreads them over the table.
-    size_t Home(uint32_t user) const {
-        return size_t((uint64_t(user / kGranuleSize) * 0x9E3779B97F4A7C15ull) >> (64 - m_bits));
-    }
-    void Grow() {
-        std::vector<Slot> old = std::move(m_slots);
-        m_bits = old.empty() ? 10 : m_bits + 1;
-        m_slots.assign(size_t(1) << m_bits, Slot{});
-        m_count = 0;
-        for (const Slot& slot : old) {
-            if (slot.user != 0) Insert(slot.user, slot.block);
-        }
-    }
-    static constexpr uint32_t kGranuleSize = CScriptMemory::kGranule;
-};
 
 struct CScriptMemory::Books {
     CLiveBlocks live;
@@ -180,10 +124,18 @@ bool CScriptMemory::CommitTo(uint64_t end) {
 }
 
 void CScriptMemory::Poison(uint32_t begin, uint32_t end, uint8_t kind) {
+    if (end < begin) [[unlikely]]
+        StopOnBackwardRange(begin, end);
+    assert(begin >= kArenaBegin && end <= m_committedEnd);
     std::memset(m_shadow + begin / kGranule, kind, (end - begin) / kGranule);
 }
 
 void CScriptMemory::Unpoison(uint32_t begin, uint32_t size) {
+    // An end past 2^32 is a 32-bit end below the begin.
+    const uint64_t end = uint64_t(begin) + size;
+    if (end > UINT32_MAX) [[unlikely]]
+        StopOnBackwardRange(begin, end);
+    assert(begin >= kArenaBegin && end <= m_committedEnd);
     std::memset(m_shadow + begin / kGranule, 0, size / kGranule);
     if (size % kGranule) m_shadow[(begin + size) / kGranule] = uint8_t(size % kGranule);
 }

@@ -296,6 +296,75 @@ TEST_F(ScriptMemoryTest, FreeTakesOnlyTheStartOfALiveBlockWithItsTag) {
     EXPECT_TRUE(g_scriptMemory.Free(a, BlockTag::TEXT));
 }
 
+// Free, IsBlockStart and BlockSize answer "no block" for 0, for addresses that never started
+// a block and for freed ones, whatever the table of live blocks holds, and take nothing from
+// the live blocks. The third state is the one a fuzz input found, where freeing 0 wrote the
+// shadow over a wrapped range.
+TEST_F(ScriptMemoryTest, ZeroAndAddressesOfNoBlockAnswerNoBlockInEveryState) {
+    constexpr BlockTag kTags[] = {BlockTag::STATIC,    BlockTag::FRAME,  BlockTag::RESULT,
+                                  BlockTag::TEXT,      BlockTag::MALLOC, BlockTag::ARRAY_TABLE,
+                                  BlockTag::ARRAY_DATA};
+    // The null region, odd and interior values, the handle range, the top of the space.
+    constexpr uint32_t kNoBlock[] = {0,       8,          0xFFF8,     0xFFFF,     M::kArenaBegin,
+                                     0x10008, 0x70000000, 0x7FFFFFF8, 0xFFFFFFF8, 0xFFFFFFFF};
+    struct Block {
+        ScriptAddr address;
+        uint32_t size;
+        BlockTag tag;
+    };
+    std::vector<Block> live;
+    std::vector<uint32_t> gone;
+    auto make = [&](uint32_t size, BlockTag tag) {
+        live.push_back({g_scriptMemory.Allocate(size, tag), size, tag});
+    };
+    auto drop = [&](size_t k) {
+        ASSERT_TRUE(g_scriptMemory.Free(live[k].address, live[k].tag));
+        gone.push_back(Off(live[k].address));
+        live.erase(live.begin() + ptrdiff_t(k));
+    };
+    auto check = [&](const char* state) {
+        SCOPED_TRACE(state);
+        std::vector<uint32_t> probes(std::begin(kNoBlock), std::end(kNoBlock));
+        probes.push_back(g_scriptMemory.Top());
+        probes.push_back(g_scriptMemory.CommittedEnd());
+        probes.insert(probes.end(), gone.begin(), gone.end());
+        for (const Block& b : live) {
+            probes.push_back(Off(b.address) - M::kBlockHeader);
+            probes.push_back(Off(b.address) + 8);
+        }
+        for (const uint32_t p : probes) {
+            EXPECT_EQ(g_scriptMemory.BlockSize(Addr(p)), -1) << std::hex << p;
+            for (const BlockTag tag : kTags) {
+                EXPECT_FALSE(g_scriptMemory.IsBlockStart(Addr(p), tag)) << std::hex << p;
+                EXPECT_FALSE(g_scriptMemory.Free(Addr(p), tag)) << std::hex << p;
+            }
+        }
+        for (const Block& b : live) {
+            EXPECT_EQ(g_scriptMemory.BlockSize(b.address), int64_t(b.size)) << Off(b.address);
+            EXPECT_TRUE(g_scriptMemory.IsBlockStart(b.address, b.tag)) << Off(b.address);
+        }
+    };
+
+    check("fresh");
+    make(64, BlockTag::MALLOC);
+    check("one block");
+    drop(0);
+    make(14080, BlockTag::MALLOC);
+    make(5, BlockTag::TEXT);
+    make(30967, BlockTag::MALLOC);
+    drop(2);
+    drop(0);
+    check("freed down to a text block");
+    std::mt19937 random(5);
+    for (int i = 0; i < 3000; ++i) {
+        make(uint32_t(random() % 300), kTags[random() % std::size(kTags)]);
+        if (random() % 4 == 0) drop(random() % live.size());
+    }
+    check("thousands of blocks");
+    while (!live.empty()) drop(live.size() - 1);
+    check("all freed");
+}
+
 TEST_F(ScriptMemoryTest, OneRequestSequenceGivesTheSameAddressesTwice) {
     auto run = [] {
         std::mt19937 random(7);
@@ -398,6 +467,24 @@ TEST_F(ScriptMemoryTest, RangeChecksCoverEveryByte) {
     EXPECT_EQ(g_scriptMemory.Load<uint8_t>(a), 0);
     g_scriptMemory.WriteBytes(a, data.data(), 100);
     EXPECT_EQ(g_scriptMemory.Load<uint8_t>(Addr(Off(a) + 99)), 7);
+}
+
+// Shadow ranges come only from the engine. One that ends before it begins stops the process
+// with a message in every build; one outside the committed arena is caught in debug builds.
+TEST(ScriptMemoryDeathTest, ShadowRangesOutsideTheArenaStopTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    g_scriptMemory.Reset();
+    g_scriptMemory.Allocate(64, BlockTag::MALLOC);
+    EXPECT_DEATH(g_scriptMemory.MarkPoisoned(ScriptAddr{0xFFFFFFF8}, 16),
+                 "shadow range \\[FFFFFFF8, 00000008\\) ends before it begins");
+    EXPECT_DEATH(g_scriptMemory.MarkAddressable(ScriptAddr{0xFFFFFFF8}, 16),
+                 "shadow range \\[FFFFFFF8, 100000008\\) ends before it begins");
+#ifndef NDEBUG
+    const ScriptAddr end{g_scriptMemory.CommittedEnd()};
+    EXPECT_DEATH(g_scriptMemory.MarkPoisoned(end, 8), "m_committedEnd");
+    EXPECT_DEATH(g_scriptMemory.MarkAddressable(ScriptAddr{0x8000}, 8), "kArenaBegin");
+#endif
+    g_scriptMemory.Reset();
 }
 
 }  // namespace
