@@ -35,6 +35,18 @@ const FaultCase kCases[] = {
      "        s += s;\n"
      "}\n",
      7, kOutOfMemory},
+    // A counter loop's own parts cannot fault: its body stays the statement for all turns.
+    {"GrowByAdditionInACounterLoopBodyRunInPlace",
+     "void Case()\n"
+     "{\n"
+     "    string s;\n"
+     "    int i;\n"
+     "    s = \"0123456789abcdef\";\n"
+     "    while (malloc(16777216)) {}\n"
+     "    for (i = 0; i < 100; i++)\n"
+     "        s = s + s;\n"
+     "}\n",
+     8, kOutOfMemory},
     {"GrowByAdditionAtAGotoTarget",
      "void Case()\n"
      "{\n"
