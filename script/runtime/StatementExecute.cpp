@@ -105,9 +105,10 @@ CExpressionStatement* BodyInPlace(CLoopStatement* loop) {
 // Runs the turns of a loop's body in place while `holds()`, calling `step()` after each.
 // The frame's statement is the body while the body runs and the loop while its own parts
 // do, as if the executor ran each turn; a loop whose parts cannot fault keeps the body as
-// the statement throughout.
+// the statement throughout. Kept out of line: the registers its loop holds would otherwise
+// be saved and restored by every run of the loop statement, in place or not.
 template <class Holds, class Step>
-[[gnu::always_inline]] inline void RunTurnsInPlace(CLoopStatement* loop, Holds holds, Step step) {
+[[gnu::noinline]] void RunTurnsInPlace(CLoopStatement* loop, Holds holds, Step step) {
     CExpressionStatement* const body = loop->bodyInPlace;
     CExpression* const work = body->expression;
     CCallFrame* const frame = g_currentFrame;
