@@ -19,7 +19,6 @@
 #include "script/runtime/CallFrame.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptFault.h"
-#include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptSource.h"
 
 CString g_nextMapName;
@@ -30,23 +29,9 @@ namespace {
 
 constexpr int kTitleFrameRate = 30;
 
-// The fault's message placed in the script that ran: the innermost frame of a script function
-// (a built-in's own frame has no source), at the line of the faulting node when one is known
-// (a built-in's store through an out-pointer has none: line 0).
-CString ScriptFaultMessage() {
-    const CCallFrame* frame = g_currentFrame;
-    while (frame != nullptr && frame->function->source == nullptr) frame = frame->previous;
-    if (frame == nullptr) return FormatScriptFault(g_scriptFault, "", 0);
-    const CScriptSource* source = frame->function->source;
-    const CExpression* node = g_scriptFault.node;
-    const int line =
-        node != nullptr && node->position != nullptr ? source->LineOf(node->position) : 0;
-    return FormatScriptFault(g_scriptFault, source->GetFullPath().text, line);
-}
-
 // A fault in the title phase ends the player without the global save, with status 1.
 void EndOnTitleFault() {
-    MessageBoxF("%s", ScriptFaultMessage().text);
+    ShowScriptFault();
     g_skipGlobalSave = true;
     g_exitStatus = kExitFailedStart;
 }
@@ -58,6 +43,12 @@ void End() {
 }
 
 }  // namespace
+
+void ShowScriptFault() {
+    const CScriptFaultPlace place = PlaceScriptFault();
+    const CString path = place.source != nullptr ? place.source->GetFullPath() : CString();
+    MessageBoxF("%s", FormatScriptFault(g_scriptFault, path.text, place.line).text);
+}
 
 void RunMainLoop() {
     for (;;) {

@@ -14,5 +14,8 @@ extern bool g_firstReset;
 extern std::shared_ptr<const kestu::HostFont> g_bitmapFont;
 
 void RunMainLoop();
+// The message box of the last hard fault (g_scriptFault): the source and line where the
+// running frames place it (PlaceScriptFault) and the reason.
+void ShowScriptFault();
 void ResetGameState();
 void RunTitle();

@@ -74,13 +74,13 @@ void CCallSite::AddArgument(CExpression* expression) {
     ++argumentCount;
 }
 
-ScriptAddr CCallSite::Run(TypeCode type) {
+ScriptAddr CCallSite::Run(const CExpression* call) {
     if (resultCell == 0) {
         resultCell = ToOffset(g_scriptMemory.Allocate(kResultCellSize, BlockTag::RESULT));
-        if (type == TYPE_STRING) StringCell::Init(ScriptAddr{resultCell});
+        if (call->type == TYPE_STRING) StringCell::Init(ScriptAddr{resultCell});
     }
     const ScriptAddr cell{resultCell};
-    auto* frame = new CCallFrame(function, cell);
+    auto* frame = new CCallFrame(function, cell, call);
     int i = 0;
     for (CArgument* a = arguments; a != nullptr; a = a->next, ++i) {
         CExpression* argument = a->expression;
@@ -105,7 +105,7 @@ void CTypedFunctionCall<K>::DumpSelf(int) {
 
 template <Kind K>
 typename CTypedFunctionCall<K>::Base::Value CTypedFunctionCall<K>::Evaluate() {
-    const ScriptAddr cell = Run(this->type);
+    const ScriptAddr cell = Run(this);
     return g_scriptMemory.LoadUnchecked<typename Base::Value>(cell);
 }
 
@@ -114,7 +114,7 @@ void CTypedFunctionCall<Kind::String>::DumpSelf(int) {
 }
 
 void CTypedFunctionCall<Kind::String>::Evaluate(CString& out) {
-    StringCell::Load(Run(type), out, this);
+    StringCell::Load(Run(this), out, this);
 }
 
 template class CTypedFunctionCall<Kind::Char>;

@@ -22,10 +22,10 @@ public:
     ~CCallSite();
     void AddArgument(CExpression* expression);
 
-    // Makes the frame, evaluates each argument into its parameter's cell, runs the callee
-    // and frees the frame. On an exception nothing is touched: the frames are freed by
-    // DeleteCallFrames. Answers the result cell.
-    ScriptAddr Run(TypeCode type);
+    // Makes the frame for the call node `call` (this site), evaluates each argument into
+    // its parameter's cell, runs the callee and frees the frame. On an exception nothing is
+    // touched: the frames are freed by DeleteCallFrames. Answers the result cell.
+    ScriptAddr Run(const CExpression* call);
 
 private:
     CArgument* m_last = nullptr;

@@ -12,6 +12,7 @@
 #include "script/runtime/ScriptFault.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
+#include "script/runtime/ScriptSource.h"
 #include "script/runtime/TypeHandler.h"
 #include "script/runtime/Variable.h"
 
@@ -127,17 +128,20 @@ PooledFrame* g_framePool = nullptr;
 
 }  // namespace
 
-CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result)
-    : function(function), result(result), depth(g_currentFrame ? g_currentFrame->depth + 1 : 1) {
+CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result, const CExpression* call)
+    : function(function),
+      result(result),
+      depth(g_currentFrame ? g_currentFrame->depth + 1 : 1),
+      call(call) {
     if (depth >= kMaxCallDepth || HostStackLow()) {
-        RaiseScriptFault(ScriptFaultKind::NestingTooDeep, 0, 0, nullptr);
+        RaiseScriptFault(ScriptFaultKind::NestingTooDeep, 0, 0, call);
     }
     if (!function->frame.done) LayOut(*function);
     const CFrameLayout& layout = function->frame;
     m_offsets = layout.offsets.data();
     if (g_stackBegin == 0 || g_newestFrame == nullptr) MakeFrameStack();
     if (uint64_t(g_stackTop) + layout.size > uint64_t(g_stackBegin) + kFrameStackSize) {
-        RaiseScriptFault(ScriptFaultKind::OutOfMemory, 0, layout.size, nullptr);
+        RaiseScriptFault(ScriptFaultKind::OutOfMemory, 0, layout.size, call);
     }
     locals = g_stackTop;
     g_stackTop += layout.size;
@@ -212,7 +216,10 @@ void CCallFrame::ExecuteFunction() {
         // 4: the flat loop; statics keep their addresses, so there is no storage to select.
         mode = MODE_ENTER;
         next = function->body->entry;
-        while (next != nullptr) next->Execute(mode);
+        while (CStatement* const running = next) {
+            statement = running;
+            running->Execute(mode);
+        }
     }
     // 6
     g_currentFrame = previous;
@@ -247,4 +254,51 @@ void RunInNewFrame(CScriptFunction* function) {
 
 int LiveCallFrameCount() {
     return g_liveFrames;
+}
+
+namespace {
+
+// The source of a running frame whose text holds `position`, innermost first; null when
+// none does (a node made without a place, or no frame at all).
+const CScriptSource* RunningSourceHolding(const char* position) {
+    if (position == nullptr) return nullptr;
+    for (const CCallFrame* f = g_currentFrame; f != nullptr; f = f->previous) {
+        const CScriptSource* source = f->function->source;
+        if (source != nullptr && source->Holds(position)) return source;
+    }
+    return nullptr;
+}
+
+CScriptFaultPlace PlaceOf(const char* position) {
+    const CScriptSource* source = RunningSourceHolding(position);
+    return source != nullptr ? CScriptFaultPlace{source, source->LineOf(position)}
+                             : CScriptFaultPlace{};
+}
+
+}  // namespace
+
+CScriptFaultPlace PlaceScriptFault() {
+    // A node's line is read in the source that holds it, which need not be the innermost
+    // frame's: path and line always come from the same text.
+    if (g_scriptFault.node != nullptr) {
+        const CScriptFaultPlace place = PlaceOf(g_scriptFault.node->position);
+        if (place.source != nullptr) return place;
+    }
+    for (const CCallFrame* f = g_currentFrame; f != nullptr; f = f->previous) {
+        const CScriptSource* source = f->function->source;
+        if (source == nullptr) {
+            // A built-in's frame has no source of its own: the call that reached it, else
+            // whatever the frame below was running.
+            if (f->call != nullptr) {
+                const CScriptFaultPlace place = PlaceOf(f->call->position);
+                if (place.source != nullptr) return place;
+            }
+            continue;
+        }
+        // Before its first statement a frame can only be at its function's head.
+        const char* position = f->statement != nullptr ? f->statement->position : nullptr;
+        if (!source->Holds(position)) position = f->function->position;
+        return {source, source->Holds(position) ? source->LineOf(position) : 0};
+    }
+    return {};
 }

@@ -9,6 +9,7 @@
 
 class CExpression;
 class CScriptFunction;
+class CScriptSource;
 
 // Deeper nesting is a hard fault: runaway recursion must stop the script with a message
 // instead of overflowing the host stack.
@@ -29,10 +30,16 @@ public:
     ScriptAddr result;               // the caller's result cell; null address when none
     CCallFrame* previous = nullptr;  // the frame current when this one started to run
     int depth;                       // the current frame's depth plus 1
+    // The statement being run in this frame, set by the executor before each one it runs
+    // (and by a loop for each turn of a body it runs in place): a fault with no node of its
+    // own is placed there. Null until the first statement starts.
+    const CStatement* statement = nullptr;
+    const CExpression* call;  // the call node that made the frame; null for a run by name
 
     // Pushes the frame's cells. Raises the nesting fault at kMaxCallDepth or with too
-    // little host stack left, and the arena fault when the frame stack is full.
-    CCallFrame(CScriptFunction* function, ScriptAddr result);
+    // little host stack left, and the arena fault when the frame stack is full, both at
+    // the call node.
+    CCallFrame(CScriptFunction* function, ScriptAddr result, const CExpression* call = nullptr);
     // Destroys the string cells, poisons the region and unlinks the frame. Frames go in
     // the reverse order of their making (the normal path pops the newest).
     ~CCallFrame();
@@ -80,3 +87,13 @@ void RunInNewFrame(CScriptFunction* function);
 
 // The number of live frames (tests and diagnostics).
 int LiveCallFrameCount();
+
+// Where the last hard fault (g_scriptFault) lies in the scripts, as the running frames show
+// it: the source that holds the faulting node; without one, the call that reached the
+// innermost frame when that is a built-in's, else the statement the innermost script frame
+// was running. Null source and line 0 when no script function ran.
+struct CScriptFaultPlace {
+    const CScriptSource* source = nullptr;
+    int line = 0;
+};
+CScriptFaultPlace PlaceScriptFault();

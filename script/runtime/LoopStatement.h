@@ -19,6 +19,10 @@ public:
     CExpressionStatement* bodyInPlace = nullptr;
     // The condition's counter form, of shape None when it has none; set by the check.
     CCounterForm counterTest;
+    // Set by the check when the loop's own parts (the condition, a for's step) are counter
+    // forms or absent, which read and write engine cells only and so can never fault: a body
+    // run in place is then the frame's statement for all its turns, not set anew each turn.
+    bool quietHeader = false;
 
     CLoopStatement(const char* position, CExpression* condition)
         : CStatement(position), condition(condition) {}

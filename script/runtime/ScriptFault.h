@@ -38,5 +38,5 @@ class CScriptFaultHandler {};
 CString GetScriptFaultReason(const CScriptFault& fault);
 
 // The whole message: "スクリプトの実行中にエラーが発生しました。\n%s\nLine: %d\n%s" with the
-// running source's full path, the line of the accessing node and the reason.
+// full path of the source the fault lies in, its line there and the reason.
 CString FormatScriptFault(const CScriptFault& fault, const char* sourcePath, int line);

@@ -39,6 +39,14 @@ public:
 
     // 1 plus the line feeds before the position; 0 while the source has no line index.
     int LineOf(const char* position) const;
+    // True when `position` points into the source's text (its NUL included). Any pointer
+    // may be asked about, so the addresses are compared as numbers.
+    bool Holds(const char* position) const {
+        if (position == nullptr || text == nullptr) return false;
+        const auto at = reinterpret_cast<uintptr_t>(position);
+        const auto begin = reinterpret_cast<uintptr_t>(text.get());
+        return at >= begin && at - begin <= uintptr_t(textLength);
+    }
 
     // Declare into this source after CheckRedefinition; answer the declaration, or null on
     // a clash (it is then not entered).

@@ -102,6 +102,33 @@ CExpressionStatement* BodyInPlace(CLoopStatement* loop) {
     return statement;
 }
 
+// Runs the turns of a loop's body in place while `holds()`, calling `step()` after each.
+// The frame's statement is the body while the body runs and the loop while its own parts
+// do, as if the executor ran each turn; a loop whose parts cannot fault keeps the body as
+// the statement throughout. Kept out of line: the registers its loop holds would otherwise
+// be saved and restored by every run of the loop statement, in place or not.
+template <class Holds, class Step>
+[[gnu::noinline]] void RunTurnsInPlace(CLoopStatement* loop, Holds holds, Step step) {
+    CExpressionStatement* const body = loop->bodyInPlace;
+    CExpression* const work = body->expression;
+    CCallFrame* const frame = g_currentFrame;
+    if (loop->quietHeader) {
+        frame->statement = body;
+        while (holds()) {
+            if (work != nullptr) work->Execute();
+            step();
+        }
+        frame->statement = loop;
+        return;
+    }
+    while (holds()) {
+        frame->statement = body;
+        if (work != nullptr) work->Execute();
+        frame->statement = loop;
+        step();
+    }
+}
+
 // Case values spanning at most this many numbers get a table indexed by value.
 constexpr int64_t kMaxCaseTableSpan = 1024;
 
@@ -253,6 +280,7 @@ bool CWhileStatement::Check(CStatement* next, ExecMode nextMode) {
     successorMode = nextMode;
     if (!CheckCondition(condition, "while", position)) return false;
     counterTest = CCounterForm::Of(condition, CCounterForm::Shape::Test);
+    quietHeader = counterTest.shape == CCounterForm::Shape::Test;
     if (!body->Check(this, MODE_CONTINUE)) return false;
     bodyInPlace = BodyInPlace(this);
     return true;
@@ -261,10 +289,8 @@ bool CWhileStatement::Check(CStatement* next, ExecMode nextMode) {
 void CWhileStatement::Execute(ExecMode mode) {
     if (bodyInPlace != nullptr) {
         if (mode != MODE_BREAK) {
-            CExpression* work = bodyInPlace->expression;
-            while (ConditionHolds()) {
-                if (work != nullptr) work->Execute();
-            }
+            RunTurnsInPlace(
+                this, [this] { return ConditionHolds(); }, [] {});
         }
         SetNext(successor, successorMode);
         return;
@@ -306,6 +332,8 @@ bool CForStatement::Check(CStatement* next, ExecMode nextMode) {
     }
     counterTest = CCounterForm::Of(condition, CCounterForm::Shape::Test);
     counterStep = CCounterForm::Of(step, CCounterForm::Shape::Step);
+    quietHeader = (condition == nullptr || counterTest.shape == CCounterForm::Shape::Test) &&
+                  (step == nullptr || counterStep.shape == CCounterForm::Shape::Step);
     if (!body->Check(this, MODE_CONTINUE)) return false;
     bodyInPlace = BodyInPlace(this);
     return true;
@@ -322,11 +350,8 @@ void CForStatement::Execute(ExecMode mode) {
         RunStep();
     }
     if (bodyInPlace != nullptr) {
-        CExpression* work = bodyInPlace->expression;
-        while (ForConditionHolds()) {
-            if (work != nullptr) work->Execute();
-            RunStep();
-        }
+        RunTurnsInPlace(
+            this, [this] { return ForConditionHolds(); }, [this] { RunStep(); });
         SetNext(successor, successorMode);
         return;
     }

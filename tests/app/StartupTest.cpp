@@ -563,10 +563,10 @@ TEST_F(PlayerRun, ScriptFaultInTheTitleNamesItsPlaceAndEnds) {
         {"read outside the arena",
          "void Title()\n{\n    int* p;\n    int v;\n    p = (int*)-16;\n\n    v = *p;\n}\n",
          heading + "7\\n不正なアドレスを参照しました。(FFFFFFF0)"},
-        // A built-in's store has no node of its own: the source is named, the line is not.
+        // A built-in's store has no node of its own: the call that reached it is named.
         {"out-pointer of a built-in",
          "void Title()\n{\n    double d;\n    d = modf(1.5, (double*)16);\n}\n",
-         heading + "0\\nNULL ポインタを参照しました。(00000010)"},
+         heading + "4\\nNULL ポインタを参照しました。(00000010)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
