@@ -88,6 +88,11 @@ endfunction()
 # script/ScriptTexts.txt) holds named UTF-8 texts, and the build writes from it the header of
 # their CP932 byte arrays, included as "script/ScriptTexts.h". The header is written before
 # any source of the library, or of what links it, compiles; a bad table stops the build.
+# The system's python3 (tools/install-deps.sh installs it) before one of a version manager,
+# whose shim in PATH would add a second to every run of the generator.
+if(NOT DEFINED Python3_ROOT_DIR AND EXISTS /usr/bin/python3)
+  set(Python3_ROOT_DIR /usr)
+endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(KESTU_ICONV iconv REQUIRED)
 function(kestu_texts library table)
