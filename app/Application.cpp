@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/AppTexts.h"
 #include "app/AppTrace.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
@@ -157,14 +158,13 @@ int WinMain(const char* commandLine) {
     TraceApp("step CommandLine");
     const CommandLine parsed = ParseCommandLine(commandLine, g_exeFolder, WorkingFolder());
     if (parsed.kind == LaunchKind::Refused) {
-        // "コマンドライン引数が不正です。"
-        MessageBoxF("%s", kestu::Cp932Literal("コマンドライン引数が不正です。").c_str());
+        MessageBoxF("%s", kBadCommandLineMessage);
         return EndFailedStart();
     }
     g_toolLaunch = parsed.kind == LaunchKind::Tool;
     if (parsed.projectFolder.size() >= kFolderBufferSize) {
         // A folder the player's path buffer cannot hold cannot be opened either.
-        MessageBoxF(CannotOpenMessage(), ToCp932(parsed.projectFile).c_str());
+        MessageBoxF(kCannotOpenFileMessage, ToCp932(parsed.projectFile).c_str());
         return EndFailedStart();
     }
     std::strncpy(g_projectFolder, parsed.projectFolder.c_str(), kFolderBufferSize - 1);

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/AppTexts.h"
 #include "app/ProjectLoading.h"
 #include "platform/AtomicWriter.h"
 #include "platform/DataFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
-#include "platform/host/TextCodec.h"
 #include "scenario/ScenarioData.h"
 #include "script/runtime/SavedVariables.h"
 #include "script/runtime/Script.h"
@@ -42,11 +42,6 @@ bool ScriptVariablesReady() {
 
 }  // namespace
 
-const char* DamagedFileMessage() {
-    static const std::string text = kestu::Cp932Literal("\"%s\"\nデータファイルが壊れています。");
-    return text.c_str();
-}
-
 void LoadGlobalSave() {
     if (!ScriptVariablesReady()) return;
     GetPathResolver().EnterProjectFolder();
@@ -58,7 +53,7 @@ void LoadGlobalSave() {
     if (!file.Unscramble(g_scenarioData->scenarioKey.text)) {
         file.Close();
         g_globalSaveRefused = true;
-        MessageBoxF(DamagedFileMessage(), kGlobalSaveName);
+        MessageBoxF(kDamagedFileMessage, kGlobalSaveName);
         return;
     }
     uint32_t version = 0;
@@ -68,7 +63,7 @@ void LoadGlobalSave() {
     } catch (const CScriptLoadErrorHandler&) {
         file.Close();
         g_globalSaveRefused = true;
-        MessageBoxF(DamagedFileMessage(), kGlobalSaveName);
+        MessageBoxF(kDamagedFileMessage, kGlobalSaveName);
         g_script->FreeVariables();
         g_script->InitVariables();
         return;
@@ -84,19 +79,19 @@ void SaveGlobalSave() {
         // Without its backup the refused file is not replaced: it may be all that is left of
         // the progress of an earlier version of the game.
         if (!KeepBackup()) {
-            MessageBoxF(CannotOpenMessage(), kBackupName);
+            MessageBoxF(kCannotOpenFileMessage, kBackupName);
             return;
         }
         g_globalSaveRefused = false;
     }
     CDataFile file;
     if (!file.Open(kGlobalSaveName, true)) {
-        MessageBoxF(CannotOpenMessage(), kGlobalSaveName);
+        MessageBoxF(kCannotOpenFileMessage, kGlobalSaveName);
         return;
     }
     file.Write32(kSaveFileVersion);
     g_script->SaveVariables(file, SC_GLOBALSAVE);
     file.Scramble(g_scenarioData->scenarioKey.text);
     // Close commits the whole file or nothing; a failed write is reported as one.
-    if (!file.Close()) MessageBoxF(CannotOpenMessage(), kGlobalSaveName);
+    if (!file.Close()) MessageBoxF(kCannotOpenFileMessage, kGlobalSaveName);
 }

@@ -6,10 +6,6 @@
 // Written into every save file; never compared when one is read.
 constexpr uint32_t kSaveFileVersion = 203;
 
-// "\"%s\"\nデータファイルが壊れています。" (Shift-JIS): a save file that does not unscramble
-// or does not fit the loaded scripts.
-const char* DamagedFileMessage();
-
 // Part of every reset of the game state, after the variables were made. A missing file
 // changes nothing. One that does not unscramble or does not fit the scripts gives the
 // damaged-file message; after a misfit every script variable starts again from its initial

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "app/AppTexts.h"
 #include "platform/Bitmap.h"
 #include "platform/FrameStep.h"
 #include "platform/MainWindow.h"
 #include "platform/ScreenBuffers.h"
 #include "platform/host/Host.h"
-#include "platform/host/TextCodec.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ constexpr StripShape kStrips[kCreditStripCount] = {
 // Our own credit lines; each fits its strip at its font's size (full-width characters are as
 // wide as the font is high, half-width ones half that).
 constexpr const char* kCreditTexts[kCreditStripCount] = {
-    "小さな世界の旅人へ",   // 9 x 40 = 360 of 400
-    "物語の扉",             // 4 x 80 = 320 of 320
-    "いま開く",             // 4 x 40 = 160 of 240
-    "Kestu II ランタイム",  // 9 x 20 + 5 x 40 = 380 of 400
+    kCreditToTravellers,  // 9 x 40 = 360 of 400
+    kCreditStoryDoor,     // 4 x 80 = 320 of 320
+    kCreditNowOpens,      // 4 x 40 = 160 of 240
+    kCreditRuntime,       // 9 x 20 + 5 x 40 = 380 of 400
 };
 
 bool StripPixel(const CBitmap& strip, int x, int y, uint32_t& colour) {
@@ -124,13 +124,14 @@ void ShowOpeningCredits() {
     kestu::Host& host = kestu::GetHost();
     auto font = [&host](const char* face, int height) {
         kestu::FontRequest request;
-        request.face = kestu::Cp932Literal(face);
+        request.face = face;
         request.height = height;
         request.weight = 400;
         return host.CreateFont(request);
     };
     const std::shared_ptr<const kestu::HostFont> fonts[kCreditStripCount] = {
-        font("ＭＳ 明朝", 40), font("ＭＳ 明朝", 80), nullptr, font("ＭＳ ゴシック", 40)};
+        font(kCreditFaceMincho, 40), font(kCreditFaceMincho, 80), nullptr,
+        font(kCreditFaceGothic, 40)};
 
     CBitmap strips[kCreditStripCount];
     std::vector<std::unique_ptr<CBitmap>> tiles[kCreditStripCount];
@@ -140,7 +141,7 @@ void ShowOpeningCredits() {
         strip.Create(shape.width, shape.height);
         strip.FillRect(0, 0, shape.width, shape.height, 0);
         const kestu::HostFont& face = s == 2 ? *fonts[0] : *fonts[s];
-        strip.DrawText(0, 0, kestu::Cp932Literal(kCreditTexts[s]).c_str(), face, 0xffffff, 256);
+        strip.DrawText(0, 0, kCreditTexts[s], face, 0xffffff, 256);
     }
     strips[0].ShadeGradientV(0, 0, 400, 40, 0xffffff, 0xff8000);
     strips[1].ShadeGradientH(0, 0, 200, 80, 0x80c0c0, 0xc0e0e0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/AppTexts.h"
 #include "app/AppTrace.h"
 #include "app/Config.h"
 #include "app/Hooks.h"
@@ -18,7 +19,6 @@
 #include "platform/Random.h"
 #include "platform/ShiftJis.h"
 #include "platform/host/Host.h"
-#include "platform/host/TextCodec.h"
 #include "scenario/Accessors.h"
 #include "scenario/ScenarioData.h"
 #include "scenario/Sheets.h"
@@ -33,19 +33,7 @@ CBitmap g_itemBitmap;
 CBitmap g_faceBitmap;
 std::shared_ptr<const kestu::HostFont> g_systemFont;
 
-const char* CannotOpenMessage() {
-    static const std::string text = kestu::Cp932Literal("\"%s\"\nファイルを開けません。");
-    return text.c_str();
-}
-
 namespace {
-
-// "\"%s\"\nKestu II マップファイルではありません。"
-const char* NotMapFileMessage() {
-    static const std::string text =
-        kestu::Cp932Literal("\"%s\"\nKestu II マップファイルではありません。");
-    return text.c_str();
-}
 
 // The last component of a Shift-JIS path (a trail byte 0x5C is no separator).
 const char* LastComponent(const char* path) {
@@ -69,7 +57,7 @@ bool LoadScenarioData(const char* path) {
     GetPathResolver().EnterProjectFolder();
     CDataFile file;
     if (!file.Open(LastComponent(path), false)) {
-        MessageBoxF(CannotOpenMessage(), path);
+        MessageBoxF(kCannotOpenFileMessage, path);
         return false;
     }
     if (!file.Unscramble(kScenarioFileKey)) {
@@ -142,12 +130,12 @@ bool LoadMapFile(const char* name) {
     resolver.ChangeDirectory("MAP");
     CDataFile file;
     if (!file.Open(name, false)) {
-        MessageBoxF(CannotOpenMessage(), name);
+        MessageBoxF(kCannotOpenFileMessage, name);
         return false;
     }
     if (!file.Unscramble(kMapFileKey)) {
         file.Close();
-        MessageBoxF(NotMapFileMessage(), name);
+        MessageBoxF(kNotMapFileMessage, name);
         return false;
     }
     if (g_appHooks.clearUseRecords != nullptr) g_appHooks.clearUseRecords();

@@ -26,9 +26,6 @@ extern CBitmap g_itemBitmap;
 extern CBitmap g_faceBitmap;
 extern std::shared_ptr<const kestu::HostFont> g_systemFont;
 
-// "\"%s\"\nファイルを開けません。" (Shift-JIS): the message of a file that does not open.
-const char* CannotOpenMessage();
-
 // `path` names the scenario file as the user gave it (Shift-JIS); it is opened in the project
 // folder by its last component, since the project folder is the folder of that path.
 bool LoadScenarioData(const char* path);

@@ -103,3 +103,30 @@ function(kestu_add_bench)
   add_executable(bench_${K_NAME} ${K_SOURCES})
   target_link_libraries(bench_${K_NAME} PRIVATE ${K_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# kestu_texts(LIBRARY TABLE)
+# The system's own texts of a library: TABLE (a path below the source tree, e.g.
+# script/ScriptTexts.txt) holds named UTF-8 texts, and the build writes from it the header of
+# their CP932 byte arrays, included as "script/ScriptTexts.h". The header is written before
+# any source of the library, or of what links it, compiles; a bad table stops the build.
+# The system's python3 (tools/install-deps.sh installs it) before one of a version manager,
+# whose shim in PATH would add a second to every run of the generator.
+if(NOT DEFINED Python3_ROOT_DIR AND EXISTS /usr/bin/python3)
+  set(Python3_ROOT_DIR /usr)
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(KESTU_ICONV iconv REQUIRED)
+function(kestu_texts library table)
+  get_filename_component(dir ${table} DIRECTORY)
+  get_filename_component(stem ${table} NAME_WE)
+  set(header ${CMAKE_BINARY_DIR}/generated/${dir}/${stem}.h)
+  set(script ${CMAKE_SOURCE_DIR}/cmake/TextTable.py)
+  add_custom_command(OUTPUT ${header}
+    COMMAND ${Python3_EXECUTABLE} ${script} ${KESTU_ICONV} ${CMAKE_SOURCE_DIR}/${table} ${header}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${table} ${script}
+    COMMENT "Writing the CP932 texts of ${table}"
+    VERBATIM)
+  add_custom_target(${library}_texts DEPENDS ${header})
+  add_dependencies(${library} ${library}_texts)
+  target_include_directories(${library} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+endfunction()

@@ -11,11 +11,9 @@
 #include <string>
 
 #include "platform/DataFile.h"
+#include "platform/PlatformTexts.h"
 
 namespace {
-
-// "(ぬるぽ)": the text of a null pointer.
-constexpr char kNullPointerText[] = "(\x82\xca\x82\xe9\x82\xdb)";
 
 char* NewText(int64_t len) {
     // A text longer than the signed 32-bit length can count is an allocation failure.

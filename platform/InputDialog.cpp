@@ -3,8 +3,8 @@
 
 #include "platform/FrameStep.h"
 #include "platform/MainWindow.h"
+#include "platform/PlatformTexts.h"
 #include "platform/host/Host.h"
-#include "platform/host/TextCodec.h"
 #include "platform/host/VirtualKeys.h"
 
 namespace {
@@ -38,11 +38,9 @@ CInputDialog::CInputDialog(void* instance, CWindow* ownerWindow, const char* cap
     prompt.CreateChild(0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE, 5, 5, 310, 15, &frame, 0,
                        instance, nullptr);
     edit.Create(editStyle, 5, 20, 310, 20, kTextLimit, &frame, instance);
-    static const std::string cancelText = kestu::Cp932Literal("キャンセル");
-    static const std::string decideText = kestu::Cp932Literal("決定");
-    cancelButton.CreateChild(0, "BUTTON", cancelText.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+    cancelButton.CreateChild(0, "BUTTON", kInputCancelButton, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                              110, 45, 100, 20, &frame, kCancelId, instance, nullptr);
-    decideButton.CreateChild(0, "BUTTON", decideText.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+    decideButton.CreateChild(0, "BUTTON", kInputDecideButton, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                              215, 45, 100, 20, &frame, kDecideId, instance, nullptr);
     frame.SetMessageTarget(this);
     edit.SetMessageTarget(this);

@@ -7,10 +7,10 @@
 
 #include "platform/DisplayMode.h"
 #include "platform/MessageBox.h"
+#include "platform/PlatformTexts.h"
 #include "platform/ShutDown.h"
 #include "platform/host/BoxView.h"
 #include "platform/host/Host.h"
-#include "platform/host/TextCodec.h"
 #include "platform/host/VirtualKeys.h"
 
 const char* const kMainWindowClass = "KESTU2RUN_MAINWINDOW_CLASS";
@@ -31,8 +31,7 @@ int RegisterMainWindowClass(void* instance) {
     // One player per user: the lock dies with the process.
     std::string lockName = std::string(kMainWindowClass) + "." + std::to_string(getuid());
     if (!kestu::GetHost().AcquireInstanceLock(lockName)) {
-        // "二重起動は禁止です。"
-        MessageBoxF("%s", kestu::Cp932Literal("二重起動は禁止です。").c_str());
+        MessageBoxF("%s", kDoubleLaunchMessage);
         return 0;
     }
     g_uiFont = kestu::GetHost().CreateFont(kestu::UiFontRequest());
@@ -40,9 +39,8 @@ int RegisterMainWindowClass(void* instance) {
 }
 
 CMainWindow::CMainWindow(void* instance) {
-    static const std::string title = kestu::Cp932Literal("Kestu II RPG ランタイム");
-    CreateWindowEx(0, kMainWindowClass, title.c_str(), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0,
-                   0, kScreenWidth, kScreenHeight, nullptr, 0, this);
+    CreateWindowEx(0, kMainWindowClass, kRuntimeCaption, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                   0, 0, kScreenWidth, kScreenHeight, nullptr, 0, this);
     backBuffer.Create(kScreenWidth, kScreenHeight);
     backBuffer.colorKey = kNoColorKey;
     g_screen = &backBuffer;
@@ -50,7 +48,7 @@ CMainWindow::CMainWindow(void* instance) {
     ShowWindow(hwnd, true);
     SetHostWindow(hwnd);
     ::SetFocus(hwnd);
-    shown_ = kestu::GetHost().OpenWindow(title);
+    shown_ = kestu::GetHost().OpenWindow(kRuntimeCaption);
 }
 
 CMainWindow::~CMainWindow() {

@@ -2,14 +2,12 @@
 #include "platform/MessageBox.h"
 
 #include <cstdarg>
-#include <string>
 
 #include "platform/Format.h"
-#include "platform/host/TextCodec.h"
+#include "platform/PlatformTexts.h"
 
 std::string_view SystemBoxCaption() {
-    static const std::string caption = kestu::Cp932Literal("Kestu II RPG ランタイム");
-    return caption;
+    return kRuntimeCaption;
 }
 
 kestu::BoxAnswer ShowSystemBox(std::string_view caption, std::string_view text,

@@ -6,6 +6,7 @@
 #include "platform/DataFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
+#include "platform/PlatformTexts.h"
 #include "platform/ShiftJis.h"
 #include "platform/host/Host.h"
 #include "platform/host/TextCodec.h"
@@ -20,16 +21,14 @@ namespace {
 // The set-up messages in the order of the set-up steps. Only the first can happen here: the
 // other steps (cooperative level, primary buffer, its format) have nothing that can fail.
 const char* const kInitMessages[] = {
-    "DirectSoundの初期化に失敗しました.",
-    "サウンドの協調レベルが設定できません.",
-    "プライマリ・サウンドバッファが作成できません.",
-    "サウンドフォーマットが指定できません.",
+    kSoundInitFailed,
+    kSoundCooperativeLevelFailed,
+    kSoundPrimaryBufferFailed,
+    kSoundFormatFailed,
 };
-constexpr const char* kInitCaption = "エラー";
 
 void ShowInitError(int step) {
-    ShowSystemBox(kestu::Cp932Literal(kInitCaption), kestu::Cp932Literal(kInitMessages[step]),
-                  kestu::BoxButtons::Ok);
+    ShowSystemBox(kSoundErrorCaption, kInitMessages[step], kestu::BoxButtons::Ok);
 }
 
 void LogSoundRequest(const CString& name, bool wait, bool answer) {

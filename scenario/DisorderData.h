@@ -8,6 +8,7 @@
 #include "platform/Record.h"
 #include "scenario/DataField.h"
 #include "scenario/RefLists.h"
+#include "scenario/ScenarioTexts.h"
 
 // What a disorder does while it lasts: a type (0-11; others do nothing and are kept as
 // stored) and an f32 amount.
@@ -58,7 +59,7 @@ public:
 class CDisorderData : public CNamedRecord {
 public:
     static constexpr uint32_t kDefaultColor = 0x00FFFFFF;              // white
-    static constexpr const char* kDefaultMarker = "\x96\xa2\x92\xe8";  // "未定"
+    static constexpr const char* kDefaultMarker = kDefaultDisorderMarker;
 
     CString marker{kDefaultMarker};  // floats over an afflicted character
     uint32_t color = kDefaultColor;  // of the name and the marker

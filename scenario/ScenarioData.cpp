@@ -12,39 +12,12 @@
 #include "scenario/ListIndex.h"
 #include "scenario/MagicData.h"
 #include "scenario/MapKindData.h"
+#include "scenario/ScenarioTexts.h"
 #include "scenario/SkillData.h"
 
 CScenarioData* g_scenarioData = nullptr;
 
 namespace {
-
-// "新しいバージョン %.2f のデータファイルです。\n公式サイトにて本体をアップデートしてください。"
-constexpr const char kNewerVersionMessage[] =
-    "\x90V\x82\xb5\x82\xa2\x83o\x81[\x83W\x83\x87\x83\x93 %.2f \x82\xcc\x83"
-    "f\x81[\x83^\x83t"
-    "\x83@\x83"
-    "C\x83\x8b\x82\xc5\x82\xb7\x81"
-    "B\n\x8c\xf6\x8e\xae\x83T\x83"
-    "C\x83g\x82\xc9"
-    "\x82\xc4\x96{\x91\xcc\x82\xf0\x83"
-    "A\x83"
-    "b\x83v\x83"
-    "f\x81[\x83g\x82\xb5\x82\xc4\x82"
-    "\xad\x82\xbe\x82\xb3\x82\xa2\x81"
-    "B";
-// "古いバージョン %.2f のデータファイルです。\n保存すると自動的にアップデートされます。"
-constexpr const char kOlderVersionMessage[] =
-    "\x8c\xc3\x82\xa2\x83o\x81[\x83W\x83\x87\x83\x93 %.2f \x82\xcc\x83"
-    "f\x81[\x83^\x83t\x83@"
-    "\x83"
-    "C\x83\x8b\x82\xc5\x82\xb7\x81"
-    "B\n\x95\xdb\x91\xb6\x82\xb7\x82\xe9\x82\xc6\x8e\xa9"
-    "\x93\xae\x93I\x82\xc9\x83"
-    "A\x83"
-    "b\x83v\x83"
-    "f\x81[\x83g\x82\xb3\x82\xea\x82\xdc\x82"
-    "\xb7\x81"
-    "B";
 
 // A version as the messages show it: hundredths, in double, whatever the word's size.
 double VersionNumber(uint32_t version) {

@@ -6,6 +6,7 @@
 #include "platform/CString.h"
 #include "scenario/DataField.h"
 #include "scenario/ScenarioDefaults.h"
+#include "scenario/ScenarioTexts.h"
 
 class CDataFile;
 class CRecord;
@@ -24,15 +25,6 @@ class CVersionErrorHandler {};
 constexpr uint32_t kScenarioVersion = 203;
 // Files older than this have no hotkey term; they get its default.
 constexpr uint32_t kFirstHotkeyVersion = 201;
-
-// What the scenario loader shows when a file is no scenario data file (the file's name).
-// "\"%s\"\nKestu II RPG データファイルではありません。"
-constexpr const char kNotScenarioFileMessage[] =
-    "\"%s\"\nKestu II RPG \x83"
-    "f\x81[\x83^\x83t\x83@\x83"
-    "C\x83\x8b\x82\xc5\x82\xcd\x82\xa0"
-    "\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81"
-    "B";
 
 // One root per run (g_scenarioData). Built empty; Load fills it from an open file whose
 // envelope is removed and whose scenario key the loader has read into `scenarioKey`.

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/ShiftJis.h"
-#include "platform/host/TextCodec.h"
+#include "platform/host/HostTexts.h"
 
 namespace kestu {
 
@@ -84,10 +84,8 @@ BoxView::BoxView(std::string_view caption, std::string_view text, BoxButtons but
     if (buttons_ == BoxButtons::Ok) {
         buttonList_.push_back({"OK", BoxAnswer::Ok, 0, 0, kButtonWidth, kButtonHeight});
     } else {
-        buttonList_.push_back(
-            {Cp932Literal("はい"), BoxAnswer::Yes, 0, 0, kButtonWidth, kButtonHeight});
-        buttonList_.push_back(
-            {Cp932Literal("いいえ"), BoxAnswer::No, 0, 0, kButtonWidth, kButtonHeight});
+        buttonList_.push_back({kBoxYesButton, BoxAnswer::Yes, 0, 0, kButtonWidth, kButtonHeight});
+        buttonList_.push_back({kBoxNoButton, BoxAnswer::No, 0, 0, kButtonWidth, kButtonHeight});
     }
     LayOut(text);
 }

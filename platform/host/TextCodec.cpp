@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kCp932 = "CP932";
 constexpr const char* kUtf8 = "UTF-8";
 // UTF-8 of U+FFFD, shown for bytes that are no CP932 character.
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kReplacement = "\uFFFD";
 
 // One conversion descriptor per direction and thread, opened on first use.
 class Converter {

@@ -17,8 +17,10 @@ bool Utf8ToCp932(std::string_view utf8, std::string& out);
 // For display only (boxes, titles, messages): undefined sequences become U+FFFD.
 std::string Cp932ToUtf8Lossy(std::string_view cp932);
 
-// The CP932 bytes of a UTF-8 text written in the source (a literal of the system's own texts).
-// Aborts with a message when CP932 cannot hold it: that is a fault in the program, not in data.
+// The CP932 bytes of a UTF-8 text written in the source, for tests and tools that state an
+// expected text readably. The player's own texts never come through here: the build writes
+// them as CP932 arrays from the text tables. Aborts with a message when CP932 cannot hold the
+// text: that is a fault in the program, not in data.
 std::string Cp932Literal(std::string_view utf8);
 
 // The Unicode code point of one CP932 character code (a single byte 0..255 or lead * 256 +

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ShiftJis.h"
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/compiler/FunctionCall.h"
 #include "script/compiler/Scanner.h"
@@ -11,40 +12,7 @@
 #include "script/compiler/VariableReference.h"
 #include "script/nodes/ConstantExpression.h"
 
-const char kErrorSyntaxComma[] = "Error1028: \x8D\\\x95\xB6\x83G\x83\x89\x81[: ','\n";
-const char kErrorExpected[] =
-    "Error1029: '%c' \x82\xAA '%s' \x82\xCC\x91O\x82\xC9\x95K\x97v\x82\xC5\x82\xB7\x81"
-    "B\n";
-
 namespace {
-
-// "Error1030: リテラル文字列が複数行に渡っています。\n"
-const char kErrorMultilineString[] =
-    "Error1030: \x83\x8A\x83"
-    "e\x83\x89\x83\x8B\x95\xB6\x8E\x9A\x97\xF1\x82\xAA\x95\xA1\x90\x94\x8Ds\x82\xC9\x93n\x82\xC1"
-    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81"
-    "B\n";
-// "Error1031: 'sizeof': 式のオペランドが、識別子または型名になっていません。\n"
-const char kErrorSizeofOperand[] =
-    "Error1031: 'sizeof': \x8E\xAE\x82\xCC\x83I\x83y\x83\x89\x83\x93\x83h\x82\xAA\x81"
-    "A\x8E\xAF\x95\xCA\x8Eq\x82\xDC\x82\xBD\x82\xCD\x8C^\x96\xBC\x82\xC9\x82\xC8\x82\xC1\x82\xC4"
-    "\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1032: 定数式が必要です。\n"
-const char kErrorNotConstant[] =
-    "Error1032: \x92\xE8\x90\x94\x8E\xAE\x82\xAA\x95K\x97v\x82\xC5\x82\xB7\x81"
-    "B\n";
-// "Error1020: 'sizeof': 配列のサイズが不正です。\n"
-const char kErrorSizeofCount[] =
-    "Error1020: 'sizeof': \x94z\x97\xF1\x82\xCC\x83T\x83"
-    "C\x83Y\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
-    "B\n";
-// "Error1022: 'sizeof': 配列のサイズは整数でなければなりません。\n"
-const char kErrorSizeofCountType[] =
-    "Error1022: 'sizeof': \x94z\x97\xF1\x82\xCC\x83T\x83"
-    "C\x83Y\x82\xCD\x90\xAE\x90\x94\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE8\x82"
-    "\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
 
 // Depth of the nested constructs being parsed right now, and whether the construct that
 // went too deep has been reported: the alternatives tried while the parse unwinds would

@@ -1,6 +1,7 @@
 // The expression parser: one routine per precedence level over the source text.
 #pragma once
 
+#include "script/ScriptTexts.h"
 #include "script/nodes/Expression.h"
 
 // Every routine takes a cursor and an out node and answers the cursor behind the
@@ -38,8 +39,5 @@ const char* ParsePrimary(const char* p, CExpression*& node);
 // once and fails, well before that stack runs out.
 constexpr int kMaxExpressionNesting = 1024;
 
-// "Error1028: 構文エラー: ','\n"
-extern const char kErrorSyntaxComma[];
-// "Error1029: '%c' が '%s' の前に必要です。\n": the character that must stand before the
-// token found (DescribeToken).
-extern const char kErrorExpected[];
+// kErrorSyntaxComma (Error1028 for a ','), and kErrorExpected (Error1029) with the character
+// that must stand before the token found (DescribeToken).

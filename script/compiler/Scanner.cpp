@@ -5,21 +5,10 @@
 #include <cstring>
 
 #include "platform/ShiftJis.h"
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 
-// "Error3005: 式または文の入れ子が深すぎます。\n"
-const char kErrorTooDeep[] =
-    "Error3005: \x8E\xAE\x82\xDC\x82\xBD\x82\xCD\x95\xB6\x82\xCC\x93\xFC\x82\xEA\x8Eq\x82\xAA"
-    "\x90[\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81"
-    "B\n";
-
 namespace {
-
-// "Error1058: 複数行コメントの終端記号 '*/' が記述されていません。\n"
-const char kErrorOpenComment[] =
-    "Error1058: \x95\xA1\x90\x94\x8Ds\x83R\x83\x81\x83\x93\x83g\x82\xCC\x8FI\x92[\x8BL\x8D\x86 "
-    "'*/' \x82\xAA\x8BL\x8Fq\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';

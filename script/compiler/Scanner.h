@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/CString.h"
+#include "script/ScriptTexts.h"
 #include "script/nodes/Expression.h"
 
 // The compiler has no token stream: every routine takes a cursor into the NUL-terminated
@@ -73,7 +74,5 @@ constexpr bool IsIdentifierChar(unsigned char c) {
 // A reserved or type word at `p`: behind it when the byte there ends the word; else null.
 const char* MatchWord(const char* p, const char* word);
 
-// The message that ends a construct nested beyond what the compiler's recursive passes
-// can hold (expression nesting, node height, pointer stars).
-// "Error3005: 式または文の入れ子が深すぎます。\n"
-extern const char kErrorTooDeep[];
+// kErrorTooDeep (Error3005) ends a construct nested beyond what the compiler's recursive
+// passes can hold (expression nesting, node height, pointer stars).

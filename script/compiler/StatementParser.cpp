@@ -1,6 +1,7 @@
 // The statement parser: function bodies into trees of statement nodes.
 #include "script/compiler/StatementParser.h"
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/compiler/DeclarationParser.h"
 #include "script/compiler/ExpressionParser.h"
@@ -13,43 +14,7 @@
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/SelectionStatement.h"
 
-// "Error1010: '%s': 条件式が不正です。\n"
-const char kErrorBadCondition[] =
-    "Error1010: '%s': \x8F\xF0\x8C\x8F\x8E\xAE\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
-    "B\n";
-// "Error1014: '%s': 式が不正です。\n"
-const char kErrorBadExpression[] =
-    "Error1014: '%s': \x8E\xAE\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
-    "B\n";
-
 namespace {
-
-// "Error1053: '%s': 条件式の '(' がありません。\n"
-const char kErrorNoConditionParen[] =
-    "Error1053: '%s': \x8F\xF0\x8C\x8F\x8E\xAE\x82\xCC '(' \x82\xAA\x82\xA0\x82\xE8\x82"
-    "\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1054: 'do': 対応する 'while' がありません。\n"
-const char kErrorNoWhile[] =
-    "Error1054: 'do': \x91\xCE\x89\x9E\x82\xB7\x82\xE9 'while' \x82\xAA\x82\xA0\x82\xE8"
-    "\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1055: 不正な '%s' です。\n"
-const char kErrorMisplaced[] =
-    "Error1055: \x95s\x90\xB3\x82\xC8 '%s' \x82\xC5\x82\xB7\x81"
-    "B\n";
-// "Error1056: '%s': 関数は void 型として宣言されていますが、値を返しました。\n"
-const char kErrorVoidReturnsValue[] =
-    "Error1056: '%s': \x8A\xD6\x90\x94\x82\xCD void \x8C^\x82\xC6\x82\xB5\x82\xC4\x90\xE9"
-    "\x8C\xBE\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x82\xAA\x81"
-    "A\x92l\x82"
-    "\xF0\x95\xD4\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B\n";
-// "Error1057: '%s': 関数は値を返さなければなりません。\n"
-const char kErrorMustReturnValue[] =
-    "Error1057: '%s': \x8A\xD6\x90\x94\x82\xCD\x92l\x82\xF0\x95\xD4\x82\xB3\x82\xC8\x82"
-    "\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
 
 // Depth of the statements being parsed right now.
 int g_statementNesting = 0;

@@ -1,6 +1,8 @@
 // The statement parser: function bodies into trees of statement nodes.
 #pragma once
 
+#include "script/ScriptTexts.h"
+
 class CBlockStatement;
 class CLoopStatement;
 class CStatement;
@@ -43,7 +45,4 @@ const char* ParseJumpStatement(const char* p, CStatement*& statement, CBlockStat
 // abandoned like any syntax error.
 constexpr int kMaxStatementNesting = 4096;
 
-// "Error1010: '%s': 条件式が不正です。\n" with the statement's word.
-extern const char kErrorBadCondition[];
-// "Error1014: '%s': 式が不正です。\n" with the statement's word.
-extern const char kErrorBadExpression[];
+// kErrorBadCondition (Error1010) and kErrorBadExpression (Error1014) take the statement's word.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/compiler/FunctionCall.h"
 #include "script/compiler/Resolvers.h"
@@ -101,12 +102,6 @@ void DeleteIfLive(CExpression*& child) {
     if (child != nullptr && IsLiveScriptObject(child)) delete child;
     child = nullptr;
 }
-
-// "Error2018: 'sizeof': void 型のサイズは定義されていません。\n"
-const char kErrorSizeofVoid[] =
-    "Error2018: 'sizeof': void \x8C^\x82\xCC\x83T\x83"
-    "C\x83Y\x82\xCD\x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
 
 }  // namespace
 

@@ -4,15 +4,11 @@
 
 #include <cstdio>
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/runtime/BlockStatement.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptSource.h"
-
-const char kErrorUndefined[] =
-    "Error1002: '%s': \x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xC8\x82\xA2\x8E\xAF\x95"
-    "\xCA\x8Eq\x82\xC5\x82\xB7\x81"
-    "B\n";
 
 template <Kind K>
 bool CVariableReference<K>::IsConstant() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/CString.h"
+#include "script/ScriptTexts.h"
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/Expression.h"
 #include "script/runtime/ScriptMemory.h"
@@ -102,5 +103,4 @@ CExpression* NewVariableReference(const char* position, const CString& name);
 CExpression* CreateVariableReference(const char* position, const CString& name,
                                      CVariable* variable);
 
-// "Error1002: '%s': 定義されていない識別子です。\n" (also the call resolver's)
-extern const char kErrorUndefined[];
+// kErrorUndefined (Error1002) is also the call resolver's.

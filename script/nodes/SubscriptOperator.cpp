@@ -1,5 +1,6 @@
 // The family []: twelve classes by element and index kind; an lvalue whose address is
 // base + index * element size.
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/compiler/Resolvers.h"
 #include "script/nodes/BinomialOperator.h"
@@ -9,26 +10,6 @@
 #include "script/nodes/StoredValue.h"
 
 namespace {
-
-// "Error2013: '[]': 配列またはポインタでない変数に添字が使われました。\n"
-const char kErrorNotSubscriptable[] =
-    "Error2013: '[]': \x94z\x97\xF1\x82\xDC\x82\xBD\x82\xCD\x83|\x83"
-    "C\x83\x93\x83^"
-    "\x82\xC5\x82\xC8\x82\xA2\x95\xCF\x90\x94\x82\xC9\x93Y\x8E\x9A\x82\xAA\x8Eg\x82\xED\x82\xEA\x82"
-    "\xDC\x82\xB5\x82\xBD\x81"
-    "B\n";
-// "Error2012: '[]': void ポインタを逆参照しようとしました。\n"
-const char kErrorVoidSubscript[] =
-    "Error2012: '[]': void \x83|\x83"
-    "C\x83\x93\x83^"
-    "\x82\xF0\x8Bt\x8EQ\x8F\xC6\x82\xB5\x82\xE6\x82\xA4\x82\xC6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B\n";
-// "Error2014: '[]': 添字に整数でない型が使われました。\n"
-const char kErrorBadIndex[] =
-    "Error2014: '[]': "
-    "\x93Y\x8E\x9A\x82\xC9\x90\xAE\x90\x94\x82\xC5\x82\xC8\x82\xA2\x8C^"
-    "\x82\xAA\x8Eg\x82\xED\x82\xEA\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B\n";
 
 // The pointer kind whose elements a subscript of result kind E reads.
 template <Kind E>

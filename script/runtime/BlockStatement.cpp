@@ -1,6 +1,7 @@
 // The compound statement: its two scopes of locals, its statements and the lookup of names.
 #include "script/runtime/BlockStatement.h"
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptSource.h"
@@ -8,16 +9,6 @@
 
 CScriptFunction* g_currentFunction = nullptr;
 CBlockStatement* g_currentBlock = nullptr;
-
-namespace {
-
-// "Error1009: '%s': 再定義されています。\n"
-const char kErrorRedefined[] =
-    "Error1009: '%s': \x8D\xC4\x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82"
-    "\xB7\x81"
-    "B\n";
-
-}  // namespace
 
 CBlockStatement::CBlockStatement(const char* position, CBlockStatement* parent)
     : CStatement(position),

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/compiler/FunctionCall.h"
 #include "script/compiler/Resolvers.h"
@@ -17,24 +18,6 @@
 #include "script/runtime/Variable.h"
 
 namespace {
-
-// "Error1003: '%s': マップ関数を直接呼び出すことはできません。\n"
-const char kErrorMapFunctionCall[] =
-    "Error1003: '%s': \x83}\x83"
-    "b\x83v\x8A\xD6\x90\x94\x82\xF0\x92\xBC\x90\xDA\x8C\xC4\x82\xD1\x8Fo\x82\xB7\x82\xB1\x82\xC6"
-    "\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1004: '%s': 関数が不正な %d 個の実引数をともなって呼び出されました。\n"
-const char kErrorArgumentCount[] =
-    "Error1004: '%s': \x8A\xD6\x90\x94\x82\xAA\x95s\x90\xB3\x82\xC8 %d "
-    "\x8C\xC2\x82\xCC\x8E\xC0\x88\xF8\x90\x94\x82\xF0\x82\xC6\x82\xE0\x82\xC8\x82\xC1\x82\xC4\x8C"
-    "\xC4\x82\xD1\x8Fo\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B\n";
-// "Error1005: '%s': %d 個目の実引数が不正です。\n"
-const char kErrorBadArgument[] =
-    "Error1005: '%s': %d "
-    "\x8C\xC2\x96\xDA\x82\xCC\x8E\xC0\x88\xF8\x90\x94\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
-    "B\n";
 
 // Result cells: 8 bytes hold every kind (a double, a string cell).
 constexpr uint32_t kResultCellSize = 8;

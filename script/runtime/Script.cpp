@@ -1,6 +1,7 @@
 // The script module's declarations and their lookups: globals, functions, map functions.
 #include "script/runtime/Script.h"
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/runtime/ScriptFolder.h"
 #include "script/runtime/ScriptFunction.h"
@@ -9,23 +10,6 @@
 
 CScript* g_compilingScript = nullptr;
 CDeclarationChain g_systemFunctions;
-
-namespace {
-
-// "Error1007: 識別子 '%s' は既に "%s" で定義されています。\n"
-const char kErrorOtherFile[] =
-    "Error1007: \x8E\xAF\x95\xCA\x8Eq '%s' \x82\xCD\x8A\xF9\x82\xC9 \"%s\" \x82\xC5\x92"
-    "\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81"
-    "B\n";
-// "Error1008: 識別子 '%s' は既にシステム関数として定義されています。\n"
-const char kErrorSystemFunction[] =
-    "Error1008: \x8E\xAF\x95\xCA\x8Eq '%s' \x82\xCD\x8A\xF9\x82\xC9\x83V\x83X\x83"
-    "e\x83"
-    "\x80\x8A\xD6\x90\x94\x82\xC6\x82\xB5\x82\xC4\x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4"
-    "\x82\xA2\x82\xDC\x82\xB7\x81"
-    "B\n";
-
-}  // namespace
 
 CScript::~CScript() {
     globals.Delete();

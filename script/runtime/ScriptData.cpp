@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
 #include "platform/Random.h"
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/compiler/DeclarationParser.h"
 #include "script/compiler/Scanner.h"
@@ -21,25 +22,6 @@
 #include "script/runtime/Variable.h"
 
 namespace {
-
-// "\"Script.dat\": スクリプトを読み込めません。"
-const char kCannotOpen[] =
-    "\"Script.dat\": "
-    "\x83X\x83N\x83\x8A\x83v\x83g\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1"
-    "\x81"
-    "B";
-// "\"Script.dat\": Kestu II スクリプトデータファイルではありません。"
-const char kNotScriptData[] =
-    "\"Script.dat\": Kestu II \x83X\x83N\x83\x8A\x83v\x83g\x83"
-    "f\x81[\x83^\x83t\x83@\x83"
-    "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B";
-// "\"Script.dat\": スクリプトデータファイルのバージョンが違います。"
-const char kWrongVersion[] =
-    "\"Script.dat\": \x83X\x83N\x83\x8A\x83v\x83g\x83"
-    "f\x81[\x83^\x83t\x83@\x83"
-    "C\x83\x8B\x82\xCC\x83o\x81[\x83W\x83\x87\x83\x93\x82\xAA\x88\xE1\x82\xA2\x82\xDC\x82\xB7\x81"
-    "B";
 
 const char kScriptDataPath[] = "DATA\\Script.dat";
 
@@ -120,17 +102,6 @@ bool LoadFolderBody(CScriptFolder* folder, CDataFile& file, int depth) {
     return true;
 }
 
-// "Error0001: ソースファイルを開けません。\n"
-const char kErrorCannotOpenSource[] =
-    "Error0001: \x83\\\x81[\x83X\x83t\x83@\x83"
-    "C\x83\x8B\x82\xF0\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error0002: ソースファイルの読込中にエラーが発生しました。\n"
-const char kErrorReadingSource[] =
-    "Error0002: \x83\\\x81[\x83X\x83t\x83@\x83"
-    "C\x83\x8B\x82\xCC\x93\xC7\x8D\x9E\x92\x86\x82\xC9\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90"
-    "\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B\n";
 // The log's progress mark for a source read from its own file.
 const char kProgressMark[] = ".\n";
 
@@ -218,23 +189,23 @@ bool ReadScriptData(CScript& script, const char* key) {
     GetPathResolver().EnterProjectFolder();
     CDataFile file;
     if (!file.Open(kScriptDataPath, false)) {
-        MessageBoxF("%s", kCannotOpen);
+        MessageBoxF("%s", kScriptDataCannotOpen);
         return false;
     }
     if (!file.Unscramble(key)) {
         file.Close();
-        MessageBoxF("%s", kNotScriptData);
+        MessageBoxF("%s", kNotScriptDataFile);
         return false;
     }
     uint32_t version = 0;
     if (!file.Read32(version)) {
         file.Close();
-        MessageBoxF("%s", kNotScriptData);
+        MessageBoxF("%s", kNotScriptDataFile);
         return false;
     }
     if (version != kScriptDataVersion) {
         file.Close();
-        MessageBoxF("%s", kWrongVersion);
+        MessageBoxF("%s", kScriptDataWrongVersion);
         return false;
     }
     delete script.root;
@@ -245,7 +216,7 @@ bool ReadScriptData(CScript& script, const char* key) {
         // A damaged tree is never compiled: it may hold half-read nodes.
         delete script.root;
         script.root = nullptr;
-        MessageBoxF("%s", kNotScriptData);
+        MessageBoxF("%s", kNotScriptDataFile);
         return false;
     }
     return true;

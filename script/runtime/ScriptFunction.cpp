@@ -1,6 +1,7 @@
 // Script and system functions: return type, locals with the parameters first, body, labels.
 #include "script/runtime/ScriptFunction.h"
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/runtime/BlockStatement.h"
 #include "script/runtime/LabelStatement.h"
@@ -8,12 +9,6 @@
 #include "script/runtime/Variable.h"
 
 namespace {
-
-// "Error1001: '%s': ラベルが再定義されました。\n"
-const char kErrorLabelRedefined[] =
-    "Error1001: '%s': \x83\x89\x83x\x83\x8B\x82\xAA\x8D\xC4\x92\xE8\x8B`\x82\xB3\x82\xEA"
-    "\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B\n";
 
 std::string Key(const CString& name) {
     return std::string(name.text, name.length);

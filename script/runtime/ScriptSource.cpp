@@ -3,19 +3,13 @@
 
 #include <cstring>
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/DeclarationParser.h"
 #include "script/compiler/Scanner.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/Variable.h"
 
 CScriptSource* g_currentSource = nullptr;
-
-// "Error1006: 識別子 '%s' は既に同ファイル内で定義されています。\n"
-const char kErrorSameFile[] =
-    "Error1006: \x8E\xAF\x95\xCA\x8Eq '%s' \x82\xCD\x8A\xF9\x82\xC9\x93\xAF\x83t\x83@\x83"
-    "C\x83\x8B\x93\xE0\x82\xC5\x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82"
-    "\xB7\x81"
-    "B\n";
 
 CScriptSource::CScriptSource(CSourceTreeFolder* parent, const char* name)
     : CSourceTreeNode(parent, name) {}

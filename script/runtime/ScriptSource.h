@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/runtime/Declaration.h"
 #include "script/runtime/Scope.h"
@@ -74,6 +75,5 @@ public:
 // The source whose text is being compiled or whose declarations are being checked.
 extern CScriptSource* g_currentSource;
 
-// Error1006, a name defined twice in one source: reported by the source's own declarations
-// and by the module's when the clash lies in the same source.
-extern const char kErrorSameFile[];
+// kErrorSameFile (Error1006), a name defined twice in one source, is reported by the source's
+// own declarations and by the module's when the clash lies in the same source.

@@ -1,19 +1,10 @@
 // The selection statements: if with its branches, switch with its case list and default.
 #include "script/runtime/SelectionStatement.h"
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/nodes/Expression.h"
 #include "script/runtime/LabelStatement.h"
-
-namespace {
-
-// "Error1012: 'switch': 複数の 'default' があります。\n"
-const char kErrorSecondDefault[] =
-    "Error1012: 'switch': \x95\xA1\x90\x94\x82\xCC 'default' \x82\xAA\x82\xA0\x82\xE8\x82"
-    "\xDC\x82\xB7\x81"
-    "B\n";
-
-}  // namespace
 
 CSelectionStatement::~CSelectionStatement() {
     DeleteChild(condition);

@@ -1,6 +1,7 @@
 // The check and run passes of the block and of every control statement.
 #include <algorithm>
 
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/nodes/CastOperator.h"
 #include "script/runtime/BlockStatement.h"
@@ -14,53 +15,6 @@
 #include "script/runtime/Variable.h"
 
 namespace {
-
-// "Error1010: '%s': 条件式が不正です。\n"
-const char kErrorBadCondition[] =
-    "Error1010: '%s': \x8F\xF0\x8C\x8F\x8E\xAE\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
-    "B\n";
-// "Error1011: '%s': 条件式が void 型になっています。\n"
-const char kErrorVoidCondition[] =
-    "Error1011: '%s': \x8F\xF0\x8C\x8F\x8E\xAE\x82\xAA void "
-    "\x8C^\x82\xC9\x82\xC8\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81"
-    "B\n";
-// "Error1013: 'switch': 条件式は整数値でなければなりません。\n"
-const char kErrorSwitchNotInteger[] =
-    "Error1013: 'switch': "
-    "\x8F\xF0\x8C\x8F\x8E\xAE\x82\xCD\x90\xAE\x90\x94\x92l\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE"
-    "\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1014: '%s': 式が不正です。\n"
-const char kErrorBadExpression[] =
-    "Error1014: '%s': \x8E\xAE\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
-    "B\n";
-// "Error1015: 'case': 式の値は定数でなければなりません。\n"
-const char kErrorCaseNotConstant[] =
-    "Error1015: 'case': "
-    "\x8E\xAE\x82\xCC\x92l\x82\xCD\x92\xE8\x90\x94\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8"
-    "\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1016: 'case': 式の値は整数でなければなりません。\n"
-const char kErrorCaseNotInteger[] =
-    "Error1016: 'case': "
-    "\x8E\xAE\x82\xCC\x92l\x82\xCD\x90\xAE\x90\x94\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8"
-    "\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1017: 'case': 値 '%d' は既に使われています。\n"
-const char kErrorCaseUsed[] =
-    "Error1017: 'case': \x92l '%d' "
-    "\x82\xCD\x8A\xF9\x82\xC9\x8Eg\x82\xED\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81"
-    "B\n";
-// "Error1018: 'goto': ラベル '%s' は定義されていません。\n"
-const char kErrorUndefinedLabel[] =
-    "Error1018: 'goto': \x83\x89\x83x\x83\x8B '%s' "
-    "\x82\xCD\x92\xE8\x8B`\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1019: 'return': 式が void 型になっています。\n"
-const char kErrorVoidReturn[] =
-    "Error1019: 'return': \x8E\xAE\x82\xAA void "
-    "\x8C^\x82\xC9\x82\xC8\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81"
-    "B\n";
 
 // Optimizes a condition in place: Error1010 when it fails, Error1011 when it is void.
 bool CheckCondition(CExpression*& condition, const char* keyword, const char* position) {

@@ -1,4 +1,5 @@
 // The variable check (array size, initialisers into assignments), initialisation and scopes.
+#include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/compiler/FunctionCall.h"
 #include "script/compiler/Resolvers.h"
@@ -14,53 +15,6 @@ namespace {
 
 // An array's cell must stay addressable by 32-bit offsets and sizes.
 constexpr uint64_t kMaxArrayBytes = 0x7FFFFFFF;
-
-// "Error1020: '%s': 配列のサイズが不正です。\n"
-const char kErrorBadArraySize[] =
-    "Error1020: '%s': \x94z\x97\xF1\x82\xCC\x83T\x83"
-    "C\x83Y\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
-    "B\n";
-// "Error1021: '%s': 配列のサイズは定数でなければなりません。\n"
-const char kErrorArraySizeNotConstant[] =
-    "Error1021: '%s': \x94z\x97\xF1\x82\xCC\x83T\x83"
-    "C\x83Y\x82\xCD\x92\xE8\x90\x94\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE8\x82\xDC"
-    "\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1022: '%s': 配列のサイズは整数でなければなりません。\n"
-const char kErrorArraySizeNotInteger[] =
-    "Error1022: '%s': \x94z\x97\xF1\x82\xCC\x83T\x83"
-    "C\x83Y\x82\xCD\x90\xAE\x90\x94\x82\xC5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x82\xC8\x82\xE8\x82\xDC"
-    "\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1023: '%s': 配列のサイズを 0 以下にすることはできません。\n"
-const char kErrorArraySizeNotPositive[] =
-    "Error1023: '%s': \x94z\x97\xF1\x82\xCC\x83T\x83"
-    "C\x83Y\x82\xF0 0 "
-    "\x88\xC8\x89\xBA\x82\xC9\x82\xB7\x82\xE9\x82\xB1\x82\xC6\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82"
-    "\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1024: '%s': 初期化子の数が多すぎます。\n"
-const char kErrorTooManyInitialisers[] =
-    "Error1024: '%s': "
-    "\x8F\x89\x8A\xFA\x89\xBB\x8Eq\x82\xCC\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7"
-    "\x81"
-    "B\n";
-// "Error1025: '%s': const 定数の初期化式が定数になっていません。\n"
-const char kErrorConstNotConstant[] =
-    "Error1025: '%s': const "
-    "\x92\xE8\x90\x94\x82\xCC\x8F\x89\x8A\xFA\x89\xBB\x8E\xAE\x82\xAA\x92\xE8\x90\x94\x82\xC9\x82"
-    "\xC8\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
-// "Error1026: '%s': 初期化式が不正です。\n"
-const char kErrorBadInitialiser[] =
-    "Error1026: '%s': \x8F\x89\x8A\xFA\x89\xBB\x8E\xAE\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7\x81"
-    "B\n";
-// "Error1027: '%s': 初期化式が定数になっていません。\n"
-const char kErrorInitialiserNotConstant[] =
-    "Error1027: '%s': "
-    "\x8F\x89\x8A\xFA\x89\xBB\x8E\xAE\x82\xAA\x92\xE8\x90\x94\x82\xC9\x82\xC8\x82\xC1\x82\xC4\x82"
-    "\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n";
 
 }  // namespace
 

@@ -1,0 +1,473 @@
+// The texts of every table keep the bytes the player used before they were written as tables:
+// the same names, the same CP932 bytes, none more and none fewer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "app/AppTexts.h"
+#include "platform/PlatformTexts.h"
+#include "platform/host/HostTexts.h"
+#include "scenario/ScenarioTexts.h"
+#include "script/ScriptTexts.h"
+
+namespace {
+
+struct ExpectedText {
+    const char* name;
+    const char* hex;  // the CP932 bytes, two hex digits each
+};
+
+const ExpectedText kPlatformBytes[] = {
+    {"kNullPointerText", "2882ca82e982db29"},
+    {"kRuntimeCaption", "4b65737475204949205250472083898393835e83438380"},
+    {"kDoubleLaunchMessage", "93f18f648b4e93ae82cd8bd68e7e82c582b78142"},
+    {"kInputCancelButton", "834c83838393835a838b"},
+    {"kInputDecideButton", "8c8892e8"},
+    {"kSoundInitFailed", "446972656374536f756e6482cc8f898afa89bb82c98eb8947382b582dc82b582bd2e"},
+    {"kSoundCooperativeLevelFailed",
+     "835483458393836882cc8ba692b2838c8378838b82aa90dd92e882c582ab82dc82b982f12e"},
+    {"kSoundPrimaryBufferFailed",
+     "837683898343837d838a81458354834583938368836f83628374834082aa8dec90ac82c582ab82dc82b982f12e"},
+    {"kSoundFormatFailed",
+     "835483458393836883748348815b837d8362836782aa8e7792e882c582ab82dc82b982f12e"},
+    {"kSoundErrorCaption", "83478389815b"},
+};
+
+const ExpectedText kHostBytes[] = {
+    {"kBoxYesButton", "82cd82a2"},
+    {"kBoxNoButton", "82a282a282a6"},
+};
+
+const ExpectedText kScenarioBytes[] = {
+    {"kNotScenarioFileMessage",
+     "222573220a4b6573747520494920525047208366815b835e837483408343838b82c582cd82a082e882dc82b982f18"
+     "142"},
+    {"kNewerVersionMessage",
+     "905682b582a2836f815b83578387839320252e32662082cc8366815b835e837483408343838b82c582b781420a8cf"
+     "68eae83548343836782c982c4967b91cc82f08341836283768366815b836782b582c482ad82be82b382a28142"},
+    {"kOlderVersionMessage",
+     "8cc382a2836f815b83578387839320252e32662082cc8366815b835e837483408343838b82c582b781420a95db91b"
+     "682b782e982c68ea993ae934982c98341836283768366815b836782b382ea82dc82b78142"},
+    {"kDefaultDisorderMarker", "96a292e8"},
+    {"kTermItem", "8341834383658380"},
+    {"kTermMagic", "96829640"},
+    {"kTermEquipment", "919594f5"},
+    {"kTermSkill", "8358834c838b"},
+    {"kTermStatus", "83588365815b835e8358"},
+    {"kTermParty", "8370815b83658342815b"},
+    {"kTermMap", "926e907d"},
+    {"kTermSystem", "8356835883658380"},
+    {"kTermCancel", "834c83838393835a838b"},
+    {"kTermLevel", "838c8378838b"},
+    {"kTermExperience", "8c6f8cb1926c"},
+    {"kTermAttackPower", "92ca8fed8d558c8297cd"},
+    {"kTermDefence", "92ca8fed96688ce497cd"},
+    {"kTermMagicAttackPower", "968296408d558c8297cd"},
+    {"kTermMagicDefence", "9682964096688ce497cd"},
+    {"kTermGroup", "8f8a91ae90a897cd"},
+    {"kTermAttribute", "91ae90ab"},
+    {"kTermDisorder", "8ff391d4"},
+    {"kTermItemCapacity", "8341834383658380976597ca"},
+    {"kTermItemsCarried", "8f8a8e9d9569"},
+    {"kTermMoneyCarried", "8f8a8e9d8be0"},
+    {"kTermCurrency", "8353815b838b8368"},
+    {"kTermSkillLevel", "8358834c838b838c8378838b"},
+    {"kTermItemKind", "97709372"},
+    {"kTermWeapon", "95908aed"},
+    {"kTermArmour", "96688bef"},
+    {"kTermAmmunition", "926596f2"},
+    {"kTermMedicine", "96f2"},
+    {"kTermSpellBook", "968296408f91"},
+    {"kTermSkillBook", "8b5a8f708f91"},
+    {"kTermCharm", "8ef49584"},
+    {"kTermEquipPlace", "919594f589d38f8a"},
+    {"kTermApCapacity", "4150976597ca"},
+    {"kTermRangedWeapon", "94f282d193b98bef"},
+    {"kTermMinimumRange", "8dc58fac8ecb92f6"},
+    {"kTermMaximumRange", "8dc591e58ecb92f6"},
+    {"kTermAmmunitionClass", "926596f2834e83898358"},
+    {"kTermItemClass", "95aa97de"},
+    {"kTermSpecialEffect", "93c18eea8cf889ca"},
+    {"kTermMagicKind", "8eed95ca"},
+    {"kTermAreaAttack", "94cd88cd8d558c82"},
+    {"kTermSingleAttack", "925091cc8d558c82"},
+    {"kTermAreaHealing", "94cd88cd89f1959c"},
+    {"kTermSingleHealing", "925091cc89f1959c"},
+    {"kTermSummon", "8fa28aab"},
+    {"kTermSpreadAngle", "8ecb8a70"},
+    {"kTermTarget", "91ce8fdb"},
+    {"kTermQuantity", "909497ca"},
+    {"kTermHealingPower", "9682964089f1959c97cd"},
+    {"kTermRangeFactor", "8ecb92f6898492b78c579094"},
+    {"kTermLevelFactor", "838c8378838b8c579094"},
+    {"kTermLifetime", "8ef596bd"},
+    {"kTermStock", "8ddd8cc9"},
+    {"kTermDeposit", "97618be08a7a"},
+    {"kTermWalkingSpeed", "95e08d7391ac9378"},
+    {"kTermAttackHitRate", "8d558c8296bd928697a6"},
+    {"kTermMagicHitRate", "9682964096bd928697a6"},
+    {"kTermCritical", "834e838a83658342834a838b"},
+    {"kTermFoesDefeated", "8e458a519094"},
+    {"kTermDisabled", "8d7393ae9573945c"},
+    {"kTermDetails", "8fda8dd7"},
+    {"kTermUse", "8e6782a4"},
+    {"kTermCast", "8fa582a682e9"},
+    {"kTermTimesDefeated", "8e80965389f19094"},
+    {"kTermLoadAmmunition", "91959355"},
+    {"kTermLoad", "838d815b8368"},
+    {"kTermSave", "835a815b8375"},
+    {"kTermBackToTitle", "835e83438367838b82c996df82e9"},
+    {"kTermQuit", "8351815b83808f4997b9"},
+    {"kTermOption", "83498376835683878393"},
+    {"kTermNewGame", "836a8385815b8351815b8380"},
+    {"kTermCredit", "834e838c835783628367"},
+    {"kTermHotkey", "837a83628367834c815b"},
+};
+
+const ExpectedText kScriptBytes[] = {
+    {"kErrorMapFunctionCall",
+     "4572726f72313030333a20272573273a20837d836283768ad6909482f092bc90da8cc482d18f6f82b782b182c682c"
+     "d82c582ab82dc82b982f181420a"},
+    {"kErrorArgumentCount",
+     "4572726f72313030343a20272573273a208ad6909482aa957390b382c8202564208cc282cc8ec088f8909482f082c"
+     "682e082c882c182c48cc482d18f6f82b382ea82dc82b582bd81420a"},
+    {"kErrorBadArgument",
+     "4572726f72313030353a20272573273a202564208cc296da82cc8ec088f8909482aa957390b382c582b781420a"},
+    {"kErrorLabelRedefined",
+     "4572726f72313030313a20272573273a2083898378838b82aa8dc492e88b6082b382ea82dc82b582bd81420a"},
+    {"kErrorBadArraySize",
+     "4572726f72313032303a20272573273a20947a97f182cc83548343835982aa957390b382c582b781420a"},
+    {"kErrorArraySizeNotConstant",
+     "4572726f72313032313a20272573273a20947a97f182cc83548343835982cd92e8909482c582c882af82ea82ce82c"
+     "882e882dc82b982f181420a"},
+    {"kErrorArraySizeNotInteger",
+     "4572726f72313032323a20272573273a20947a97f182cc83548343835982cd90ae909482c582c882af82ea82ce82c"
+     "882e882dc82b982f181420a"},
+    {"kErrorArraySizeNotPositive",
+     "4572726f72313032333a20272573273a20947a97f182cc83548343835982f020302088c889ba82c982b782e982b18"
+     "2c682cd82c582ab82dc82b982f181420a"},
+    {"kErrorTooManyInitialisers",
+     "4572726f72313032343a20272573273a208f898afa89bb8e7182cc909482aa91bd82b782ac82dc82b781420a"},
+    {"kErrorConstNotConstant",
+     "4572726f72313032353a20272573273a20636f6e73742092e8909482cc8f898afa89bb8eae82aa92e8909482c982c"
+     "882c182c482a282dc82b982f181420a"},
+    {"kErrorBadInitialiser",
+     "4572726f72313032363a20272573273a208f898afa89bb8eae82aa957390b382c582b781420a"},
+    {"kErrorInitialiserNotConstant",
+     "4572726f72313032373a20272573273a208f898afa89bb8eae82aa92e8909482c982c882c182c482a282dc82b982f"
+     "181420a"},
+    {"kErrorSecondDefault",
+     "4572726f72313031323a2027737769746368273a2095a1909482cc202764656661756c74272082aa82a082e882dc8"
+     "2b781420a"},
+    {"kFaultHeading",
+     "8358834e838a8376836782cc8ec08d73928682c983478389815b82aa94ad90b682b582dc82b582bd8142"},
+    {"kFaultNullPointer", "4e554c4c20837c83438393835e82f08e518fc682b582dc82b582bd8142282530385829"},
+    {"kFaultHandleAsData",
+     "834c83838389834e835e836e83938368838b82f08366815b835e82c682b582c48e518fc682b582dc82b582bd81422"
+     "82530385829"},
+    {"kFaultBadAddress",
+     "957390b382c883418368838c835882f08e518fc682b582dc82b582bd8142282530385829"},
+    {"kFaultNestingTooDeep",
+     "8ad690948cc482d18f6f82b582cc836c8358836782aa905b82b782ac82dc82b78142"},
+    {"kFaultOutOfMemory", "8358834e838a83768367977083818382838a82aa957391ab82b582dc82b582bd8142"},
+    {"kErrorSameFile",
+     "4572726f72313030363a208eaf95ca8e7120272573272082cd8af982c993af837483408343838b93e082c592e88b6"
+     "082b382ea82c482a282dc82b781420a"},
+    {"kErrorBadCondition",
+     "4572726f72313031303a20272573273a208ff08c8f8eae82aa957390b382c582b781420a"},
+    {"kErrorVoidCondition",
+     "4572726f72313031313a20272573273a208ff08c8f8eae82aa20766f6964208c5e82c982c882c182c482a282dc82b"
+     "781420a"},
+    {"kErrorSwitchNotInteger",
+     "4572726f72313031333a2027737769746368273a208ff08c8f8eae82cd90ae9094926c82c582c882af82ea82ce82c"
+     "882e882dc82b982f181420a"},
+    {"kErrorBadExpression", "4572726f72313031343a20272573273a208eae82aa957390b382c582b781420a"},
+    {"kErrorCaseNotConstant",
+     "4572726f72313031353a202763617365273a208eae82cc926c82cd92e8909482c582c882af82ea82ce82c882e882d"
+     "c82b982f181420a"},
+    {"kErrorCaseNotInteger",
+     "4572726f72313031363a202763617365273a208eae82cc926c82cd90ae909482c582c882af82ea82ce82c882e882d"
+     "c82b982f181420a"},
+    {"kErrorCaseUsed",
+     "4572726f72313031373a202763617365273a20926c20272564272082cd8af982c98e6782ed82ea82c482a282dc82b"
+     "781420a"},
+    {"kErrorUndefinedLabel",
+     "4572726f72313031383a2027676f746f273a2083898378838b20272573272082cd92e88b6082b382ea82c482a282d"
+     "c82b982f181420a"},
+    {"kErrorVoidReturn",
+     "4572726f72313031393a202772657475726e273a208eae82aa20766f6964208c5e82c982c882c182c482a282dc82b"
+     "781420a"},
+    {"kErrorRedefined",
+     "4572726f72313030393a20272573273a208dc492e88b6082b382ea82c482a282dc82b781420a"},
+    {"kErrorOtherFile",
+     "4572726f72313030373a208eaf95ca8e7120272573272082cd8af982c920222573222082c592e88b6082b382ea82c"
+     "482a282dc82b781420a"},
+    {"kErrorSystemFunction",
+     "4572726f72313030383a208eaf95ca8e7120272573272082cd8af982c983568358836583808ad6909482c682b582c"
+     "492e88b6082b382ea82c482a282dc82b781420a"},
+    {"kErrorScopeEnd",
+     "4572726f72303030333a20838d815b834a838b95cf90948358835e8362834e8f49925b83478389815b81420a"},
+    {"kScriptDataCannotOpen",
+     "225363726970742e646174223a208358834e838a8376836782f093c782dd8d9e82df82dc82b982f18142"},
+    {"kNotScriptDataFile",
+     "225363726970742e646174223a204b65737475204949208358834e838a837683678366815b835e837483408343838"
+     "b82c582cd82a082e882dc82b982f18142"},
+    {"kScriptDataWrongVersion",
+     "225363726970742e646174223a208358834e838a837683678366815b835e837483408343838b82cc836f815b83578"
+     "387839382aa88e182a282dc82b78142"},
+    {"kErrorCannotOpenSource",
+     "4572726f72303030313a20835c815b8358837483408343838b82f08a4a82af82dc82b982f181420a"},
+    {"kErrorReadingSource",
+     "4572726f72303030323a20835c815b8358837483408343838b82cc93c78d9e928682c983478389815b82aa94ad90b"
+     "682b582dc82b582bd81420a"},
+    {"kErrorVoidOperand",
+     "4572726f72323030313a20272573273a20766f6964208c5e82cc8349837983898393836882f08e9d82c182c482a28"
+     "2dc82b781420a"},
+    {"kErrorBadLeft",
+     "4572726f72323030323a20272573273a20957390b382c88db68349837983898393836882c582b781420a"},
+    {"kErrorBadRight",
+     "4572726f72323030333a20272573273a20957390b382c889458349837983898393836882c582b781420a"},
+    {"kErrorNotLValueLeft",
+     "4572726f72323030343a20272573273a208db682cc8349837983898393836882aa8db695d3926c82c982c882c182c"
+     "482a282dc82b982f181420a"},
+    {"kErrorPointerNeedsInteger",
+     "4572726f72323030353a20272573273a208db68349837983898393836882aa837c83438393835e82c882cc82c5814"
+     "189458349837983898393836882cd90ae9094926c82c582c882af82ea82ce82c882e882dc82b982f181420a"},
+    {"kErrorCannotConvert",
+     "4572726f72323030363a20272573273a20272573272082a982e720272573272082c995cf8ab782b782e982b182c68"
+     "2cd82c582ab82dc82b982f181420a"},
+    {"kErrorNoLValue",
+     "4572726f72323030393a20272573273a208db695d3926c82aa82a082e882dc82b982f181420a"},
+    {"kErrorBadIndirection",
+     "4572726f72323031303a20272a273a208ad490da8e7792e889898e5a8e7182cc8e6782a295fb82aa957390b382c58"
+     "2b781420a"},
+    {"kErrorBadOperand",
+     "4572726f72323031313a20272573273a208349837983898393836882aa957390b382c582b781420a"},
+    {"kErrorVoidPointer",
+     "4572726f72323031323a20272a273a20766f696420837c83438393835e82f08b748e518fc682b582e682a482c682b"
+     "582dc82b582bd81420a"},
+    {"kWarningLossy",
+     "5761726e696e67303030313a20272573273a20272573272082a982e720272573272082c995cf8ab782b582dc82b58"
+     "2bd81428366815b835e82aa8eb882ed82ea82c482a282e982a982e082b582ea82dc82b982f18142200a"},
+    {"kWarningLossyTight",
+     "5761726e696e67303030313a20272573273a20272573272082a982e720272573272082c995cf8ab782b582dc82b58"
+     "2bd81428366815b835e82aa8eb882ed82ea82c482a282e982a982e082b582ea82dc82b982f181420a"},
+    {"kErrorLevelsDiffer",
+     "4572726f72323030373a20272573273a20272573272082cd20272573272082c68ad490da91808dec82cc838c83788"
+     "38b82aa88d982c882e882dc82b781420a"},
+    {"kErrorDifferentTypes",
+     "4572726f72323030383a20272573273a2088d982c882e98c5e82f08ad490da8e518fc682b582c482a282dc82b7814"
+     "20a"},
+    {"kErrorSubtractNeedsInteger",
+     "4572726f72323031353a20272573273a20837c83438393835e82f08cb88e5a82b782e982c982cd90ae909482a9837"
+     "c83438393835e82cc8349837983898393836882aa954b977682c582b781420a"},
+    {"kErrorSubtractFromNonPointer",
+     "4572726f72323031363a20272573273a20837c83438393835e88c88a4f82a982e7837c83438393835e82f08cb88e5"
+     "a82b782e982b182c682cd82c582ab82dc82b982f181420a"},
+    {"kErrorVoidPointerSize",
+     "4572726f72323031373a20272573273a2027766f6964202a273a2083548343835982aa92e88b6082b382ea82c482a"
+     "282dc82b982f181420a"},
+    {"kErrorAddNonInteger",
+     "4572726f72323031393a20272573273a20837c83438393835e82c990ae909482c582c882a2926c82f089c182a682e"
+     "682a482c682b582dc82b582bd81420a"},
+    {"kErrorAddPointer",
+     "4572726f72323032303a20272573273a20837c83438393835e82c9837c83438393835e82f089c182a682e682a482c"
+     "682b582dc82b582bd81420a"},
+    {"kErrorNotSubscriptable",
+     "4572726f72323031333a20275b5d273a20947a97f182dc82bd82cd837c83438393835e82c582c882a295cf909482c"
+     "993598e9a82aa8e6782ed82ea82dc82b582bd81420a"},
+    {"kErrorVoidSubscript",
+     "4572726f72323031323a20275b5d273a20766f696420837c83438393835e82f08b748e518fc682b582e682a482c68"
+     "2b582dc82b582bd81420a"},
+    {"kErrorBadIndex",
+     "4572726f72323031343a20275b5d273a2093598e9a82c990ae909482c582c882a28c5e82aa8e6782ed82ea82dc82b"
+     "582bd81420a"},
+    {"kErrorUndefined",
+     "4572726f72313030323a20272573273a2092e88b6082b382ea82c482a282c882a28eaf95ca8e7182c582b781420"
+     "a"},
+    {"kErrorSizeofVoid",
+     "4572726f72323031383a202773697a656f66273a20766f6964208c5e82cc83548343835982cd92e88b6082b382ea8"
+     "2c482a282dc82b982f181420a"},
+    {"kErrorNoConditionParen",
+     "4572726f72313035333a20272573273a208ff08c8f8eae82cc202728272082aa82a082e882dc82b982f181420a"},
+    {"kErrorNoWhile",
+     "4572726f72313035343a2027646f273a2091ce899e82b782e920277768696c65272082aa82a082e882dc82b982f18"
+     "1420a"},
+    {"kErrorMisplaced", "4572726f72313035353a20957390b382c820272573272082c582b781420a"},
+    {"kErrorVoidReturnsValue",
+     "4572726f72313035363a20272573273a208ad6909482cd20766f6964208c5e82c682b582c490e98cbe82b382ea82c"
+     "482a282dc82b782aa8141926c82f095d482b582dc82b582bd81420a"},
+    {"kErrorMustReturnValue",
+     "4572726f72313035373a20272573273a208ad6909482cd926c82f095d482b382c882af82ea82ce82c882e882dc82b"
+     "982f181420a"},
+    {"kErrorSyntax", "4572726f72313032383a208d5c95b683478389815b3a20272573270a"},
+    {"kErrorExtern",
+     "4572726f72313033333a202765787465726e273a208a4f9594838a83938350815b835782cc90e98cbe82cd9573977"
+     "682c582b781420a"},
+    {"kErrorGlobalAuto",
+     "4572726f72313033343a20276175746f273a20834f838d815b836f838b83588352815b837682c58e67977082b782e"
+     "982b182c682cd82c582ab82dc82b982f181420a"},
+    {"kErrorTogether",
+     "4572726f72313033353a20272573273a20272573272082c693af8e9e82c98e67977082b782e982b182c682cd82c58"
+     "2ab82dc82b982f181420a"},
+    {"kErrorNoType",
+     "4572726f72313033363a2090e98cbe82c98c5e82aa8e7792e882b382ea82c482a282dc82b982f181420a"},
+    {"kErrorMapFunctionType",
+     "4572726f72313033383a20276d617066756e63273a20837d836283768ad6909482c98c5e82f08e7792e882b782e98"
+     "2b182c682cd82c582ab82dc82b982f181420a"},
+    {"kErrorPointerWord",
+     "4572726f72313033393a20272573273a20837c83438393835e82c98e67977082b782e982b182c682cd82c582ab82d"
+     "c82b982f181420a"},
+    {"kErrorNoName",
+     "4572726f72313034303a2090e98cbe82c98eaf95ca8e7182aa8e7792e882b382ea82c482a282dc82b982f181420"
+     "a"},
+    {"kErrorVoidDeclared",
+     "4572726f72313034313a20272573273a20766f6964208c5e82f08e6782c182c490e98cbe82b382ea82dc82b582bd8"
+     "1420a"},
+    {"kErrorFunctionAndVariable",
+     "4572726f72313034323a202725733a208ad6909482c695cf909482f093af8e9e82c990e98cbe82b782e982b182c68"
+     "2cd82c582ab82dc82b982f181420a"},
+    {"kErrorFunctionWord",
+     "4572726f72313034333a20272573273a208ad6909482cc90e98cbe82c98e67977082b782e982b182c682cd82c582a"
+     "b82dc82b982f181420a"},
+    {"kErrorMapFunctionParameter",
+     "4572726f72313034343a20276d617066756e63273a20837d836283768ad6909482c988f8909482f08e7792e882b78"
+     "2e982b182c682cd82c582ab82dc82b982f181420a"},
+    {"kErrorVoidParameter",
+     "4572726f72313034353a2028766f696429208e7792e882f08f9c82a282c42027766f6964272082cd88f8909482cc8"
+     "c5e82c682b582c482cd8e7792e882c582ab82dc82b982f181420a"},
+    {"kErrorParameterName",
+     "4572726f72313034363a2089bc88f8909482c996bc914f82aa8e7792e882b382ea82c482a282dc82b982f181420"
+     "a"},
+    {"kErrorArrayParameter",
+     "4572726f72313034373a20272573273a20947a97f18c608eae82cc88f8909482cd8e67977082c582ab82dc82b982f"
+     "18142837c83438393835e82f08e67977082b582c482ad82be82b382a281420a"},
+    {"kErrorMapFunctionVariable",
+     "4572726f72313034383a20276d617066756e63273a2095cf909482cc90e98cbe82c98e67977082b782e982b182c68"
+     "2cd82c582ab82dc82b982f181420a"},
+    {"kErrorBadVariableInitialiser",
+     "4572726f72313034393a20272573273a2095cf909482cc8f898afa89bb82aa90b382b582ad8d7382ed82ea82c482a"
+     "282dc82b982f181420a"},
+    {"kErrorConstNotInitialised",
+     "4572726f72313035303a20272573273a20636f6e73742082c682b582c490e98cbe82b382ea82c482a282dc82b782a"
+     "a81418f898afa89bb82b382ea82c482a282dc82b982f181420a"},
+    {"kErrorStrayBrace",
+     "4572726f72313035313a20834f838d815b836f838b83588352815b837682c59286834a8362835220277b272082aa8"
+     "ca982c282a982e882dc82b582bd82aa814191ce899e82b782e98ad6909483778362835f815b82aa82a082e882dc82"
+     "b982f181420a"},
+    {"kErrorLocalSaveWord",
+     "4572726f72313035323a20272573273a20838d815b834a838b83588352815b837682c58e67977082b782e982b182c"
+     "682cd82c582ab82dc82b982f181420a"},
+    {"kErrorConstParameter",
+     "4572726f72333030313a20272573273a20636f6e7374208c5e88f8909482cd8cbb8ddd8354837c815b836782b582c"
+     "482a282dc82b982f181420a"},
+    {"kErrorConstArray",
+     "4572726f72333030323a20272573273a20636f6e7374208c5e947a97f182cd8cbb8ddd8354837c815b836782b582c"
+     "482a282dc82b982f181420a"},
+    {"kErrorMultiDimensional",
+     "4572726f72333030333a20272573273a2091bd8e9f8cb3947a97f182cd8cbb8ddd8354837c815b836782b582c482a"
+     "282dc82b982f181420a"},
+    {"kErrorPreprocessor",
+     "4572726f72333030343a202723273a208376838a8376838d835a8362835496bd97df82cd8cbb8ddd8354837c815b8"
+     "36782b582c482a282dc82b982f181420a"},
+    {"kErrorSyntaxComma", "4572726f72313032383a208d5c95b683478389815b3a20272c270a"},
+    {"kErrorExpected",
+     "4572726f72313032393a20272563272082aa20272573272082cc914f82c9954b977682c582b781420a"},
+    {"kErrorMultilineString",
+     "4572726f72313033303a20838a83658389838b95b68e9a97f182aa95a190948d7382c9936e82c182c482a282dc82b"
+     "781420a"},
+    {"kErrorSizeofOperand",
+     "4572726f72313033313a202773697a656f66273a208eae82cc8349837983898393836882aa81418eaf95ca8e7182d"
+     "c82bd82cd8c5e96bc82c982c882c182c482a282dc82b982f181420a"},
+    {"kErrorNotConstant", "4572726f72313033323a2092e890948eae82aa954b977682c582b781420a"},
+    {"kErrorSizeofCount",
+     "4572726f72313032303a202773697a656f66273a20947a97f182cc83548343835982aa957390b382c582b781420"
+     "a"},
+    {"kErrorSizeofCountType",
+     "4572726f72313032323a202773697a656f66273a20947a97f182cc83548343835982cd90ae909482c582c882af82e"
+     "a82ce82c882e882dc82b982f181420a"},
+    {"kErrorTooDeep",
+     "4572726f72333030353a208eae82dc82bd82cd95b682cc93fc82ea8e7182aa905b82b782ac82dc82b781420a"},
+    {"kErrorOpenComment",
+     "4572726f72313035383a2095a190948d73835283818393836782cc8f49925b8b4c8d8620272a2f272082aa8b4c8f7"
+     "182b382ea82c482a282dc82b982f181420a"},
+    {"kNoFunctionMessage",
+     "94f120737461746963208ad6909420272573272082aa8ca982c282a982e882dc82b982f18142"},
+    {"kNotVoidFunctionMessage",
+     "8ad6909420272573272082cd20766f6964208c5e82c582c882af82ea82ce82c882e882dc82b982f18142"},
+    {"kFunctionHasParametersMessage",
+     "8ad6909420272573272082cd88f8909482f08ee682ea82dc82b982f18142"},
+    {"kNoMapFunctionMessage",
+     "837d836283768ad6909420272573272082aa8ca982c282a982e882dc82b982f18142"},
+};
+
+const ExpectedText kAppBytes[] = {
+    {"kDamagedFileMessage",
+     "222573220a8366815b835e837483408343838b82aa89f382ea82c482a282dc82b78142"},
+    {"kCannotOpenFileMessage", "222573220a837483408343838b82f08a4a82af82dc82b982f18142"},
+    {"kNotMapFileMessage",
+     "222573220a4b6573747520494920837d83628376837483408343838b82c582cd82a082e882dc82b982f18142"},
+    {"kBadCommandLineMessage", "8352837d8393836883898343839388f8909482aa957390b382c582b78142"},
+    {"kCreditToTravellers", "8fac82b382c890a28a4582cc97b7906c82d6"},
+    {"kCreditStoryDoor", "95a88cea82cc94e0"},
+    {"kCreditNowOpens", "82a282dc8a4a82ad"},
+    {"kCreditRuntime", "4b657374752049492083898393835e83438380"},
+    {"kCreditFaceMincho", "826c82722096be92a9"},
+    {"kCreditFaceGothic", "826c827220835383568362834e"},
+};
+
+std::string Hex(std::string_view bytes) {
+    std::string hex;
+    char two[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    return hex;
+}
+
+// sizeof, not strlen: a NUL inside a text or a lost terminator shows as a difference.
+#define KESTU_TEXT_ROW(name) {#name, Hex(std::string_view(name, sizeof(name) - 1))},
+
+template <size_t N>
+void ExpectSameTexts(const std::map<std::string, std::string>& actual,
+                     const ExpectedText (&expected)[N]) {
+    std::map<std::string, std::string> wanted;
+    for (const ExpectedText& e : expected) wanted[e.name] = e.hex;
+    for (const auto& [name, hex] : wanted) {
+        auto found = actual.find(name);
+        if (found == actual.end()) {
+            ADD_FAILURE() << name << " is missing from the table";
+            continue;
+        }
+        EXPECT_EQ(found->second, hex) << name;
+    }
+    for (const auto& [name, hex] : actual) {
+        EXPECT_TRUE(wanted.count(name)) << name << " is new in the table";
+    }
+}
+
+TEST(TextTables, PlatformTextsKeepTheirBytes) {
+    ExpectSameTexts({KESTU_TEXTS_PLATFORMTEXTS(KESTU_TEXT_ROW)}, kPlatformBytes);
+}
+
+TEST(TextTables, HostTextsKeepTheirBytes) {
+    ExpectSameTexts({KESTU_TEXTS_HOSTTEXTS(KESTU_TEXT_ROW)}, kHostBytes);
+}
+
+TEST(TextTables, ScenarioTextsKeepTheirBytes) {
+    ExpectSameTexts({KESTU_TEXTS_SCENARIOTEXTS(KESTU_TEXT_ROW)}, kScenarioBytes);
+}
+
+TEST(TextTables, ScriptTextsKeepTheirBytes) {
+    ExpectSameTexts({KESTU_TEXTS_SCRIPTTEXTS(KESTU_TEXT_ROW)}, kScriptBytes);
+}
+
+TEST(TextTables, AppTextsKeepTheirBytes) {
+    ExpectSameTexts({KESTU_TEXTS_APPTEXTS(KESTU_TEXT_ROW)}, kAppBytes);
+}
+
+}  // namespace
