@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/AppTexts.h"
-#include "app/AppTrace.h"
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/GlobalSave.h"
@@ -28,6 +27,7 @@
 #include "platform/ShutDown.h"
 #include "platform/Sound.h"
 #include "platform/Timer.h"
+#include "platform/Trace.h"
 #include "platform/host/Host.h"
 #include "platform/host/TextCodec.h"
 #include "scenario/ScenarioData.h"
@@ -78,13 +78,13 @@ int EndFailedStart() {
 
 template <class F>
 void Step(const char* name, F&& step) {
-    TraceApp(std::string("shutdown ") + name);
+    WriteTrace(std::string("shutdown ") + name);
     step();
 }
 
 [[noreturn]] void EndProcess() {
     RunShutDownSteps();
-    TraceApp("shutdown PostQuitMessage");
+    WriteTrace("shutdown PostQuitMessage");
     int status = g_exitStatus;
     if (g_exitStatusFilter != nullptr) status = g_exitStatusFilter(status);
     std::exit(status);
@@ -136,16 +136,16 @@ void RunShutDownSteps() {
 }
 
 int WinMain(const char* commandLine) {
-    TraceApp("step RegisterMainWindowClass");
+    WriteTrace("step RegisterMainWindowClass");
     if (!RegisterMainWindowClass(nullptr)) return kExitFailedStart;
     if (!RegisterInputDialogClass(nullptr)) return kExitFailedStart;
     SetShutDownRoutine(EndProcess);
-    TraceApp("step CreateMainWindow");
+    WriteTrace("step CreateMainWindow");
     g_mainWindow = new CMainWindow(nullptr);
     // The host has said why; a player nobody can see would never end.
     if (!g_mainWindow->IsShown()) return EndFailedStart();
     kestu::GetHost().ShowCursor(false);
-    TraceApp("step InitServices");
+    WriteTrace("step InitServices");
     InitTimer();
     InitSound();
     InitMusic();
@@ -155,7 +155,7 @@ int WinMain(const char* commandLine) {
     SetFrameRate(kStartupFrameRate);
     GetExeFolder(g_exeFolder);
 
-    TraceApp("step CommandLine");
+    WriteTrace("step CommandLine");
     const CommandLine parsed = ParseCommandLine(commandLine, g_exeFolder, WorkingFolder());
     if (parsed.kind == LaunchKind::Refused) {
         MessageBoxF("%s", kBadCommandLineMessage);
@@ -171,13 +171,13 @@ int WinMain(const char* commandLine) {
     GetPathResolver().SetProjectFolder(g_projectFolder);
     const std::string projectFile = ToCp932(parsed.projectFile);
 
-    TraceApp("step LoadConfig");
+    WriteTrace("step LoadConfig");
     LoadConfig();
     try {
-        TraceApp("step FlipScreen");
+        WriteTrace("step FlipScreen");
         FlipScreen();
         if (!g_toolLaunch) {
-            TraceApp("step ShowOpeningCredits");
+            WriteTrace("step ShowOpeningCredits");
             ShowOpeningCredits();
         }
         const double deadline = GetTime() + kStartupWaitMs;
@@ -186,14 +186,14 @@ int WinMain(const char* commandLine) {
             return EndFailedStart();
         }
         if (!g_toolLaunch) {
-            TraceApp("step StartupFade");
+            WriteTrace("step StartupFade");
             SaveScreenToBuffer(2);
             g_screen->FillRect(0, 0, 640, 480, 0);
             // Pumps nothing: input during the wait is seen by the cross-fade. The host sleeps.
             kestu::GetHost().WaitUntilMs(deadline);
             PlayTransition(2, kStartupFadeFrames);
         }
-        TraceApp("step RunMainLoop");
+        WriteTrace("step RunMainLoop");
         RunMainLoop();
     } catch (const CShutDownHandler&) {
         // Escape during the credits or the cross-fade, before the main loop that answers it:

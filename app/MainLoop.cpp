@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/AppTrace.h"
 #include "app/Application.h"
 #include "app/GameFlow.h"
 #include "app/GlobalSave.h"
@@ -14,6 +13,7 @@
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Random.h"
+#include "platform/Trace.h"
 #include "platform/host/Host.h"
 #include "scenario/ScenarioData.h"
 #include "script/runtime/CallFrame.h"
@@ -38,7 +38,7 @@ void EndOnTitleFault() {
 
 // Ends the player: the window's destruction runs the shutdown, which ends the process.
 void End() {
-    TraceApp("step End");
+    WriteTrace("step End");
     if (g_mainWindow != nullptr) g_mainWindow->SendMessage(WM_CLOSE, 0, 0);
 }
 
@@ -85,7 +85,7 @@ void RunMainLoop() {
 }
 
 void ResetGameState() {
-    TraceApp("step ResetGameState");
+    WriteTrace("step ResetGameState");
     if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
     if (g_appHooks.deleteCurrentMap != nullptr) g_appHooks.deleteCurrentMap();
     if (g_appHooks.clearGameState != nullptr) g_appHooks.clearGameState();
@@ -112,7 +112,7 @@ void ResetGameState() {
 }
 
 void RunTitle() {
-    TraceApp("step RunTitle");
+    WriteTrace("step RunTitle");
     SetFrameRate(kTitleFrameRate);
     const CString& name = g_scenarioData->titleFunction;
     if (name.length > 0) {

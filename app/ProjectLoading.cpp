@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/AppTexts.h"
-#include "app/AppTrace.h"
 #include "app/Config.h"
 #include "app/Hooks.h"
 #include "app/builtins/BuiltinTable.h"
@@ -18,6 +17,7 @@
 #include "platform/PathResolver.h"
 #include "platform/Random.h"
 #include "platform/ShiftJis.h"
+#include "platform/Trace.h"
 #include "platform/host/Host.h"
 #include "scenario/Accessors.h"
 #include "scenario/ScenarioData.h"
@@ -53,7 +53,7 @@ void LoadSystemPicture(CBitmap& bitmap, const char* name) {
 }  // namespace
 
 bool LoadScenarioData(const char* path) {
-    TraceApp("step LoadScenarioData");
+    WriteTrace("step LoadScenarioData");
     GetPathResolver().EnterProjectFolder();
     CDataFile file;
     if (!file.Open(LastComponent(path), false)) {
@@ -92,7 +92,7 @@ bool LoadScenarioData(const char* path) {
 }
 
 bool LoadScriptModule() {
-    TraceApp("step LoadScriptModule");
+    WriteTrace("step LoadScriptModule");
     RegisterSystemFunctions();
     SetObjectRegistry(&g_scriptObjects);
     g_script = new CScript();
@@ -101,7 +101,7 @@ bool LoadScriptModule() {
 }
 
 bool LoadSystemResources() {
-    TraceApp("step LoadSystemResources");
+    WriteTrace("step LoadSystemResources");
     PathResolver& resolver = GetPathResolver();
     resolver.EnterProjectFolder();
     resolver.ChangeDirectory("Data");

@@ -6,6 +6,7 @@
 #include "platform/Mp3Music.h"
 #include "platform/ShiftJis.h"
 #include "platform/Sound.h"
+#include "platform/Trace.h"
 #include "platform/host/AudioMixer.h"
 #include "platform/host/Host.h"
 
@@ -100,7 +101,7 @@ void InitMusic(const std::vector<std::string>& soundfonts) {
 
 bool PlayMusicFile(const CString& name, bool loop) {
     const bool answer = StartMusic(name, loop);
-    LogMusic("music " + QuoteForAudioLog(name.text) + " loop=" + (loop ? "1" : "0") + " -> " +
+    LogMusic("music " + QuoteTraceText(name.text) + " loop=" + (loop ? "1" : "0") + " -> " +
              (answer ? "1" : "0"));
     return answer;
 }

@@ -8,8 +8,8 @@
 #include "platform/PathResolver.h"
 #include "platform/PlatformTexts.h"
 #include "platform/ShiftJis.h"
+#include "platform/Trace.h"
 #include "platform/host/Host.h"
-#include "platform/host/TextCodec.h"
 
 CSoundCacheEntry* g_soundCache = nullptr;
 kestu::AudioMixer* g_directSound = nullptr;
@@ -32,8 +32,8 @@ void ShowInitError(int step) {
 }
 
 void LogSoundRequest(const CString& name, bool wait, bool answer) {
-    kestu::GetHost().LogAudio("sound " + QuoteForAudioLog(name.text) +
-                              " wait=" + (wait ? "1" : "0") + " -> " + (answer ? "1" : "0"));
+    kestu::GetHost().LogAudio("sound " + QuoteTraceText(name.text) + " wait=" + (wait ? "1" : "0") +
+                              " -> " + (answer ? "1" : "0"));
 }
 
 // Unlinks the entry behind `previous` (or the head) and answers it, alone.
@@ -96,21 +96,6 @@ bool ReadSoundFile(const char* name, std::vector<uint8_t>& bytes) {
     const bool ok = bytes.empty() || file.Read(bytes.data(), file.GetSize());
     file.Close();
     return ok;
-}
-
-std::string QuoteForAudioLog(const char* name) {
-    std::string quoted = "\"";
-    for (char c : kestu::Cp932ToUtf8Lossy(name ? name : "")) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (c == '\n') {
-            quoted += "\\n";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
 }
 
 // ---- CSoundBuffer ---------------------------------------------------------------------------

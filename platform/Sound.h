@@ -79,7 +79,3 @@ bool EnterSoundFolder();
 // The bytes of a sound or music file relative to the current folder; false when it does not
 // open (missing, a folder, outside the project).
 bool ReadSoundFile(const char* name, std::vector<uint8_t>& bytes);
-
-// A Shift-JIS name as it shows in the request log: UTF-8, quoted, '"', '\' and line feeds
-// escaped.
-std::string QuoteForAudioLog(const char* name);

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppTrace.h"
 #include "app/builtins/BuiltinCall.h"
 #include "app/builtins/BuiltinTable.h"
 #include "platform/FrameStep.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void RunStandIn(int index) {
     if (!g_named[index]) {
         g_named[index] = true;
         std::fprintf(stderr, "kestu2run: built-in %s is a stand-in\n", entry.name);
-        TraceApp(std::string("stand-in ") + entry.name);
+        WriteTrace(std::string("stand-in ") + entry.name);
     }
     if (entry.kind == BuiltinKind::Frames) {
         PeekAllMessage();

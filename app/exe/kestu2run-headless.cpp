@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTrace.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ProjectLoading.h"
+#include "platform/Trace.h"
 #include "platform/host/TextCodec.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "script/compiler/CompileError.h"
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
             return kUsageStatus;
         }
         host.SetTraceSink(TraceLine);
-        SetAppTraceSink(TraceAppLine);
+        SetTraceSink(TraceAppLine);
     }
     if (!options.inputFile.empty()) {
         std::string error;
