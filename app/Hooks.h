@@ -13,16 +13,12 @@ struct AppHooks {
     void (*deleteCurrentMap)() = nullptr;
     // Item boxes, registered characters, parties and groups.
     void (*clearGameState)() = nullptr;
-    // The world's part of the system resources: skins, sheets, shade sprites, compass window.
-    void (*loadWorldResources)() = nullptr;
     // The world's part of a reset: groups made from the scenario, the script window and the
     // view globals (steps 3 to 5); the ten common hotkey slots (the last step).
     void (*resetWorld)() = nullptr;
     void (*clearHotkeys)() = nullptr;
-    // LoadMapFile's world steps: the item and magic use records; then a new, empty current map
-    // that reads the rest of the open file (false after its newer-version message; the partly
-    // read map stays current).
-    void (*clearUseRecords)() = nullptr;
+    // LoadMapFile's world step: a new, empty current map that reads the rest of the open file
+    // (false after its newer-version message; the partly read map stays current).
     bool (*loadMap)(CDataFile& file) = nullptr;
 };
 

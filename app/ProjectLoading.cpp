@@ -25,13 +25,12 @@
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptObject.h"
+#include "world/rules/UseLog.h"
+#include "world/ui/MessageWindow.h"
+#include "world/ui/SystemResources.h"
 
 CScript* g_script = nullptr;
 CCompileLog* g_loadCompileLog = nullptr;
-CBitmap g_compassBitmap;
-CBitmap g_itemBitmap;
-CBitmap g_faceBitmap;
-std::shared_ptr<const kestu::HostFont> g_systemFont;
 
 namespace {
 
@@ -108,12 +107,12 @@ bool LoadSystemResources() {
     LoadSystemPicture(g_compassBitmap, "_Compass.bmp");
     LoadSystemPicture(g_itemBitmap, "_Item.bmp");
     LoadSystemPicture(g_faceBitmap, "_Face.bmp");
-    // Window skins come with the world's resources; the sheets' answers are not looked at.
+    // The answers of the skins and the sheets are not looked at.
+    LoadWindowSkins();
     LoadSurfaceSheet(true);
     LoadObjectSheet(true);
     LoadCharaSheet();
     PollInput();
-    if (g_appHooks.loadWorldResources != nullptr) g_appHooks.loadWorldResources();
     PollInput();
     kestu::FontRequest request;
     request.face = g_scenarioData->fontName.text;
@@ -138,7 +137,7 @@ bool LoadMapFile(const char* name) {
         MessageBoxF(kNotMapFileMessage, name);
         return false;
     }
-    if (g_appHooks.clearUseRecords != nullptr) g_appHooks.clearUseRecords();
+    ClearUseRecords();
     if (g_appHooks.clearParticles != nullptr) g_appHooks.clearParticles();
     if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
     if (g_appHooks.deleteCurrentMap != nullptr) g_appHooks.deleteCurrentMap();

@@ -2,15 +2,8 @@
 // map.
 #pragma once
 
-#include <memory>
-
-#include "platform/Bitmap.h"
-
 class CCompileLog;
 class CScript;
-namespace kestu {
-class HostFont;
-}
 
 // The envelope key of the map files: 20 single-byte characters of our own, shared with the
 // writer; part of the file format, not a secret.
@@ -21,10 +14,6 @@ extern CScript* g_script;
 // Where the compile messages of the script load go: none in the player (they are silent), the
 // headless player's stderr with --compile-log.
 extern CCompileLog* g_loadCompileLog;
-extern CBitmap g_compassBitmap;
-extern CBitmap g_itemBitmap;
-extern CBitmap g_faceBitmap;
-extern std::shared_ptr<const kestu::HostFont> g_systemFont;
 
 // `path` names the scenario file as the user gave it (Shift-JIS); it is opened in the project
 // folder by its last component, since the project folder is the folder of that path.

@@ -8,8 +8,6 @@ CBitmap g_charaSheet;
 CBitmap g_surfaceSheet;
 CBitmap g_objectSheet;
 
-namespace {
-
 bool LoadSheet(CBitmap& sheet, const char* fileName, bool load) {
     sheet.colorKey = kNoColorKey;
     if (!load || !sheet.LoadFile(fileName)) {
@@ -20,8 +18,6 @@ bool LoadSheet(CBitmap& sheet, const char* fileName, bool load) {
     sheet.colorKey = GetSystemColorKey();
     return true;
 }
-
-}  // namespace
 
 bool LoadCharaSheet() {
     return LoadSheet(g_charaSheet, "_Character.bmp", true);

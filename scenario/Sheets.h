@@ -14,3 +14,5 @@ extern CBitmap g_objectSheet;
 bool LoadCharaSheet();
 bool LoadSurfaceSheet(bool load);
 bool LoadObjectSheet(bool load);
+// The same for any picture kept as the sheets are (the window skins): into `sheet`.
+bool LoadSheet(CBitmap& sheet, const char* fileName, bool load = true);

@@ -20,6 +20,8 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/BuiltinFixture.h"
 #include "tools/pack/TempFolder.h"
+#include "world/rules/UseLog.h"
+#include "world/ui/SystemResources.h"
 
 namespace {
 
@@ -36,7 +38,6 @@ protected:
         apptest::fs::create_directories(temp_.Path() / "MAP");
         GetPathResolver().SetProjectFolder(temp_.Path().string() + "/");
         g_calls.clear();
-        g_appHooks.clearUseRecords = [] { g_calls.push_back("use records"); };
         g_appHooks.clearParticles = [] { g_calls.push_back("particles"); };
         g_appHooks.clearMapCharas = [] { g_calls.push_back("map charas"); };
         g_appHooks.deleteCurrentMap = [] { g_calls.push_back("delete map"); };
@@ -45,7 +46,10 @@ protected:
             return true;
         };
     }
-    void TearDown() override { g_appHooks = saved_; }
+    void TearDown() override {
+        g_appHooks = saved_;
+        ClearUseRecords();
+    }
 
     void WriteMap(const std::string& name, const char* key, const std::string& text) {
         std::vector<uint8_t> payload;
@@ -74,11 +78,13 @@ TEST_F(Loaders, MapFileRefusalsChangeNothing) {
         {"Missing.map", "\\\"Missing.map\\\"\\nファイルを開けません。"},
         {"Other.map", "\\\"Other.map\\\"\\nKestu II マップファイルではありません。"},
     };
+    AddItemUseRecord(nullptr, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(LoadMapFile(c.name));
         EXPECT_NE(LastBox().find(c.reason), std::string::npos) << LastBox();
         EXPECT_TRUE(g_calls.empty());
+        EXPECT_NE(g_useRecords, nullptr);
     }
 }
 
@@ -86,9 +92,10 @@ TEST_F(Loaders, MapFileClearsTheWorldThenReadsTheBody) {
     WriteMap("Village.map", kMapFileKey, "dropped");
     g_gameSpeed = 2;
     SetFrameRate(60);
+    AddItemUseRecord(nullptr, nullptr);
     EXPECT_TRUE(LoadMapFile("village.MAP"));  // names match without letter case
-    const std::vector<std::string> want = {"use records", "particles", "map charas", "delete map",
-                                           "load map 8"};
+    EXPECT_EQ(g_useRecords, nullptr);
+    const std::vector<std::string> want = {"particles", "map charas", "delete map", "load map 8"};
     EXPECT_EQ(g_calls, want);
     EXPECT_EQ(g_frameRate, 45);  // from the game speed, whatever the script set
     g_gameSpeed = kDefaultGameSpeed;
