@@ -1,0 +1,297 @@
+// The message window's geometry, frame, marks, gauge bars and skins, checked pixel by pixel
+// against skins whose every pixel names where it came from.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/PathResolver.h"
+#include "tests/world/WindowTestSupport.h"
+#include "tools/pack/BitmapsSection.h"
+#include "tools/pack/Project.h"
+#include "tools/pack/TempFolder.h"
+
+namespace worldtest {
+namespace {
+
+std::vector<uint32_t> Screen() {
+    return std::vector<uint32_t>(g_screen->pixels, g_screen->pixels + 640 * 480);
+}
+
+// A screen whose pixels differ everywhere, so a copy from the wrong place shows.
+void PatternScreen() {
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            g_screen->pixels[y * 640 + x] = (uint32_t(x * 7 + y * 13) & 0xFF) | uint32_t(y) << 12;
+}
+
+using Window = WindowTest;
+
+TEST_F(Window, InitKeepsTheGeometryWithinItsBounds) {
+    struct Case {
+        int x, y, w, h;
+        int wantX, wantY, wantW, wantH;
+    };
+    const int far = kMaxWindowCellPosition;
+    const Case cases[] = {
+        {3, 4, 20, 5, 3, 4, 20, 5},
+        {0, 0, -5, -5, 0, 0, 1, 1},
+        {0, 0, 0, 0, 0, 0, 1, 1},
+        {0, 0, 100000, 100000, 0, 0, 128, 128},
+        {INT_MIN, INT_MIN, 4, 4, -far, -far, 4, 4},
+        {INT_MAX, INT_MAX, 4, 4, far, far, 4, 4},
+        {-3, -2, 1, 1, -3, -2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+        CMessageWindow window;
+        window.Init(c.x, c.y, c.w, c.h, 3);
+        EXPECT_EQ(window.x, c.wantX);
+        EXPECT_EQ(window.y, c.wantY);
+        EXPECT_EQ(window.w, c.wantW);
+        EXPECT_EQ(window.h, c.wantH);
+        EXPECT_EQ(window.frameX, 16 * c.wantX);
+        EXPECT_EQ(window.contentY, 16 * (c.wantY + 1));
+        EXPECT_TRUE(window.background.HasSize(16 * (c.wantW + 2), 16 * (c.wantH + 2)));
+        EXPECT_TRUE(window.frameImage.HasSize(16 * (c.wantW + 2), 16 * (c.wantH + 2)));
+        EXPECT_TRUE(window.content.HasSize(16 * c.wantW, 16 * c.wantH));
+        EXPECT_EQ(window.translucent, 1);
+        EXPECT_EQ(window.scrollMarks, 1);
+        EXPECT_EQ(window.savedLineCount, -1);
+        // Each showing works wherever the window lies.
+        PatternScreen();
+        const std::vector<uint32_t> before = Screen();
+        window.PushString("text", kTextColour, 0);
+        window.PushGraph(2, 0, 0, 1, 1);
+        window.Draw();
+        window.Show();
+        window.DrawScrollMarks();
+        window.DrawWaitMark();
+        window.Hide();
+        EXPECT_EQ(Screen(), before);
+    }
+}
+
+TEST_F(Window, InitSetsTheLayoutBackAndClears) {
+    CMessageWindow window;
+    window.Init(0, 0, 10, 3, 0);
+    window.SetAlign(2);
+    window.SetIndent(4);
+    window.wrap = 0;
+    window.PushOption(1);
+    window.PushString("a", kTextColour, 0);
+    window.pageStart = window.scroll = 2;
+    window.Init(1, 1, 8, 2, 2);
+    EXPECT_EQ(window.lines, nullptr);
+    EXPECT_EQ(window.align, 0);
+    EXPECT_EQ(window.indent, 0);
+    EXPECT_EQ(window.wrap, 1);
+    EXPECT_EQ(window.optionCount, 0);
+    EXPECT_EQ(window.pageStart, 0);
+    EXPECT_EQ(window.scroll, 0);
+    EXPECT_EQ(window.translucent, 0);
+    EXPECT_EQ(window.scrollMarks, 1);
+}
+
+// Draw lays the back piece and then the frame piece of each cell: first, middle or last column
+// and row. Through the frame piece's holes the back shows, at alpha 192 over the captured
+// screen when translucent.
+TEST_F(Window, DrawLaysFrameAndBackPiecesOverTheCapturedScreen) {
+    for (int flags : {0, 1}) {
+        SCOPED_TRACE(flags);
+        PatternScreen();
+        const std::vector<uint32_t> before = Screen();
+        CMessageWindow window;
+        window.Init(3, 2, 4, 3, flags);
+        window.Draw();
+        const int fw = window.frameWidth, fh = window.frameHeight;
+        for (int py = 0; py < fh; ++py) {
+            for (int px = 0; px < fw; ++px) {
+                const uint32_t under = before[(window.frameY + py) * 640 + window.frameX + px];
+                ASSERT_EQ(PixelAt(window.background, px, py), under);
+                const int cx = px / 16 - 1, cy = py / 16 - 1;
+                const int c = cx < 0 ? 0 : (cx < window.w ? 1 : 2);
+                const int r = cy < 0 ? 0 : (cy < window.h ? 1 : 2);
+                const int fx = 16 * (c + 2) + px % 16, fy = 16 * r + py % 16;
+                const int bx = 16 * (c + 5) + px % 16, by = fy;
+                uint32_t want = FrameSkinPixel(fx, fy);
+                if (FrameHole(fx, fy))
+                    want =
+                        flags ? Blend(under, FrameSkinPixel(bx, by), 192) : FrameSkinPixel(bx, by);
+                ASSERT_EQ(PixelAt(window.frameImage, px, py), want) << px << "," << py;
+            }
+        }
+        EXPECT_EQ(Screen(), before);  // Draw only captures
+    }
+}
+
+TEST_F(Window, ShowAndHideLeaveTheScreenAsItWas) {
+    PatternScreen();
+    const std::vector<uint32_t> before = Screen();
+    CMessageWindow window;
+    window.Init(30, 26, 12, 4, 3);  // partly beyond the screen's right and bottom edges
+    window.PushString("abc\ndef\nghi\njkl\nmno", kTextColour, 0);
+    window.Draw();
+    window.Show();
+    EXPECT_NE(Screen(), before);
+    window.Hide();
+    EXPECT_EQ(Screen(), before);
+}
+
+// A 16 x 16 piece of the frame skin at (sx, sy) shows on the screen at (dx, dy).
+::testing::AssertionResult PieceAt(int dx, int dy, int sx, int sy) {
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (PixelAt(*g_screen, dx + x, dy + y) != FrameSkinPixel(sx + x, sy + y))
+                return ::testing::AssertionFailure()
+                       << "(" << dx + x << "," << dy + y << ") is not skin (" << sx + x << ","
+                       << sy + y << ")";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Window, MarksStandAtTheirCells) {
+    CMessageWindow window;
+    window.Init(2, 3, 6, 2, 2);
+    for (int i = 0; i < 4; ++i) window.PushString("line\n", kTextColour, 0);
+    const int right = 16 * (2 + 6), top = 16 * 3;
+    struct Case {
+        int scroll;
+        int upSource;    // y of the up mark's picture: 16 inactive, 32 active
+        int downSource;  // the same for the down mark
+    };
+    // Lines 0 to 4, two shown: lines below exist while 2 + scroll <= 4.
+    const Case cases[] = {{0, 16, 32}, {1, 32, 32}, {2, 32, 32}, {3, 32, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scroll);
+        window.scroll = c.scroll;
+        window.DrawScrollMarks();
+        EXPECT_TRUE(PieceAt(right - 16, top, 0, c.upSource));
+        EXPECT_TRUE(PieceAt(right, top, 16, c.downSource));
+    }
+    // The wait mark animates through its eight pictures, each drawing one step on.
+    window.markFrame = 6;
+    for (int f : {6, 7, 0}) {
+        window.DrawWaitMark();
+        EXPECT_TRUE(PieceAt(right, 16 * (3 + 2 + 1), 16 * f, 48)) << f;
+    }
+    EXPECT_EQ(window.markFrame, 1);
+    // The hand: at the content's first column of its row; picture 0 when not animated.
+    window.DrawOptionHand(1, true);
+    EXPECT_TRUE(PieceAt(16 * 3, 16 * (3 + 1 + 1), 16, 64));
+    EXPECT_EQ(window.markFrame, 2);
+    window.DrawOptionHand(0, false);
+    EXPECT_TRUE(PieceAt(16 * 3, 16 * 4, 0, 64));
+    EXPECT_EQ(window.markFrame, 2);
+    // The caret follows the newest line's text, only while that line is in view.
+    window.scroll = 3;
+    window.PushString("12", kTextColour, 0);
+    window.DrawCaret();
+    EXPECT_TRUE(PieceAt(16 * 3 + 16, 16 * (3 + 1 + 1), 32, 80));
+    EXPECT_EQ(window.markFrame, 3);
+    window.scroll = 0;
+    window.DrawCaret();
+    EXPECT_EQ(window.markFrame, 3);
+}
+
+TEST_F(Window, ScrollMarksNeedTheirFlag) {
+    PatternScreen();
+    const std::vector<uint32_t> before = Screen();
+    CMessageWindow window;
+    window.Init(2, 3, 6, 2, 1);
+    window.DrawScrollMarks();
+    EXPECT_EQ(Screen(), before);
+}
+
+// Each bar column is a 1 x 16 stamp: 0 filled or 48 empty, plus i mod 16, plus 0 for the
+// first 16 columns, 32 for the last 16 and 16 between.
+TEST_F(Window, GaugeBarColumnsComeFromTheirPieces) {
+    struct Case {
+        const char* what;
+        int value, max;
+        int filled;  // columns
+    };
+    const Case cases[] = {
+        {"three eighths", 3, 8, 24},
+        {"empty", 0, 8, 0},
+        {"below 0 stays empty", -5, 8, 0},
+        {"beyond the max is full", 9, 8, 64},
+        {"the largest value against 7 is full", INT_MAX, 7, 64},
+        {"max 0 is full", 0, 0, 64},
+        {"max -7 is full", 3, -7, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMessageWindow window;
+        window.Init(0, 0, 6, 2, 0);
+        window.Draw();
+        window.PushString("label\n", kTextColour, 0);
+        window.PushGraph(4, 0, 1, c.value, c.max);
+        window.Show();
+        const int x0 = window.lines->GraphX(), y0 = 16;
+        for (int i = 0; i < 64; ++i) {
+            const int part = i >= 48 ? 32 : (i >= 16 ? 16 : 0);
+            const int sx = (i < c.filled ? 0 : 48) + i % 16 + part;
+            for (int py = 0; py < 16; ++py)
+                ASSERT_EQ(PixelAt(window.content, x0 + i, y0 + py), GraphSkinPixel(sx, 16 + py))
+                    << "column " << i << " row " << py;
+        }
+        // The bar line reaches the screen at once, the whole width of the content.
+        window.frameImage.PlainStamp(*g_screen, window.frameX, window.frameY, 0, 0,
+                                     window.frameWidth, window.frameHeight);
+        EXPECT_GT(window.lines->RevealAll(window, 0, 2, 1, kNoSelection), 0);
+        for (int x = 0; x < window.contentWidth; ++x)
+            ASSERT_EQ(PixelAt(*g_screen, window.contentX + x, window.contentY + y0 + 3),
+                      PixelAt(window.content, x, y0 + 3));
+    }
+}
+
+TEST_F(Window, AGaugeOfAStyleTheSkinLacksDrawsNothing) {
+    for (int style : {2, -1, INT_MAX, INT_MIN}) {
+        CMessageWindow window;
+        window.Init(0, 0, 6, 1, 0);
+        window.Draw();
+        window.PushGraph(4, 0, style, 1, 2);
+        window.Show();
+        for (int x = 0; x < window.contentWidth; ++x)
+            ASSERT_EQ(PixelAt(window.content, x, 5), PixelAt(window.frameImage, 16 + x, 16 + 5))
+                << style;
+    }
+}
+
+// The skins as the project writer makes them: scrambled with the scenario key in the data
+// folder, restored and keyed by the loader.
+TEST_F(Window, SkinsLoadAsTheWriterMadeThem) {
+    kestu::pack::TempFolder temp;
+    kestu::pack::Project project;
+    auto& bitmaps = project.Get<kestu::pack::BitmapsSection>();
+    auto& frame = bitmaps.Add("DATA/_Frame.bmp", 128, 96);
+    for (int i = 0; i < 128 * 96; ++i) frame.pixels[i] = 0x010203u * uint32_t(i % 61) + 7;
+    const std::string key = scenario_.scenarioKey.text;
+    frame.key = key;
+    const std::vector<uint32_t> framePixels = frame.pixels;
+    bitmaps.Add("DATA/_Graph.bmp", 96, 48, 0x336699).key = key;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(project.Write(temp.Path() / "game", errors)) << errors.front();
+    PathResolver& resolver = GetPathResolver();
+    resolver.SetProjectFolder((temp.Path() / "game").string() + "/");
+    resolver.EnterProjectFolder();
+    ASSERT_TRUE(resolver.ChangeDirectory("Data"));
+    ASSERT_TRUE(LoadWindowSkins());
+    ASSERT_TRUE(g_frameSkin.HasSize(128, 96));
+    EXPECT_EQ(std::vector<uint32_t>(g_frameSkin.pixels, g_frameSkin.pixels + 128 * 96),
+              framePixels);
+    EXPECT_EQ(g_frameSkin.colorKey, kKeyColour);
+    ASSERT_TRUE(g_graphSkin.HasSize(96, 48));
+    EXPECT_EQ(PixelAt(g_graphSkin, 95, 47), 0x336699u);
+    EXPECT_EQ(g_graphSkin.colorKey, kKeyColour);
+
+    // Either missing answers false and leaves that one 1 x 1.
+    std::filesystem::remove(temp.Path() / "game" / "DATA" / "_Graph.bmp");
+    EXPECT_FALSE(LoadWindowSkins());
+    EXPECT_TRUE(g_frameSkin.HasSize(128, 96));
+    EXPECT_TRUE(g_graphSkin.HasSize(1, 1));
+}
+
+}  // namespace
+}  // namespace worldtest
