@@ -19,11 +19,34 @@
 #include "script/runtime/ScriptFunction.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/BuiltinFixture.h"
+#include "tests/scenario/ByteBuilder.h"
 #include "tools/pack/TempFolder.h"
+#include "world/map/Map.h"
 
 namespace {
 
 std::vector<std::string> g_calls;
+
+// A map payload after the leading text: one cell of one empty surface under the given version.
+std::vector<uint8_t> MapBody(uint32_t version, const std::string& name) {
+    return kestu::test::ByteBuilder()
+        .U32(version)
+        .Str(name)
+        .Str("")
+        .Str("_Map.bmp")
+        .U32(128)
+        .U32(128)
+        .U32(1)
+        .U32(1)
+        .U32(0)  // no surface above
+        .I32(0)
+        .I32(0)
+        .I32(4)
+        .I32(0)
+        .U32(0)  // no kind
+        .U32(0)  // no objects
+        .Bytes();
+}
 
 class Loaders : public ::testing::Test {
 protected:
@@ -39,33 +62,31 @@ protected:
         g_appHooks.clearUseRecords = [] { g_calls.push_back("use records"); };
         g_appHooks.clearParticles = [] { g_calls.push_back("particles"); };
         g_appHooks.clearMapCharas = [] { g_calls.push_back("map charas"); };
-        g_appHooks.deleteCurrentMap = [] { g_calls.push_back("delete map"); };
-        g_appHooks.loadMap = [](CDataFile& file) {
-            g_calls.push_back("load map " + std::to_string(file.Remaining()));
-            return true;
-        };
     }
-    void TearDown() override { g_appHooks = saved_; }
+    void TearDown() override {
+        g_appHooks = saved_;
+        delete g_currentMap;
+        g_currentMap = new CMap(0, 0);
+    }
 
-    void WriteMap(const std::string& name, const char* key, const std::string& text) {
-        std::vector<uint8_t> payload;
-        const uint32_t length = static_cast<uint32_t>(text.size());
-        payload.insert(payload.end(), reinterpret_cast<const uint8_t*>(&length),
-                       reinterpret_cast<const uint8_t*>(&length) + 4);
-        payload.insert(payload.end(), text.begin(), text.end());
-        payload.push_back(0);
-        payload.insert(payload.end(), {1, 2, 3, 4, 5, 6, 7, 8});  // the map body
+    // The map file `name`: the payload in the envelope of `key`.
+    void WriteMap(const std::string& name, const char* key, const std::vector<uint8_t>& payload) {
         const auto image =
             CDataFile::ScrambleBytes(payload.data(), static_cast<uint32_t>(payload.size()), key);
         std::ofstream(temp_.Path() / "MAP" / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()),
                    static_cast<std::streamsize>(image.size()));
     }
+    // A payload: the leading text, then the body.
+    static std::vector<uint8_t> Payload(const std::string& text, const std::vector<uint8_t>& body) {
+        return kestu::test::ByteBuilder().Str(text).Raw(body).Bytes();
+    }
     std::string LastBox() const { return host_.BoxLines().empty() ? "" : host_.BoxLines().back(); }
 };
 
 TEST_F(Loaders, MapFileRefusalsChangeNothing) {
-    WriteMap("Other.map", "NotTheMapEnvelopeKey", "x");
+    WriteMap("Other.map", "NotTheMapEnvelopeKey", Payload("x", MapBody(203, "Other")));
+    CMap* before = g_currentMap;
     struct Case {
         const char* name;
         const char* reason;
@@ -79,25 +100,56 @@ TEST_F(Loaders, MapFileRefusalsChangeNothing) {
         EXPECT_FALSE(LoadMapFile(c.name));
         EXPECT_NE(LastBox().find(c.reason), std::string::npos) << LastBox();
         EXPECT_TRUE(g_calls.empty());
+        EXPECT_EQ(g_currentMap, before);
     }
 }
 
 TEST_F(Loaders, MapFileClearsTheWorldThenReadsTheBody) {
-    WriteMap("Village.map", kMapFileKey, "dropped");
+    WriteMap("Village.map", kMapFileKey, Payload("dropped", MapBody(203, "Village")));
     g_gameSpeed = 2;
     SetFrameRate(60);
     EXPECT_TRUE(LoadMapFile("village.MAP"));  // names match without letter case
-    const std::vector<std::string> want = {"use records", "particles", "map charas", "delete map",
-                                           "load map 8"};
+    const std::vector<std::string> want = {"use records", "particles", "map charas"};
     EXPECT_EQ(g_calls, want);
+    EXPECT_STREQ(g_currentMap->name.text, "Village");
+    EXPECT_EQ(g_currentMap->width, 1);
+    EXPECT_EQ(g_currentMap->height, 1);
+    EXPECT_TRUE(host_.BoxLines().empty());
     EXPECT_EQ(g_frameRate, 45);  // from the game speed, whatever the script set
     g_gameSpeed = kDefaultGameSpeed;
 }
 
-TEST_F(Loaders, NewerMapVersionAnswersFalseAfterItsReader) {
-    WriteMap("Village.map", kMapFileKey, "dropped");
-    g_appHooks.loadMap = [](CDataFile&) { return false; };
-    EXPECT_FALSE(LoadMapFile("Village.map"));
+// A sound container whose body fails replaces the current map by what was read and answers
+// false: after the newer version's message, or after the damage message.
+TEST_F(Loaders, MapBodiesThatFailLeaveThePartlyReadMapCurrent) {
+    // The cell's surface says an object follows, and the payload ends there.
+    std::vector<uint8_t> cut = MapBody(203, "Cut");
+    cut[cut.size() - 4] = 1;
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> payload;
+        const char* box;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {"newer", Payload("t", MapBody(204, "New")), "新しいバージョン 2.04 のデータファイルです。",
+         0},
+        {"cut cell", Payload("t", cut),
+         "\\\"Village.map\\\"\\nKestu II マップファイルではありません。", 1},
+        // A leading text that claims more bytes than there are: its bytes are no version.
+        {"cut text", {0xFF, 0xFF, 0xFF, 0x7F, 0xCB}, "マップファイルではありません。", 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteMap("Village.map", kMapFileKey, c.payload);
+        CMap* before = g_currentMap;
+        EXPECT_FALSE(LoadMapFile("Village.map"));
+        EXPECT_NE(LastBox().find(c.box), std::string::npos) << LastBox();
+        EXPECT_NE(g_currentMap, before);
+        EXPECT_EQ(g_currentMap->width, c.width);
+        for (int32_t i = 0; i < g_currentMap->width * g_currentMap->height; ++i)
+            EXPECT_NE(g_currentMap->cells[i], nullptr);
+    }
 }
 
 TEST_F(Loaders, MissingOrDamagedSystemPicturesAreSilent) {
