@@ -246,6 +246,7 @@ TEST_F(MapFile, ExtremeValuesLoadRenderAndDelete) {
         const int32_t* v = values[cell];
         Part(b, 1, v[0], v[1], v[2], v[3], kFloor).U32(1);
         Part(b, 1, v[1], v[0], v[2], v[3], kWall);
+        Part(b, 1, v[0], v[1], v[2], v[3] & 0x13, kTree);  // large: drawn further up and left
         Part(b, 0, v[0], v[0], v[2], ~v[3], kFlagA);
         Part(b, 0, v[1], 2, v[2], v[3], kWaterA).U32(0);
     }

@@ -2,6 +2,7 @@
 // animations, walls cut away where they would hide open floor, the characters on each part.
 #include "world/map/MapRender.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Bitmap.h"
@@ -38,6 +39,14 @@ bool Animate(Kind*& kind, int32_t& countdown) {
     return true;
 }
 
+// A screen position for the kinds' drawing: positions far off any screen draw nothing whatever
+// they are, so they are held within 2^30 and the drawing's own offsets (a large object's shift)
+// cannot overflow.
+int32_t ScreenCoord(int64_t v) {
+    constexpr int64_t kFar = int64_t{1} << 30;
+    return static_cast<int32_t>(std::clamp(v, -kFar, kFar));
+}
+
 void FillScreen(uint32_t color) {
     g_screen->FillRect(0, 0, g_screen->width, g_screen->height, color);
 }
@@ -51,12 +60,12 @@ int32_t ChipBlend(int32_t effect) {
 
 void DrawSurfaceChip(const CSurfaceData& kind, int64_t sx, int64_t sy, int32_t h, int variant,
                      int32_t effect) {
-    kind.Draw(*g_screen, ClampToInt(sx), ClampToInt(sy), h, variant, HighlightDrawMode(),
+    kind.Draw(*g_screen, ScreenCoord(sx), ScreenCoord(sy), h, variant, HighlightDrawMode(),
               ChipBlend(effect));
 }
 
 void DrawObjectChip(const CObjectData& kind, int64_t sx, int64_t sy, int variant, int32_t effect) {
-    kind.Draw(*g_screen, ClampToInt(sx), ClampToInt(sy), variant, HighlightDrawMode(),
+    kind.Draw(*g_screen, ScreenCoord(sx), ScreenCoord(sy), variant, HighlightDrawMode(),
               ChipBlend(effect));
 }
 
