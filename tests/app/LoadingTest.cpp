@@ -8,6 +8,7 @@
 
 #include "app/Config.h"
 #include "app/Hooks.h"
+#include "app/MainLoop.h"
 #include "app/ProjectLoading.h"
 #include "app/builtins/BuiltinTable.h"
 #include "platform/DataFile.h"
@@ -22,6 +23,8 @@
 #include "tests/scenario/ByteBuilder.h"
 #include "tools/pack/TempFolder.h"
 #include "world/map/Map.h"
+#include "world/map/MapRender.h"
+#include "world/map/View.h"
 
 namespace {
 
@@ -164,6 +167,46 @@ TEST_F(Loaders, MissingOrDamagedSystemPicturesAreSilent) {
     EXPECT_EQ(g_compassBitmap.width, 1);
     EXPECT_EQ(g_itemBitmap.width, 1);
     EXPECT_EQ(g_faceBitmap.height, 1);
+}
+
+// The reset puts the 0 x 0 stand-in in place of the current map and the view state back to
+// its start, whatever a game or a save left there.
+using GameReset = BuiltinTest;
+
+TEST_F(GameReset, GameStateResetPutsTheStandInMapAndTheViewBack) {
+    kestu::pack::TempFolder temp;
+    GetPathResolver().SetProjectFolder(temp.Path().string() + "/");
+    Build("int g_value = 3;");
+    CScenarioData data;
+    data.scenarioKey = CString("KEY");
+    data.startMap = CString("Start.map");
+    g_scenarioData = &data;
+    g_script = module;
+    const bool firstReset = g_firstReset;
+    g_firstReset = false;  // the module's variables exist: the reset frees them first
+
+    delete g_currentMap;
+    g_currentMap = new CMap(4, 4);
+    g_renderDir = 7;
+    g_lightMode = 2;
+    g_fixRenderDir = true;
+    g_backColor = 0x123456;
+    g_renderOriginX = 55;
+    ResetGameState();
+    EXPECT_EQ(g_currentMap->width, 0);
+    EXPECT_EQ(g_currentMap->height, 0);
+    EXPECT_EQ(g_currentMap->GetCell(0, 0), nullptr);
+    EXPECT_EQ(g_renderDir, 0);
+    EXPECT_EQ(g_lightMode, 0);
+    EXPECT_FALSE(g_fixRenderDir);
+    EXPECT_EQ(g_backColor, 0u);
+    EXPECT_STREQ(g_nextMapName.text, "Start.map");
+    EXPECT_EQ(GlobalInt("g_value"), 3);
+
+    g_firstReset = firstReset;
+    g_script = nullptr;
+    g_scenarioData = nullptr;
+    g_bitmapFont.reset();
 }
 
 // A source that calls every built-in with arguments of its declared types and takes every

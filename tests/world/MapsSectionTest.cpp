@@ -12,8 +12,11 @@
 #include "platform/PathResolver.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "scenario/ScenarioData.h"
+#include "scenario/Sheets.h"
 #include "tests/scenario/ByteBuilder.h"
+#include "tests/world/Fixtures.h"
 #include "tests/world/StackText.h"
+#include "tools/pack/BitmapsSection.h"
 #include "tools/pack/FilesSection.h"
 #include "tools/pack/MapsSection.h"
 #include "tools/pack/Project.h"
@@ -249,6 +252,42 @@ TEST_F(MapsSectionTest, Refusals) {
         EXPECT_TRUE(found) << Joined(errors);
         EXPECT_FALSE(fs::exists(game_));  // nothing written
     }
+}
+
+// The renderer on sheets the writer scrambled and the player's sheet loaders restored draws
+// what it draws on the harness's own sheets.
+TEST_F(MapsSectionTest, WriterMadeSheetsDrawAsTheHarnessSheets) {
+    std::vector<uint32_t> own;
+    std::vector<uint32_t> loaded;
+    {
+        worldtest::WorldHarness h;
+        const worldtest::Fixture room = worldtest::RoomFixture(h);
+        worldtest::RenderFixture(room, 1, {});
+        own.assign(h.screen.pixels, h.screen.pixels + 640 * 480);
+
+        Project project;
+        auto& bitmaps = project.Get<BitmapsSection>();
+        for (const auto& [path, sheet] : {std::pair{"DATA/_Surface.bmp", &g_surfaceSheet},
+                                          {"DATA/_Object.bmp", &g_objectSheet}}) {
+            auto& entry = bitmaps.Add(path, sheet->width, sheet->height);
+            entry.pixels.assign(sheet->pixels,
+                                sheet->pixels + size_t(sheet->width) * sheet->height);
+            entry.key = h.Scenario().scenarioKey.text;
+        }
+        std::vector<std::string> errors;
+        ASSERT_TRUE(project.Write(game_, errors)) << Joined(errors);
+
+        h.Scenario().systemColors[0] = worldtest::kSheetKey;
+        g_surfaceSheet.Free();
+        g_objectSheet.Free();
+        GetPathResolver().SetProjectFolder(game_.string() + "/");
+        ASSERT_TRUE(GetPathResolver().ChangeDirectory("DATA"));
+        ASSERT_TRUE(LoadSurfaceSheet(true));
+        ASSERT_TRUE(LoadObjectSheet(true));
+        worldtest::RenderFixture(room, 1, {});
+        loaded.assign(h.screen.pixels, h.screen.pixels + 640 * 480);
+    }
+    EXPECT_TRUE(own == loaded);
 }
 
 }  // namespace
