@@ -47,6 +47,19 @@ int32_t ScreenCoord(int64_t v) {
     return static_cast<int32_t>(std::clamp(v, -kFar, kFar));
 }
 
+// Whether a picture of w x h pixels at (x, y) reaches the screen's clip rectangle. One that
+// does not is not handed to the stamps at all: they would draw nothing of it, and most chips of
+// a large map lie off the screen.
+bool Reaches(int64_t x, int64_t y, int64_t w, int64_t h) {
+    const CClipRect& clip = g_screen->clipRect;
+    return x < clip.x1 && y < clip.y1 && x + w > clip.x0 && y + h > clip.y0;
+}
+
+bool ObjectChipReaches(const CObjectData& kind, int64_t sx, int64_t sy) {
+    if (kind.large) return Reaches(sx - 20, sy - 10, 80, int64_t{kind.height} * 10 + 41);
+    return Reaches(sx, sy, 40, int64_t{kind.height} * 10 + 21);
+}
+
 void FillScreen(uint32_t color) {
     g_screen->FillRect(0, 0, g_screen->width, g_screen->height, color);
 }
@@ -60,11 +73,13 @@ int32_t ChipBlend(int32_t effect) {
 
 void DrawSurfaceChip(const CSurfaceData& kind, int64_t sx, int64_t sy, int32_t h, int variant,
                      int32_t effect) {
+    if (!Reaches(sx, sy, 40, int64_t{h} * 10 + 21)) return;
     kind.Draw(*g_screen, ScreenCoord(sx), ScreenCoord(sy), h, variant, HighlightDrawMode(),
               ChipBlend(effect));
 }
 
 void DrawObjectChip(const CObjectData& kind, int64_t sx, int64_t sy, int variant, int32_t effect) {
+    if (!ObjectChipReaches(kind, sx, sy)) return;
     kind.Draw(*g_screen, ScreenCoord(sx), ScreenCoord(sy), variant, HighlightDrawMode(),
               ChipBlend(effect));
 }
@@ -149,15 +164,16 @@ void CMapObject::DrawStack(const CMap& map, int32_t cellX, int32_t cellY, int64_
             const CObjectData* drawn = o->kind;
             int variant = TurnDir(o->dir, d);
             int32_t effect = o->effect;
-            if (o->kind->IsWall()) {
+            const auto* cutAway = static_cast<const CObjectData*>(o->kind->cutAwayKind.record);
+            // The cells around a wall are looked at only when one of its pictures can show.
+            if (o->kind->IsWall() && cutAway != nullptr &&
+                (ObjectChipReaches(*o->kind, sx, sy) || ObjectChipReaches(*cutAway, sx, sy))) {
                 const int a = map.GetWallState(cellX - dx, cellY - dy);
                 const int b = map.GetWallState(cellX - dx, cellY);
                 const int c = map.GetWallState(cellX, cellY - dy);
-                const auto* cutAway = static_cast<const CObjectData*>(o->kind->cutAwayKind.record);
                 // Open floor behind (and no edge of the map): the cut-away kind, half-
                 // transparent, its variant from the walls in front.
-                if (a != 2 && b != 2 && c != 2 && (a == 0 || b == 0 || c == 0) &&
-                    cutAway != nullptr) {
+                if (a != 2 && b != 2 && c != 2 && (a == 0 || b == 0 || c == 0)) {
                     const bool even = (view & 1) == 0;
                     const bool f1 = even ? map.HasWallObject(cellX + dx, cellY)
                                          : map.HasWallObject(cellX, cellY + dy);
