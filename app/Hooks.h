@@ -1,6 +1,6 @@
 // Steps of start-up, reset and shutdown that belong to the game world, still to come. Each is
-// null until its piece installs it; a null step is skipped. The script module and the global
-// save are part of the program and are called directly.
+// null until its piece installs it; a null step is skipped. The script module, the global save
+// and the map are part of the program and are called directly.
 #pragma once
 
 struct AppHooks {

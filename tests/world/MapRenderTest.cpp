@@ -271,6 +271,14 @@ TEST_F(MapRender, AnimationFollowsTheChainOfKinds) {
     // A kindless part neither draws nor animates.
     map.Render(0, 0, 0, 1);
     EXPECT_EQ(CellText(map, 1, 0), "0:0+1[0:0+2]");
+    // A period of INT_MIN from a damaged scenario: the countdown cannot go below it, and the
+    // kind turns at every pass.
+    CSurfaceData* narrow = h.Surface(kNarrow);
+    narrow->period.value = INT_MIN;
+    narrow->nextKind.record = h.Surface(kGround);
+    SetCell(h, map, 2, 0, "5:0+1");
+    map.Render(0, 0, 0, 1);
+    EXPECT_EQ(CellText(map, 2, 0), "1:0+1");
 }
 
 // A wall is cut away (drawn as its cut-away kind, half-transparent) where a cell behind it in

@@ -244,7 +244,10 @@ void MapsSection::Write(Output& out) const {
             faulty = true;
         });
         if (faulty) continue;
-        const std::string where = "\"" + MapPath(e.file) + "\": ";
+        // Built by appending: g++ 12 sees a false overlap in "literal" + string here.
+        std::string where = "\"";
+        where += MapPath(e.file);
+        where += "\": ";
         const std::optional<std::string> name = out.Place(MapPath(e.file));
         if (!name) continue;
         const std::unique_ptr<CMap> map = BuildMap(e, kinds);
