@@ -274,7 +274,8 @@ CMapObject* CMap::GetObjectAt(int32_t x, int32_t y, int32_t h, int32_t* z) const
     CMapObject* found = nullptr;
     int64_t foundBottom = 0;
     int64_t surfaceTop = 0;
-    for (CMapSurface* s = GetCell(x, y); s != nullptr; s = s->Next()) {
+    for (CMapSurface* s = GetCell(x, y); s != nullptr && (found == nullptr || h < 0);
+         s = s->Next()) {
         surfaceTop += Rise(s);
         int64_t top = surfaceTop;
         for (CMapObject* o = s->objects; o != nullptr; o = o->Next()) {
@@ -284,10 +285,7 @@ CMapObject* CMap::GetObjectAt(int32_t x, int32_t y, int32_t h, int32_t* z) const
             if (h < 0 || bottom >= h) {
                 found = o;
                 foundBottom = bottom;
-                if (h >= 0) {
-                    if (z != nullptr) *z = ClampToInt(foundBottom);
-                    return found;
-                }
+                if (h >= 0) break;
             }
         }
     }

@@ -162,7 +162,8 @@ public:
 
     // A new map: 32 x 32 cells of empty surfaces.
     CMap();
-    // width x height cells of empty surfaces; 0 x 0 is the stand-in of the current map.
+    // width x height cells of empty surfaces (a side outside 0 to kMaxMapSide gives 0 x 0);
+    // 0 x 0 is the stand-in of the current map.
     CMap(int32_t width, int32_t height);
     ~CMap();
     CMap(const CMap&) = delete;
