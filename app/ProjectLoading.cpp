@@ -157,7 +157,7 @@ bool LoadMapFile(const char* name) {
     file.Close();
     if (!loaded) {
         // Damaged or cut: what was read stays current, every cell with its stack.
-        MessageBoxF(NotMapFileMessage(), name);
+        MessageBoxF(kNotMapFileMessage, name);
         return false;
     }
     RandomizeByTime();

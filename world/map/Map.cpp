@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/host/TextCodec.h"
 #include "scenario/MapKindData.h"
+#include "world/WorldTexts.h"
 #include "world/map/WorldMath.h"
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
@@ -12,12 +12,6 @@
 CMap* g_currentMap = new CMap(0, 0);
 
 namespace {
-
-// The name of a map nobody has named: "未定".
-const char* UndecidedMapName() {
-    static const std::string text = kestu::Cp932Literal("未定");
-    return text.c_str();
-}
 
 constexpr const char kDefaultMapPicture[] = "_Map.bmp";
 
@@ -207,7 +201,7 @@ void CMapLayer::Free(CMapLayer* layer) {
 
 CMap::CMap() : CMap(32, 32) {}
 
-CMap::CMap(int32_t width, int32_t height) : name(UndecidedMapName()), picture(kDefaultMapPicture) {
+CMap::CMap(int32_t width, int32_t height) : name(kUndecidedMapName), picture(kDefaultMapPicture) {
     if (width >= 0 && width <= kMaxMapSide && height >= 0 && height <= kMaxMapSide)
         MakeEmptyCells(width, height);
 }
