@@ -18,7 +18,7 @@ Fixture TerracesFixture(const WorldHarness& h) {
             const bool floor = (x + y) % 2 == 1;
             std::string text =
                 std::to_string(floor ? kFloor : kGround) + ":0+" + std::to_string(height);
-            if (floor) text += "d" + std::to_string((x + 2 * y) % 4);
+            if (floor) text.append("d").append(std::to_string((x + 2 * y) % 4));
             SetCell(h, *map, x, y, text);
         }
     }

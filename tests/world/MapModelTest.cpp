@@ -121,11 +121,15 @@ TEST_F(MapModel, QueriesWalkFromTheGround) {
         int32_t z = -99;
         const CMapSurface* s = map.GetSurfaceAt(1, 1, c.h, &z);
         EXPECT_EQ(s != nullptr ? s->kind->id : 0, c.surface);
-        if (s != nullptr) EXPECT_EQ(z, c.surfaceZ);
+        if (s != nullptr) {
+            EXPECT_EQ(z, c.surfaceZ);
+        }
         z = -99;
         const CMapObject* o = map.GetObjectAt(1, 1, c.h, &z);
         EXPECT_EQ(o != nullptr ? o->kind->id : 0, c.object);
-        if (o != nullptr) EXPECT_EQ(z, c.objectZ);
+        if (o != nullptr) {
+            EXPECT_EQ(z, c.objectZ);
+        }
     }
     EXPECT_EQ(map.GetSurfaceAt(1, 1, 0, nullptr)->kind->id, kGround);  // no out pointer
     EXPECT_EQ(map.GetSurfaceAt(-1, 1, -1, nullptr), nullptr);
@@ -165,7 +169,9 @@ TEST_F(MapModel, CharactersAtPlaces) {
         SCOPED_TRACE(k.h);
         int32_t z = -99;
         EXPECT_EQ(map.GetCharaAt(1, 1, k.h, &z), k.at);
-        if (k.at != nullptr) EXPECT_EQ(z, k.z);
+        if (k.at != nullptr) {
+            EXPECT_EQ(z, k.z);
+        }
         EXPECT_EQ(map.FindStandingChara(1, 1, k.h), k.standing);
     }
     for (CChara* x : {&a, &b, &c, &d}) x->RemoveFromMap(3);

@@ -15,8 +15,8 @@ namespace worldtest {
 inline std::string PartText(int32_t kind, const CMapPart& p) {
     std::string text =
         std::to_string(kind) + ":" + std::to_string(p.gap) + "+" + std::to_string(p.height);
-    if (p.dir != kNoDirection) text += "d" + std::to_string(p.dir);
-    if (p.effect != 0) text += "e" + std::to_string(p.effect);
+    if (p.dir != kNoDirection) text.append("d").append(std::to_string(p.dir));
+    if (p.effect != 0) text.append("e").append(std::to_string(p.effect));
     return text;
 }
 
