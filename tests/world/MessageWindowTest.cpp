@@ -15,17 +15,6 @@
 namespace worldtest {
 namespace {
 
-std::vector<uint32_t> Screen() {
-    return std::vector<uint32_t>(g_screen->pixels, g_screen->pixels + 640 * 480);
-}
-
-// A screen whose pixels differ everywhere, so a copy from the wrong place shows.
-void PatternScreen() {
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            g_screen->pixels[y * 640 + x] = (uint32_t(x * 7 + y * 13) & 0xFF) | uint32_t(y) << 12;
-}
-
 using Window = WindowTest;
 
 TEST_F(Window, InitKeepsTheGeometryWithinItsBounds) {
@@ -71,6 +60,22 @@ TEST_F(Window, InitKeepsTheGeometryWithinItsBounds) {
         window.Hide();
         EXPECT_EQ(Screen(), before);
     }
+}
+
+TEST_F(Window, AWindowNeverSizedTakesNothingAndDrawsNothing) {
+    PatternScreen();
+    const std::vector<uint32_t> before = Screen();
+    CMessageWindow window;
+    window.SetIndent(5);
+    window.PushString("abc", kTextColour, 0);
+    window.PushOption(1);
+    window.PushGraph(3, 0, 0, 1, 1);
+    EXPECT_EQ(window.indent, 0);
+    EXPECT_EQ(window.lines->Older()->glyphs, nullptr);
+    window.Draw();
+    window.Show();
+    window.Hide();
+    EXPECT_EQ(Screen(), before);
 }
 
 TEST_F(Window, InitSetsTheLayoutBackAndClears) {

@@ -3,6 +3,7 @@
 
 #include "scenario/ItemData.h"
 #include "scenario/MagicData.h"
+#include "world/rules/Chara.h"
 #include "world/rules/UseLog.h"
 
 namespace {
@@ -32,59 +33,57 @@ protected:
         return user;
     }
 
-    // The users are only compared, never reached: any distinct addresses do.
-    char places_[3] = {};
-    const CChara* alice_ = reinterpret_cast<const CChara*>(&places_[0]);
-    const CChara* bob_ = reinterpret_cast<const CChara*>(&places_[1]);
-    const CChara* carol_ = reinterpret_cast<const CChara*>(&places_[2]);
+    CChara alice_;
+    CChara bob_;
+    CChara carol_;
     CItemData potion_{"potion"};
     CItemData herb_{"herb"};
     CMagicData ether_{"ether"};
 };
 
 TEST_F(UseLog, UsesOfOneItemAreReportedInOrderThenNone) {
-    AddItemUseRecord(alice_, &potion_);
-    AddItemUseRecord(bob_, &herb_);
-    AddItemUseRecord(carol_, &potion_);
-    EXPECT_EQ(TakeItem(&potion_), alice_);
-    EXPECT_EQ(TakeItem(&potion_), carol_);
+    AddItemUseRecord(&alice_, &potion_);
+    AddItemUseRecord(&bob_, &herb_);
+    AddItemUseRecord(&carol_, &potion_);
+    EXPECT_EQ(TakeItem(&potion_), &alice_);
+    EXPECT_EQ(TakeItem(&potion_), &carol_);
     EXPECT_EQ(TakeItem(&potion_), nullptr);
-    EXPECT_EQ(TakeItem(&herb_), bob_);
+    EXPECT_EQ(TakeItem(&herb_), &bob_);
     EXPECT_EQ(g_useRecords, nullptr);
 }
 
 TEST_F(UseLog, ItemAndMagicRecordsNeverMatchAcrossKinds) {
-    AddItemUseRecord(alice_, &potion_);
-    AddMagicUseRecord(bob_, &ether_);
+    AddItemUseRecord(&alice_, &potion_);
+    AddMagicUseRecord(&bob_, &ether_);
     EXPECT_FALSE(g_useRecords->IsMagic(&ether_));
     EXPECT_FALSE(g_useRecords->next != nullptr &&
                  static_cast<CUseRecord*>(g_useRecords->next)->IsItem(&potion_));
-    EXPECT_EQ(TakeMagic(&ether_), bob_);  // the older item record of id 5 is passed over
+    EXPECT_EQ(TakeMagic(&ether_), &bob_);  // the older item record of id 5 is passed over
     EXPECT_EQ(TakeMagic(&ether_), nullptr);
-    EXPECT_EQ(TakeItem(&potion_), alice_);
-    AddMagicUseRecord(carol_, &ether_);
+    EXPECT_EQ(TakeItem(&potion_), &alice_);
+    AddMagicUseRecord(&carol_, &ether_);
     EXPECT_EQ(TakeItem(&potion_), nullptr);
     EXPECT_NE(g_useRecords, nullptr);
 }
 
 TEST_F(UseLog, ClearingAndRemovingAUser) {
-    AddItemUseRecord(alice_, &potion_);
-    AddMagicUseRecord(alice_, &ether_);
-    AddItemUseRecord(bob_, &potion_);
-    AddItemUseRecord(alice_, &herb_);
-    RemoveUseRecords(alice_);
+    AddItemUseRecord(&alice_, &potion_);
+    AddMagicUseRecord(&alice_, &ether_);
+    AddItemUseRecord(&bob_, &potion_);
+    AddItemUseRecord(&alice_, &herb_);
+    RemoveUseRecords(&alice_);
     EXPECT_EQ(CRecord::Count(g_useRecords), 1);
-    EXPECT_EQ(TakeItem(&potion_), bob_);
-    RemoveUseRecords(bob_);  // nothing of bob's left: nothing changes
-    AddItemUseRecord(bob_, &potion_);
+    EXPECT_EQ(TakeItem(&potion_), &bob_);
+    RemoveUseRecords(&bob_);  // nothing of bob's left: nothing changes
+    AddItemUseRecord(&bob_, &potion_);
     ClearUseRecords();
     EXPECT_EQ(g_useRecords, nullptr);
     EXPECT_EQ(TakeItem(&potion_), nullptr);
 }
 
 TEST_F(UseLog, AClonedRecordIsAnEmptyRecordOfTheSameKind) {
-    AddItemUseRecord(alice_, &potion_);
-    AddMagicUseRecord(alice_, &ether_);
+    AddItemUseRecord(&alice_, &potion_);
+    AddMagicUseRecord(&alice_, &ether_);
     CRecord* item = g_useRecords->Clone();
     CRecord* magic = g_useRecords->next->Clone();
     EXPECT_NE(dynamic_cast<CItemUseRecord*>(item), nullptr);

@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "tests/world/WindowTestSupport.h"
+#include "world/map/Map.h"
+#include "world/map/MapRender.h"
+#include "world/map/View.h"
+#include "world/rules/Chara.h"
+#include "world/rules/TargetOrigin.h"
 
 namespace worldtest {
 namespace {
@@ -300,6 +305,130 @@ TEST_F(Loops, SelectScrollsToTheOptionWithItsContinuations) {
         // At option 0 (after the third move) the text in front of the options is back.
         EXPECT_EQ(scrolls[7], 0);
     }
+}
+
+// While one lives: an 8 x 8 map of empty cells is current, cleared in its own colour by each
+// render, and the view and the target origin start from known values; all come back after.
+class MapStage {
+public:
+    MapStage() : map_(g_currentMap), backColor_(g_backColor), dir_(g_renderDir) {
+        g_currentMap = new CMap(8, 8);
+        g_backColor = kMapColour;
+        g_renderDir = 0;
+        g_renderOriginX = 100;
+        g_renderOriginY = 50;
+    }
+    ~MapStage() {
+        delete g_currentMap;
+        g_currentMap = map_;
+        g_backColor = backColor_;
+        g_renderDir = dir_;
+        g_renderOriginX = g_renderOriginY = 0;
+        g_targetOrigin = nullptr;
+    }
+    // The origin that centres the view on the character, the view left as it was.
+    static std::pair<int, int> CentreOn(const CChara& c) {
+        const int x = g_renderOriginX, y = g_renderOriginY;
+        SetRenderCenterCell(c.x, c.y, c.z);
+        const std::pair<int, int> centre{g_renderOriginX, g_renderOriginY};
+        g_renderOriginX = x;
+        g_renderOriginY = y;
+        return centre;
+    }
+    static constexpr uint32_t kMapColour = 0x123456;
+
+private:
+    CMap* map_;
+    uint32_t backColor_;
+    int32_t dir_;
+};
+
+CChara* StandingAt(CChara& c, int x, int y, int z) {
+    c.x = x;
+    c.y = y;
+    c.z = z;
+    return &c;
+}
+
+// With focus the view pans in three frames to each option's character as the cursor reaches
+// it, ending 120 pixels right of the centre, and marks the character; an option without one
+// pans to the target origin.
+TEST_F(Loops, FocusPansToTheOptionsCharacterAndMarksIt) {
+    for (int focus : {1, 2}) {
+        SCOPED_TRACE(focus);
+        MapStage stage;
+        CChara a, b, origin;
+        StandingAt(a, 2, 3, 1);
+        StandingAt(b, 6, 1, 0);
+        g_targetOrigin = StandingAt(origin, 4, 4, 2);
+        window_.Clear();
+        window_.PushString("Whom?", kTextColour, 0);
+        window_.PushOption(reinterpret_cast<intptr_t>(&a));
+        window_.PushString("A", kTextColour, 0);
+        window_.PushOption(reinterpret_cast<intptr_t>(&b));
+        window_.PushString("B", kTextColour, 0);
+        window_.PushOption(0);
+        window_.PushString("nobody", kTextColour, 0);
+        PatternScreen();
+        window_.Draw();
+        Start();
+        std::vector<int> xs, ys, marks;
+        Record(18, xs, [] { return g_renderOriginX; });
+        Record(18, ys, [] { return g_renderOriginY; });
+        Record(18, marks, [&a, &b] { return a.marks * 10 + b.marks; });
+        Tap(4, vk::kDown);
+        Tap(7, vk::kDown);
+        Tap(11, kZ);
+        intptr_t value = 77;
+        EXPECT_EQ(window_.Select(0, -1, &value, focus), 2);
+        EXPECT_EQ(value, 0);
+        window_.Hide();
+        // Frames 1 and 2 find the first option; frame 3 pans to it (presents 3 to 5); so on.
+        std::vector<int> wantX(18), wantY(18);
+        std::pair<int, int> from{100, 50};
+        std::fill(wantX.begin(), wantX.begin() + 2, 100);
+        std::fill(wantY.begin(), wantY.begin() + 2, 50);
+        int at = 2;
+        for (const CChara* c : {&a, &b, &origin}) {
+            const auto [cx, cy] = MapStage::CentreOn(*c);
+            const std::pair<int, int> to{cx + 120, cy};
+            for (int k = 1; k <= 3; ++k, ++at) {
+                wantX[at] = ((3 - k) * from.first + k * to.first) / 3;
+                wantY[at] = ((3 - k) * from.second + k * to.second) / 3;
+            }
+            for (int rest = 0; rest < 3 && at < 18; ++rest, ++at) {  // until the next pan
+                wantX[at] = to.first;
+                wantY[at] = to.second;
+            }
+            from = to;
+        }
+        EXPECT_EQ(xs, wantX);
+        EXPECT_EQ(ys, wantY);
+        EXPECT_EQ(a.marks, focus);
+        EXPECT_EQ(b.marks, focus);
+        EXPECT_EQ(origin.marks, 0);       // the target origin is followed, not marked
+        EXPECT_EQ(marks[2], focus * 10);  // marked in its first pan frame
+        EXPECT_EQ(marks[8], focus * 11);
+        // The map was rendered under the window, which took it as its background.
+        EXPECT_EQ(Screen(), std::vector<uint32_t>(640 * 480, MapStage::kMapColour));
+    }
+}
+
+TEST_F(Loops, FocusOnAnOptionWithoutCharacterAndNoTargetOriginKeepsTheView) {
+    MapStage stage;
+    window_.PushOption(0);
+    window_.PushString("nobody", kTextColour, 0);
+    PatternScreen();
+    const std::vector<uint32_t> before = Screen();
+    window_.Draw();
+    Start();
+    Tap(3, kZ);
+    EXPECT_EQ(window_.Select(0, -1, nullptr, 1), 0);
+    window_.Hide();
+    EXPECT_EQ(Presents(), 2);
+    EXPECT_EQ(g_renderOriginX, 100);
+    EXPECT_EQ(g_renderOriginY, 50);
+    EXPECT_EQ(Screen(), before);
 }
 
 // ---- InputNumber ------------------------------------------------------------------------------

@@ -65,6 +65,17 @@ inline uint32_t PixelAt(const CBitmap& bitmap, int x, int y) {
     return bitmap.pixels[size_t(y) * bitmap.width + x];
 }
 
+inline std::vector<uint32_t> Screen() {
+    return std::vector<uint32_t>(g_screen->pixels, g_screen->pixels + 640 * 480);
+}
+
+// A screen whose pixels differ everywhere, so a copy from the wrong place shows.
+inline void PatternScreen() {
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            g_screen->pixels[y * 640 + x] = (uint32_t(x * 7 + y * 13) & 0xFF) | uint32_t(y) << 12;
+}
+
 class WindowTest : public kestu::WindowFixture {
 protected:
     void SetUp() override {

@@ -28,14 +28,14 @@ CUseRecord* Take(CUseRecord* head, CUseRecord** out, Matches matches) {
 
 }  // namespace
 
-void AddItemUseRecord(const CChara* user, const CItemData* item) {
+void AddItemUseRecord(CChara* user, const CItemData* item) {
     auto* record = new CItemUseRecord;
     record->user = user;
     record->item = item;
     Append(record);
 }
 
-void AddMagicUseRecord(const CChara* user, const CMagicData* magic) {
+void AddMagicUseRecord(CChara* user, const CMagicData* magic) {
     auto* record = new CMagicUseRecord;
     record->user = user;
     record->magic = magic;

@@ -11,7 +11,7 @@ class CMagicData;
 // One use: who used something. The record kinds below say what was used.
 class CUseRecord : public CRecord {
 public:
-    const CChara* user = nullptr;  // not owned
+    CChara* user = nullptr;  // not owned
 
     ~CUseRecord() override = default;
 
@@ -42,8 +42,8 @@ public:
 extern CUseRecord* g_useRecords;
 
 // Each appends a record at the end of g_useRecords.
-void AddItemUseRecord(const CChara* user, const CItemData* item);
-void AddMagicUseRecord(const CChara* user, const CMagicData* magic);
+void AddItemUseRecord(CChara* user, const CItemData* item);
+void AddMagicUseRecord(CChara* user, const CMagicData* magic);
 // The oldest record of that item (or magic) is taken out of the list at `head` and handed out
 // through `out`, which the caller deletes (null when there is none); the answer is the list's
 // new head.

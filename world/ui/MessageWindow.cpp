@@ -12,6 +12,10 @@
 #include "platform/Trace.h"
 #include "scenario/Accessors.h"
 #include "scenario/Sheets.h"
+#include "world/map/Map.h"
+#include "world/map/View.h"
+#include "world/map/WorldMath.h"
+#include "world/rules/Chara.h"
 #include "world/rules/TargetOrigin.h"
 
 CBitmap g_frameSkin;
@@ -39,6 +43,9 @@ constexpr int kKeyDigit0 = 0x30;
 constexpr int kKeyNumpad0 = 0x60;
 constexpr int kKeyNumpadMinus = 0x6D;
 constexpr int kKeyMinus = 0xBD;
+
+// Frames of the view's pan to a focused option's character.
+constexpr int kPanFrames = 3;
 
 // Typewriter units a frame reveals, and while the fast-message action is down.
 constexpr int kBudget = 1;
@@ -231,7 +238,7 @@ void CMessageWindow::SetAlign(int32_t a) {
 }
 
 void CMessageWindow::SetIndent(int32_t i) {
-    indent = std::clamp(i, 0, 2 * w - 2);
+    indent = std::clamp(i, 0, std::max(2 * w - 2, 0));  // a window never sized has no room
     if (lines != nullptr) lines->indent = indent;
 }
 
@@ -468,9 +475,29 @@ int CMessageWindow::Select(int initial, int cancelIndex, intptr_t* value, int fo
 }
 
 void CMessageWindow::PanToFocus(intptr_t value, int focus, int cursor) {
-    // An option without a character of its own focuses the target origin; with none, the view
-    // stays where it is.
-    if (value == 0 && g_targetOrigin == nullptr) return;
+    // An option without a character of its own focuses the target origin; with none of
+    // either, the view stays where it is.
+    auto* chara = reinterpret_cast<CChara*>(value);
+    const CChara* target = chara != nullptr ? chara : g_targetOrigin;
+    if (target == nullptr || g_currentMap == nullptr) return;
+    const int64_t fromX = g_renderOriginX;
+    const int64_t fromY = g_renderOriginY;
+    SetRenderCenterCell(target->x, target->y, target->z);
+    // The character ends 120 pixels right of the screen's centre, beside the windows.
+    const int64_t toX = int64_t{g_renderOriginX} + 120;
+    const int64_t toY = g_renderOriginY;
+    for (int k = 1; k <= kPanFrames; ++k) {
+        g_renderOriginX = ClampToInt(((kPanFrames - k) * fromX + k * toX) / kPanFrames);
+        g_renderOriginY = ClampToInt(((kPanFrames - k) * fromY + k * toY) / kPanFrames);
+        if (chara != nullptr) chara->marks = focus;
+        g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 0);
+        Draw();
+        RenderContent();
+        StampFrame();
+        lines->RevealAll(*this, scroll, h, FrameBudget(), cursor);
+        DrawScrollMarks();
+        EndFrame();
+    }
 }
 
 int CMessageWindow::InputNumber(int initial, int cancelValue) {
