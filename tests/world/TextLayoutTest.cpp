@@ -131,7 +131,9 @@ TEST_F(Layout, GaugeBarsArePlacedAndClamped) {
         ASSERT_NE(window.lines->graph, nullptr);
         EXPECT_EQ(window.lines->graph->width, c.wantWidth);
         EXPECT_EQ(window.lines->GraphX(), c.wantX);
-        if (c.align == 2) EXPECT_EQ(c.wantX + 16 * c.wantWidth, window.contentWidth);
+        if (c.align == 2) {
+            EXPECT_EQ(c.wantX + 16 * c.wantWidth, window.contentWidth);
+        }
     }
 }
 

@@ -21,7 +21,9 @@ protected:
         CUseRecord* record = nullptr;
         g_useRecords = TakeItemUseRecord(g_useRecords, item, &record);
         const CChara* user = record != nullptr ? record->user : nullptr;
-        if (record != nullptr) EXPECT_EQ(record->next, nullptr);
+        if (record != nullptr) {
+            EXPECT_EQ(record->next, nullptr);
+        }
         delete record;
         return user;
     }
