@@ -35,6 +35,7 @@
 #include "script/runtime/CallFrame.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptObject.h"
+#include "world/map/Map.h"
 
 char g_projectFolder[kFolderBufferSize] = {};
 bool g_toolLaunch = false;
@@ -116,7 +117,8 @@ void RunShutDownSteps() {
     Step("FreeSystemFunctions", [] { FreeSystemFunctions(); });
     Step("DeleteMap", [] {
         if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
-        if (g_appHooks.deleteCurrentMap != nullptr) g_appHooks.deleteCurrentMap();
+        delete g_currentMap;
+        g_currentMap = nullptr;
     });
     Step("ClearGameState", [] {
         if (g_appHooks.clearGameState != nullptr) g_appHooks.clearGameState();

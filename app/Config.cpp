@@ -7,7 +7,6 @@
 #include "platform/Input.h"
 #include "platform/PathResolver.h"
 
-int32_t g_scrollMargin = kDefaultScrollMargin;
 int32_t g_gameSpeed = kDefaultGameSpeed;
 int32_t g_showFPS = 1;
 int32_t g_showBlood = 1;

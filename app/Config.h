@@ -3,16 +3,16 @@
 
 #include <cstdint>
 
+#include "world/map/View.h"  // g_scrollMargin and its default
+
 class CDataFile;
 
 constexpr uint32_t kConfigVersion = 203;
 constexpr uint32_t kConfigFileSize = 312;  // version, five settings, 36 keys, 36 pad flags
 constexpr int kGameSpeedCount = 3;
 constexpr int kScrollMarginCount = 6;  // 0 narrow to 5 wide
-constexpr int kDefaultScrollMargin = 3;
-constexpr int kDefaultGameSpeed = 1;  // 30 frames per second
+constexpr int kDefaultGameSpeed = 1;   // 30 frames per second
 
-extern int32_t g_scrollMargin;
 extern int32_t g_gameSpeed;
 extern int32_t g_showFPS;
 extern int32_t g_showBlood;

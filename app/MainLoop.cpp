@@ -20,6 +20,9 @@
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptFault.h"
 #include "script/runtime/ScriptSource.h"
+#include "world/map/Map.h"
+#include "world/map/MapRender.h"
+#include "world/map/View.h"
 
 CString g_nextMapName;
 bool g_firstReset = true;
@@ -87,9 +90,15 @@ void RunMainLoop() {
 void ResetGameState() {
     WriteTrace("step ResetGameState");
     if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
-    if (g_appHooks.deleteCurrentMap != nullptr) g_appHooks.deleteCurrentMap();
+    // The 0 x 0 map stands in until the play phase loads one.
+    delete g_currentMap;
+    g_currentMap = new CMap(0, 0);
     if (g_appHooks.clearGameState != nullptr) g_appHooks.clearGameState();
     if (g_appHooks.resetWorld != nullptr) g_appHooks.resetWorld();
+    g_renderDir = 0;
+    g_lightMode = 0;
+    g_fixRenderDir = false;
+    g_backColor = 0;
     // The font of the DrawText built-in, made anew like the system font.
     g_bitmapFont.reset();
     kestu::FontRequest request;

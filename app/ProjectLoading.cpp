@@ -25,6 +25,7 @@
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptObject.h"
+#include "world/map/Map.h"
 #include "world/rules/UseLog.h"
 #include "world/ui/MessageWindow.h"
 #include "world/ui/SystemResources.h"
@@ -140,14 +141,24 @@ bool LoadMapFile(const char* name) {
     ClearUseRecords();
     if (g_appHooks.clearParticles != nullptr) g_appHooks.clearParticles();
     if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
-    if (g_appHooks.deleteCurrentMap != nullptr) g_appHooks.deleteCurrentMap();
+    delete g_currentMap;
+    g_currentMap = new CMap();
     CString dropped;  // a text of the map file nothing compares
-    dropped.Load(file);
-    if (g_appHooks.loadMap != nullptr && !g_appHooks.loadMap(file)) {
+    bool loaded = false;
+    try {
+        // A leading text that does not read is damage too: its bytes are no version.
+        loaded = dropped.Load(file) && g_currentMap->Load(file);
+    } catch (const CVersionErrorHandler&) {
+        // The reader has shown the newer-version message; the partly read map stays current.
         file.Close();
         return false;
     }
     file.Close();
+    if (!loaded) {
+        // Damaged or cut: what was read stays current, every cell with its stack.
+        MessageBoxF(kNotMapFileMessage, name);
+        return false;
+    }
     RandomizeByTime();
     ResetFPS();
     return true;

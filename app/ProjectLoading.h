@@ -20,6 +20,7 @@ extern CCompileLog* g_loadCompileLog;
 bool LoadScenarioData(const char* path);
 bool LoadScriptModule();
 bool LoadSystemResources();  // always true
-// `name` is a file in the project's "MAP" folder; false after its message, nothing changed
-// unless the container was sound.
+// `name` is a file in the project's "MAP" folder; false after its message. Nothing changes
+// unless the container is sound; then what its body held becomes the current map, also when
+// the body turns out newer or damaged.
 bool LoadMapFile(const char* name);

@@ -24,6 +24,19 @@ double VersionNumber(uint32_t version) {
     return version * 0.01;
 }
 
+}  // namespace
+
+void ReportDataVersion(uint32_t version, uint32_t current) {
+    // Unsigned: a word of 0x80000000 or more is a newer version, never an older one.
+    if (version > current) {
+        MessageBoxF(kNewerVersionMessage, VersionNumber(version));
+        throw CVersionErrorHandler();
+    }
+    if (version < current) MessageBoxF(kOlderVersionMessage, VersionNumber(version));
+}
+
+namespace {
+
 // A list of one record class: a first default record that loads the whole chain.
 template <class T, class Head>
 bool LoadPlainList(Head*& head, CDataFile& file) {
@@ -117,12 +130,7 @@ bool CScenarioData::Load(CDataFile& file) {
     uint32_t version = 0;
     if (!file.Read32(version)) return false;
     g_dataVersion = version;
-    // Unsigned: a word of 0x80000000 or more is a newer version, never an older one.
-    if (version > kScenarioVersion) {
-        MessageBoxF(kNewerVersionMessage, VersionNumber(version));
-        throw CVersionErrorHandler();
-    }
-    if (version < kScenarioVersion) MessageBoxF(kOlderVersionMessage, VersionNumber(version));
+    ReportDataVersion(version, kScenarioVersion);
 
     bool ok = true;
     for (CString* s : {&sourceName, &title, &creditLine1, &creditLine2, &startMap, &titleFunction,

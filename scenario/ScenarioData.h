@@ -21,6 +21,11 @@ class CGroupData;
 // value after the reader's own message, carrying nothing.
 class CVersionErrorHandler {};
 
+// The version messages of the data readers (scenario and map files), for a file whose version
+// word is `version` read by a reader of `current`: a newer file shows its message and throws
+// CVersionErrorHandler; an older one shows its message and is read on; the current is silent.
+void ReportDataVersion(uint32_t version, uint32_t current);
+
 // The version this reader writes and reads in full.
 constexpr uint32_t kScenarioVersion = 203;
 // Files older than this have no hotkey term; they get its default.

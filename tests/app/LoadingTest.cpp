@@ -8,6 +8,7 @@
 
 #include "app/Config.h"
 #include "app/Hooks.h"
+#include "app/MainLoop.h"
 #include "app/ProjectLoading.h"
 #include "app/builtins/BuiltinTable.h"
 #include "platform/DataFile.h"
@@ -19,13 +20,38 @@
 #include "script/runtime/ScriptFunction.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/BuiltinFixture.h"
+#include "tests/scenario/ByteBuilder.h"
 #include "tools/pack/TempFolder.h"
+#include "world/map/Map.h"
+#include "world/map/MapRender.h"
+#include "world/map/View.h"
 #include "world/rules/UseLog.h"
 #include "world/ui/SystemResources.h"
 
 namespace {
 
 std::vector<std::string> g_calls;
+
+// A map payload after the leading text: one cell of one empty surface under the given version.
+std::vector<uint8_t> MapBody(uint32_t version, const std::string& name) {
+    return kestu::test::ByteBuilder()
+        .U32(version)
+        .Str(name)
+        .Str("")
+        .Str("_Map.bmp")
+        .U32(128)
+        .U32(128)
+        .U32(1)
+        .U32(1)
+        .U32(0)  // no surface above
+        .I32(0)
+        .I32(0)
+        .I32(4)
+        .I32(0)
+        .U32(0)  // no kind
+        .U32(0)  // no objects
+        .Bytes();
+}
 
 class Loaders : public ::testing::Test {
 protected:
@@ -40,36 +66,32 @@ protected:
         g_calls.clear();
         g_appHooks.clearParticles = [] { g_calls.push_back("particles"); };
         g_appHooks.clearMapCharas = [] { g_calls.push_back("map charas"); };
-        g_appHooks.deleteCurrentMap = [] { g_calls.push_back("delete map"); };
-        g_appHooks.loadMap = [](CDataFile& file) {
-            g_calls.push_back("load map " + std::to_string(file.Remaining()));
-            return true;
-        };
     }
     void TearDown() override {
         g_appHooks = saved_;
         ClearUseRecords();
+        delete g_currentMap;
+        g_currentMap = new CMap(0, 0);
     }
 
-    void WriteMap(const std::string& name, const char* key, const std::string& text) {
-        std::vector<uint8_t> payload;
-        const uint32_t length = static_cast<uint32_t>(text.size());
-        payload.insert(payload.end(), reinterpret_cast<const uint8_t*>(&length),
-                       reinterpret_cast<const uint8_t*>(&length) + 4);
-        payload.insert(payload.end(), text.begin(), text.end());
-        payload.push_back(0);
-        payload.insert(payload.end(), {1, 2, 3, 4, 5, 6, 7, 8});  // the map body
+    // The map file `name`: the payload in the envelope of `key`.
+    void WriteMap(const std::string& name, const char* key, const std::vector<uint8_t>& payload) {
         const auto image =
             CDataFile::ScrambleBytes(payload.data(), static_cast<uint32_t>(payload.size()), key);
         std::ofstream(temp_.Path() / "MAP" / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()),
                    static_cast<std::streamsize>(image.size()));
     }
+    // A payload: the leading text, then the body.
+    static std::vector<uint8_t> Payload(const std::string& text, const std::vector<uint8_t>& body) {
+        return kestu::test::ByteBuilder().Str(text).Raw(body).Bytes();
+    }
     std::string LastBox() const { return host_.BoxLines().empty() ? "" : host_.BoxLines().back(); }
 };
 
 TEST_F(Loaders, MapFileRefusalsChangeNothing) {
-    WriteMap("Other.map", "NotTheMapEnvelopeKey", "x");
+    WriteMap("Other.map", "NotTheMapEnvelopeKey", Payload("x", MapBody(203, "Other")));
+    CMap* before = g_currentMap;
     struct Case {
         const char* name;
         const char* reason;
@@ -85,26 +107,58 @@ TEST_F(Loaders, MapFileRefusalsChangeNothing) {
         EXPECT_NE(LastBox().find(c.reason), std::string::npos) << LastBox();
         EXPECT_TRUE(g_calls.empty());
         EXPECT_NE(g_useRecords, nullptr);
+        EXPECT_EQ(g_currentMap, before);
     }
 }
 
 TEST_F(Loaders, MapFileClearsTheWorldThenReadsTheBody) {
-    WriteMap("Village.map", kMapFileKey, "dropped");
+    WriteMap("Village.map", kMapFileKey, Payload("dropped", MapBody(203, "Village")));
     g_gameSpeed = 2;
     SetFrameRate(60);
     AddItemUseRecord(nullptr, nullptr);
     EXPECT_TRUE(LoadMapFile("village.MAP"));  // names match without letter case
     EXPECT_EQ(g_useRecords, nullptr);
-    const std::vector<std::string> want = {"particles", "map charas", "delete map", "load map 8"};
+    const std::vector<std::string> want = {"particles", "map charas"};
     EXPECT_EQ(g_calls, want);
+    EXPECT_STREQ(g_currentMap->name.text, "Village");
+    EXPECT_EQ(g_currentMap->width, 1);
+    EXPECT_EQ(g_currentMap->height, 1);
+    EXPECT_TRUE(host_.BoxLines().empty());
     EXPECT_EQ(g_frameRate, 45);  // from the game speed, whatever the script set
     g_gameSpeed = kDefaultGameSpeed;
 }
 
-TEST_F(Loaders, NewerMapVersionAnswersFalseAfterItsReader) {
-    WriteMap("Village.map", kMapFileKey, "dropped");
-    g_appHooks.loadMap = [](CDataFile&) { return false; };
-    EXPECT_FALSE(LoadMapFile("Village.map"));
+// A sound container whose body fails replaces the current map by what was read and answers
+// false: after the newer version's message, or after the damage message.
+TEST_F(Loaders, MapBodiesThatFailLeaveThePartlyReadMapCurrent) {
+    // The cell's surface says an object follows, and the payload ends there.
+    std::vector<uint8_t> cut = MapBody(203, "Cut");
+    cut[cut.size() - 4] = 1;
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> payload;
+        const char* box;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {"newer", Payload("t", MapBody(204, "New")), "新しいバージョン 2.04 のデータファイルです。",
+         0},
+        {"cut cell", Payload("t", cut),
+         "\\\"Village.map\\\"\\nKestu II マップファイルではありません。", 1},
+        // A leading text that claims more bytes than there are: its bytes are no version.
+        {"cut text", {0xFF, 0xFF, 0xFF, 0x7F, 0xCB}, "マップファイルではありません。", 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteMap("Village.map", kMapFileKey, c.payload);
+        CMap* before = g_currentMap;
+        EXPECT_FALSE(LoadMapFile("Village.map"));
+        EXPECT_NE(LastBox().find(c.box), std::string::npos) << LastBox();
+        EXPECT_NE(g_currentMap, before);
+        EXPECT_EQ(g_currentMap->width, c.width);
+        for (int32_t i = 0; i < g_currentMap->width * g_currentMap->height; ++i)
+            EXPECT_NE(g_currentMap->cells[i], nullptr);
+    }
 }
 
 TEST_F(Loaders, MissingOrDamagedSystemPicturesAreSilent) {
@@ -119,6 +173,46 @@ TEST_F(Loaders, MissingOrDamagedSystemPicturesAreSilent) {
     EXPECT_EQ(g_compassBitmap.width, 1);
     EXPECT_EQ(g_itemBitmap.width, 1);
     EXPECT_EQ(g_faceBitmap.height, 1);
+}
+
+// The reset puts the 0 x 0 stand-in in place of the current map and the view state back to
+// its start, whatever a game or a save left there.
+using GameReset = BuiltinTest;
+
+TEST_F(GameReset, GameStateResetPutsTheStandInMapAndTheViewBack) {
+    kestu::pack::TempFolder temp;
+    GetPathResolver().SetProjectFolder(temp.Path().string() + "/");
+    Build("int g_value = 3;");
+    CScenarioData data;
+    data.scenarioKey = CString("KEY");
+    data.startMap = CString("Start.map");
+    g_scenarioData = &data;
+    g_script = module;
+    const bool firstReset = g_firstReset;
+    g_firstReset = false;  // the module's variables exist: the reset frees them first
+
+    delete g_currentMap;
+    g_currentMap = new CMap(4, 4);
+    g_renderDir = 7;
+    g_lightMode = 2;
+    g_fixRenderDir = true;
+    g_backColor = 0x123456;
+    g_renderOriginX = 55;
+    ResetGameState();
+    EXPECT_EQ(g_currentMap->width, 0);
+    EXPECT_EQ(g_currentMap->height, 0);
+    EXPECT_EQ(g_currentMap->GetCell(0, 0), nullptr);
+    EXPECT_EQ(g_renderDir, 0);
+    EXPECT_EQ(g_lightMode, 0);
+    EXPECT_FALSE(g_fixRenderDir);
+    EXPECT_EQ(g_backColor, 0u);
+    EXPECT_STREQ(g_nextMapName.text, "Start.map");
+    EXPECT_EQ(GlobalInt("g_value"), 3);
+
+    g_firstReset = firstReset;
+    g_script = nullptr;
+    g_scenarioData = nullptr;
+    g_bitmapFont.reset();
 }
 
 // A source that calls every built-in with arguments of its declared types and takes every
