@@ -36,6 +36,7 @@
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptObject.h"
 #include "world/map/Map.h"
+#include "world/map/Particles.h"
 
 char g_projectFolder[kFolderBufferSize] = {};
 bool g_toolLaunch = false;
@@ -105,7 +106,9 @@ void RunShutDownSteps() {
     });
     Step("SetFullscreen", [] { SetFullscreen(false); });
     Step("ClearParticles", [] {
-        if (g_appHooks.clearParticles != nullptr) g_appHooks.clearParticles();
+        ClearSpriteParticles();
+        ClearLineParticles();
+        ClearTextParticles();
     });
     Step("DeleteScript", [] {
         if (g_script == nullptr) return;

@@ -4,8 +4,7 @@
 #pragma once
 
 struct AppHooks {
-    // World: the sprite, line and text particle lists; the characters on the map.
-    void (*clearParticles)() = nullptr;
+    // World: the characters on the map.
     void (*clearMapCharas)() = nullptr;
     // Item boxes, registered characters, parties and groups.
     void (*clearGameState)() = nullptr;

@@ -26,6 +26,8 @@
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptObject.h"
 #include "world/map/Map.h"
+#include "world/map/Particles.h"
+#include "world/map/ViewEffects.h"
 #include "world/rules/UseLog.h"
 #include "world/ui/MessageWindow.h"
 #include "world/ui/SystemResources.h"
@@ -114,6 +116,7 @@ bool LoadSystemResources() {
     LoadObjectSheet(true);
     LoadCharaSheet();
     PollInput();
+    MakeShadeSprites();
     PollInput();
     kestu::FontRequest request;
     request.face = g_scenarioData->fontName.text;
@@ -121,6 +124,7 @@ bool LoadSystemResources() {
     request.weight = 400;
     g_systemFont = kestu::GetHost().CreateFont(request);
     GetFpsDisplayLinks().systemFont = g_systemFont.get();
+    g_compassWindow.Init(0, 26, 4, 2, 1);
     return true;
 }
 
@@ -139,7 +143,9 @@ bool LoadMapFile(const char* name) {
         return false;
     }
     ClearUseRecords();
-    if (g_appHooks.clearParticles != nullptr) g_appHooks.clearParticles();
+    ClearSpriteParticles();
+    ClearLineParticles();
+    ClearTextParticles();
     if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
     delete g_currentMap;
     g_currentMap = new CMap();

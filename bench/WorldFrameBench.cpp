@@ -4,25 +4,37 @@
 // animated), animated, centred on the middle cell. Its floor is the same chips (those that
 // reach the screen) stamped from a list made before the loop, with the same clear of the screen:
 // what the frame costs at the least. Counters: mean and 95th percentile of a frame in microseconds
-// for both, and their ratios (render over floor). The frame's hash is taken outside the timed
-// phases.
+// for both, and their ratios (render over floor).
+//
+// The particles: the sprite, line and text lists updated and drawn over the rendered 32 x 32
+// map, at the steady state of a busy fight: hit sprays of 30 blobs (radius 5 to 10, shrink 0.5)
+// fifteen a second, two popups a frame (life 2.0, decay 0.1), four shot lines a frame. Counters:
+// mean and 95th percentile of the phase and of each list in microseconds, and the mean number
+// of particles of each kind. The map render before it is not timed.
+//
+// The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/MainWindow.h"
+#include "platform/host/Font.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "scenario/MapKindData.h"
 #include "scenario/Sheets.h"
 #include "tests/world/WorldHarness.h"
 #include "world/map/MapRender.h"
+#include "world/map/Particles.h"
 #include "world/map/View.h"
 #include "world/map/WorldMath.h"
+#include "world/ui/SystemResources.h"
 
 namespace {
 
@@ -184,7 +196,112 @@ void MapRender(benchmark::State& state) {
     state.SetLabel(std::to_string(side) + " x " + std::to_string(side));
 }
 
+// What a fight adds in a frame, at 30 frames a second: a spray every other frame, two popups
+// and four shots every frame.
+void SpawnFightFrame(int frame, std::mt19937& random, int32_t side) {
+    std::uniform_real_distribution<float> cell(float(side) / 2 - 6, float(side) / 2 + 6);
+    std::uniform_real_distribution<float> unit(-0.5f, 0.5f);
+    std::uniform_real_distribution<float> size(5.0f, 10.0f);
+    if (frame % 2 == 0) {
+        const float x = cell(random), y = cell(random);
+        for (int i = 0; i < 30; ++i) {
+            auto* blob = new CSpriteParticle(0xC02020);
+            blob->x = x + unit(random);
+            blob->y = y + unit(random);
+            blob->z = 2 + unit(random);
+            blob->vx = unit(random) * 0.3f;
+            blob->vy = unit(random) * 0.3f;
+            blob->vz = unit(random) * 0.3f;
+            blob->radius = size(random);
+            blob->shrink = 0.5f;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* popup = new CTextParticle(std::to_string(random() % 300).c_str(), 0xFFE040);
+        popup->x = cell(random);
+        popup->y = cell(random);
+        popup->z = 4;
+        popup->vz = 0.1f;
+        popup->life = 2.0f;
+        popup->decay = 0.1f;
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto* shot = new CLineParticle(0);
+        shot->fromX = cell(random);
+        shot->fromY = cell(random);
+        shot->fromZ = 2;
+        shot->toX = cell(random);
+        shot->toY = cell(random);
+        shot->toZ = 2;
+    }
+}
+
+void Particles(benchmark::State& state) {
+    constexpr int32_t kSide = 32;
+    kestu::HeadlessHost host;
+    kestu::ScopedHost scoped(host);
+    worldtest::WorldHarness h;
+    CMap& map = h.UseMap(worldtest::GenerateBenchMap(h, kSide, 2024));
+    kestu::FontRequest request;
+    request.height = 16;
+    g_systemFont = host.CreateFont(request);
+    MakeShadeSprites();
+    g_renderDir = 0;
+    SetRenderCenterCell(kSide / 2, kSide / 2, 2);
+    std::mt19937 random(7);
+    // Into the steady state first: a spray lives about 20 updates, a popup 20.
+    for (int frame = 0; frame < 60; ++frame) {
+        SpawnFightFrame(frame, random, kSide);
+        UpdateSpriteParticles(1);
+        UpdateLineParticles(1);
+        UpdateTextParticles(1);
+    }
+
+    std::vector<double> phase, sprites, lines, texts;
+    double spriteCount = 0, lineCount = 0, textCount = 0;
+    uint64_t hash = 0;
+    int frame = 60;
+    for (auto _ : state) {
+        SpawnFightFrame(frame++, random, kSide);
+        spriteCount += CRecord::Count(g_spriteParticles);
+        lineCount += CRecord::Count(g_lineParticles);
+        textCount += CRecord::Count(g_textParticles);
+        map.Render(g_renderOriginX, g_renderOriginY, 0, 1);
+
+        const auto start = Clock::now();
+        UpdateSpriteParticles(1);
+        const auto afterSprites = Clock::now();
+        UpdateLineParticles(1);
+        const auto afterLines = Clock::now();
+        UpdateTextParticles(1);
+        const auto end = Clock::now();
+        hash ^= kestu::HeadlessHost::HashPixels(h.screen.pixels);
+
+        auto us = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count() * 1e6; };
+        phase.push_back(us(start, end));
+        sprites.push_back(us(start, afterSprites));
+        lines.push_back(us(afterSprites, afterLines));
+        texts.push_back(us(afterLines, end));
+        state.SetIterationTime(phase.back() / 1e6);
+    }
+    benchmark::DoNotOptimize(hash);
+    ClearSpriteParticles();
+    ClearLineParticles();
+    ClearTextParticles();
+    g_systemFont.reset();
+    const double frames = double(phase.size());
+    state.counters["particles_mean_us"] = Mean(phase);
+    state.counters["particles_p95_us"] = Percentile95(phase);
+    state.counters["sprites_mean_us"] = Mean(sprites);
+    state.counters["lines_mean_us"] = Mean(lines);
+    state.counters["texts_mean_us"] = Mean(texts);
+    state.counters["sprites"] = spriteCount / frames;
+    state.counters["lines"] = lineCount / frames;
+    state.counters["texts"] = textCount / frames;
+}
+
 }  // namespace
 
 BENCHMARK(MapRender)->Arg(128)->Arg(32)->UseManualTime()->Iterations(500)->Unit(
     benchmark::kMicrosecond);
+BENCHMARK(Particles)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);

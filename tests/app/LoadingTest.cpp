@@ -24,8 +24,11 @@
 #include "tools/pack/TempFolder.h"
 #include "world/map/Map.h"
 #include "world/map/MapRender.h"
+#include "world/map/Particles.h"
 #include "world/map/View.h"
+#include "world/map/ViewEffects.h"
 #include "world/rules/UseLog.h"
+#include "world/ui/MessageWindow.h"
 #include "world/ui/SystemResources.h"
 
 namespace {
@@ -64,14 +67,21 @@ protected:
         apptest::fs::create_directories(temp_.Path() / "MAP");
         GetPathResolver().SetProjectFolder(temp_.Path().string() + "/");
         g_calls.clear();
-        g_appHooks.clearParticles = [] { g_calls.push_back("particles"); };
-        g_appHooks.clearMapCharas = [] { g_calls.push_back("map charas"); };
+        // The particle lists are cleared before the characters leave the map.
+        g_appHooks.clearMapCharas = [] {
+            const bool cleared = g_spriteParticles == nullptr && g_lineParticles == nullptr &&
+                                 g_textParticles == nullptr;
+            g_calls.push_back(cleared ? "map charas after particles" : "map charas");
+        };
     }
     void TearDown() override {
         g_appHooks = saved_;
+        ClearUseRecords();
+        ClearSpriteParticles();
+        ClearLineParticles();
+        ClearTextParticles();
         delete g_currentMap;
         g_currentMap = new CMap(0, 0);
-        ClearUseRecords();
     }
 
     // The map file `name`: the payload in the envelope of `key`.
@@ -101,6 +111,9 @@ TEST_F(Loaders, MapFileRefusalsChangeNothing) {
         {"Other.map", "\\\"Other.map\\\"\\nKestu II マップファイルではありません。"},
     };
     AddItemUseRecord(nullptr, nullptr);
+    CSpriteParticle* sprite = new CSpriteParticle(0xFF0000);
+    CLineParticle* line = new CLineParticle(0x00FF00);
+    CTextParticle* text = new CTextParticle("10", 0x0000FF);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(LoadMapFile(c.name));
@@ -108,6 +121,9 @@ TEST_F(Loaders, MapFileRefusalsChangeNothing) {
         EXPECT_TRUE(g_calls.empty());
         EXPECT_NE(g_useRecords, nullptr);
         EXPECT_EQ(g_currentMap, before);
+        EXPECT_EQ(g_spriteParticles, sprite);
+        EXPECT_EQ(g_lineParticles, line);
+        EXPECT_EQ(g_textParticles, text);
     }
 }
 
@@ -116,9 +132,14 @@ TEST_F(Loaders, MapFileClearsTheWorldThenReadsTheBody) {
     g_gameSpeed = 2;
     SetFrameRate(60);
     AddItemUseRecord(nullptr, nullptr);
+    new CSpriteParticle(0xFF0000);
+    new CLineParticle(0x00FF00);
+    CTextParticle* popup = new CTextParticle("10", 0x0000FF);
+    popup->owner = &popup;
     EXPECT_TRUE(LoadMapFile("village.MAP"));  // names match without letter case
     EXPECT_EQ(g_useRecords, nullptr);
-    const std::vector<std::string> want = {"particles", "map charas"};
+    EXPECT_EQ(popup, nullptr);  // its owner was told
+    const std::vector<std::string> want = {"map charas after particles"};
     EXPECT_EQ(g_calls, want);
     EXPECT_STREQ(g_currentMap->name.text, "Village");
     EXPECT_EQ(g_currentMap->width, 1);
@@ -173,6 +194,16 @@ TEST_F(Loaders, MissingOrDamagedSystemPicturesAreSilent) {
     EXPECT_EQ(g_compassBitmap.width, 1);
     EXPECT_EQ(g_itemBitmap.width, 1);
     EXPECT_EQ(g_faceBitmap.height, 1);
+    // What start-up makes besides: the shade sprites and the compass window.
+    for (int k : {0, 31}) {
+        EXPECT_EQ(g_shadeSprites[k].width, k + 1);
+        EXPECT_EQ(g_shadeSprites[k].colorKey, kShadeSpriteKey);
+    }
+    EXPECT_EQ(g_compassWindow.x, 0);
+    EXPECT_EQ(g_compassWindow.y, 26);
+    EXPECT_EQ(g_compassWindow.w, 4);
+    EXPECT_EQ(g_compassWindow.h, 2);
+    EXPECT_EQ(g_compassWindow.translucent, 1);
 }
 
 // The reset puts the 0 x 0 stand-in in place of the current map and the view state back to

@@ -13,6 +13,7 @@
 #include "scenario/Accessors.h"
 #include "scenario/Sheets.h"
 #include "world/map/Map.h"
+#include "world/map/Particles.h"
 #include "world/map/View.h"
 #include "world/map/WorldMath.h"
 #include "world/rules/Chara.h"
@@ -491,6 +492,8 @@ void CMessageWindow::PanToFocus(intptr_t value, int focus, int cursor) {
         g_renderOriginY = ClampToInt(((kPanFrames - k) * fromY + k * toY) / kPanFrames);
         if (chara != nullptr) chara->marks = focus;
         g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 0);
+        UpdateSpriteParticles(0);
+        UpdateTextParticles(0);
         Draw();
         RenderContent();
         StampFrame();
