@@ -2,6 +2,7 @@
 // cursor selection and the number entry, their sounds, trace lines and answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "tests/world/WindowTestSupport.h"
 #include "world/map/Map.h"
 #include "world/map/MapRender.h"
+#include "world/map/Particles.h"
 #include "world/map/View.h"
 #include "world/rules/Chara.h"
 #include "world/rules/TargetOrigin.h"
@@ -412,6 +414,45 @@ TEST_F(Loops, FocusPansToTheOptionsCharacterAndMarksIt) {
         // The map was rendered under the window, which took it as its background.
         EXPECT_EQ(Screen(), std::vector<uint32_t>(640 * 480, MapStage::kMapColour));
     }
+}
+
+// The pan frames draw the sprite particles where they are, without moving them.
+TEST_F(Loops, PanFramesDrawTheParticlesWithoutMovingThem) {
+    MapStage stage;
+    MakeShadeSprites();
+    CChara a;
+    StandingAt(a, 2, 3, 1);
+    auto* spark = new CSpriteParticle(0x40C0FF);
+    spark->x = 2.5f;
+    spark->y = 3.5f;
+    spark->z = 1;
+    spark->vx = 0.25f;
+    spark->radius = 6;
+    spark->shrink = 0.1f;
+    window_.PushOption(reinterpret_cast<intptr_t>(&a));
+    window_.PushString("A", kTextColour, 0);
+    window_.Draw();
+    Start();
+    std::vector<int> drawn;  // pixels off the map's colour round the spark after each present
+    Record(6, drawn, [spark] {
+        int32_t px = 0, py = 0;
+        g_currentMap->ProjectPoint(&px, &py, spark->x, spark->y, spark->z, g_renderOriginX,
+                                   g_renderOriginY, g_renderDir);
+        int off = 0;
+        for (int y = std::max(0, py - 4); y <= std::min(479, py + 4); ++y)
+            for (int x = std::max(0, px - 4); x <= std::min(639, px + 4); ++x)
+                off += PixelAt(*g_screen, x, y) != MapStage::kMapColour;
+        return off;
+    });
+    Tap(6, kZ);
+    EXPECT_EQ(window_.Select(0, -1, nullptr, 1), 0);
+    window_.Hide();
+    EXPECT_EQ(g_spriteParticles, spark);
+    EXPECT_EQ(spark->x, 2.5f);
+    EXPECT_EQ(spark->radius, 6.0f);
+    ASSERT_EQ(drawn.size(), 6u);
+    for (int frame = 2; frame < 5; ++frame) EXPECT_GT(drawn[frame], 0) << frame;  // the pan
+    ClearSpriteParticles();
 }
 
 TEST_F(Loops, FocusOnAnOptionWithoutCharacterAndNoTargetOriginKeepsTheView) {
