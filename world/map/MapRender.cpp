@@ -2,7 +2,6 @@
 // animations, walls cut away where they would hide open floor, the characters on each part.
 #include "world/map/MapRender.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/Bitmap.h"
@@ -37,14 +36,6 @@ bool Animate(Kind*& kind, int32_t& countdown) {
     if (countdown >= 1) return false;
     kind = static_cast<Kind*>(kind->nextKind.record);
     return true;
-}
-
-// A screen position for the kinds' drawing: positions far off any screen draw nothing whatever
-// they are, so they are held within 2^30 and the drawing's own offsets (a large object's shift)
-// cannot overflow.
-int32_t ScreenCoord(int64_t v) {
-    constexpr int64_t kFar = int64_t{1} << 30;
-    return static_cast<int32_t>(std::clamp(v, -kFar, kFar));
 }
 
 // Whether a picture of w x h pixels at (x, y) reaches the screen's clip rectangle. One that

@@ -17,6 +17,14 @@ extern uint32_t g_backColor;
 
 constexpr uint32_t kNoBackColor = 0xFFFFFFFFu;
 
+// A screen position for the stamps: positions far off any screen draw nothing whatever they
+// are, so they are held within 2^30 and the drawing's own offsets (a large picture's shift)
+// cannot overflow.
+constexpr int32_t ScreenCoord(int64_t v) {
+    constexpr int64_t kFar = int64_t{1} << 30;
+    return static_cast<int32_t>(v < -kFar ? -kFar : v > kFar ? kFar : v);
+}
+
 // The blend value of a chip's effect bits under the light mode: the light mode replaces the
 // low nibble; the kinds' drawing makes bit 1 mean light (3) and hides unknown values.
 int32_t ChipBlend(int32_t effect);
