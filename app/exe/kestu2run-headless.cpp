@@ -143,9 +143,11 @@ void TraceLine(const std::string& line) {
     g_trace->flush();
 }
 
-// The player's own lines; the title's start also notes the real time since the start of main,
-// which the start-up benchmark reads.
+// The player's own lines, which the schedule's "on" lines watch whether or not a trace is
+// written; the title's start also notes the real time since the start of main, which the
+// start-up benchmark reads.
 void TraceAppLine(const std::string& line) {
+    if (g_host != nullptr) g_host->NoteTraceLine(line);
     TraceLine(line);
     if (line == "step RunTitle") {
         const std::chrono::duration<double, std::milli> real =
@@ -200,8 +202,8 @@ int main(int argc, char** argv) {
             return kUsageStatus;
         }
         host.SetTraceSink(TraceLine);
-        SetTraceSink(TraceAppLine);
     }
+    SetTraceSink(TraceAppLine);
     if (!options.inputFile.empty()) {
         std::string error;
         if (!host.LoadScheduleFile(options.inputFile, error)) {

@@ -5,6 +5,7 @@ namespace kestu {
 
 void HeadlessHost::LogAudio(std::string_view line) {
     audioLines_.emplace_back(line);
+    NoteTraceLine(line);
     if (boxSink_) boxSink_(audioLines_.back());
 }
 

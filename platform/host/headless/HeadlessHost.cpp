@@ -100,6 +100,7 @@ void HeadlessHost::LimitReached(const char* which) {
 }
 
 void HeadlessHost::Trace(const std::string& line) {
+    NoteTraceLine(line);
     if (traceSink_) traceSink_(line);
 }
 

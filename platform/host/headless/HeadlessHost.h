@@ -149,10 +149,19 @@ public:
     //   pump 1 joy attach 6 12 | pump 2 joy axis 0 65535 | pump 2 joy button 3 down | joy detach
     //   answer yes|no|ok|cancel | answer input "名前"
     //   limit presents 5000 pumps 20000 ms 600000   (any of the three)
-    // Keys by their virtual-key names without "VK_" or as 0xNN. A bad line fails the whole load
-    // with a message naming the line; nothing of it is scheduled then.
+    // Two kinds of line wait for the event line before them in the same text (the first such
+    // line of a text waits for nothing):
+    //   on "window select \"システム\"" tap DOWN   at the pump after the next trace line that
+    //                                            begins with the text, once armed
+    //   +3 tap Z                                 3 pumps after the line before it fired
+    // so a chain of them runs in file order. Keys by their virtual-key names without "VK_" or
+    // as 0xNN. A bad line fails the whole load with a message naming the line; nothing of it is
+    // scheduled then.
     bool LoadSchedule(std::string_view text, std::string& error);
     bool LoadScheduleFile(const std::string& path, std::string& error);
+    // Every trace line of the run goes by here, the host's own (presents, boxes, sound) and the
+    // player's, whether or not a trace is written: the "on" lines watch them.
+    void NoteTraceLine(std::string_view line);
 
     // ---- Limits ------------------------------------------------------------------------------
     // Past a limit, "headless: limit reached (<presents|pumps|time>)" goes to stderr and the
@@ -191,6 +200,18 @@ private:
         double ms;
         Action action;
     };
+    // A schedule line that waits for the event line before it: an "on" line or a "+N" line.
+    struct Relative {
+        enum class State { Waiting, Watching, Due, Done };
+        int id = 0;      // its number among the event lines
+        int after = -1;  // the event line it waits for; -1: none
+        bool onTrace = false;
+        std::string prefix;  // on: the beginning of the trace line it watches for
+        int pumps = 0;       // +N: N
+        Action action;
+        State state = State::Waiting;
+        int duePump = 0;
+    };
 
     void Trace(const std::string& line);
     void PrintBoxLine(const std::string& line);
@@ -202,7 +223,10 @@ private:
     void CheckTime();
     void LimitReached(const char* which);
     bool ParseScheduleLine(std::string_view line, std::vector<std::function<void()>>& plan,
-                           std::string& error);
+                           int eventBase, int& eventCount, std::string& error);
+    void Arm(Relative& relative);
+    void EventFired(int id);
+    void RunDueRelatives();
 
     std::vector<std::string> audioLines_;
     double nowMs_ = kStartMs;
@@ -242,7 +266,9 @@ private:
     JoystickReading padReading_;
     std::multimap<int, Action> atPump_;
     std::multimap<int, Action> atPresent_;
-    std::vector<Timed> atTime_;  // in the order given
+    std::vector<Timed> atTime_;        // in the order given
+    std::vector<Relative> relatives_;  // in file order
+    int eventCount_ = 0;               // event lines loaded so far
 
     // Limits.
     int presentLimit_ = kDefaultPresentLimit;

@@ -40,6 +40,7 @@ void HeadlessHost::BeginPump() {
     if (pumps_ > pumpLimit_) LimitReached("pumps");
     RunDueTimes();
     RunDue(atPump_, pumps_);
+    RunDueRelatives();
 }
 
 void HeadlessHost::RunDue(std::multimap<int, Action>& schedule, int n) {

@@ -82,6 +82,8 @@ bool HeadlessHost::LoadScheduleFile(const std::string& path, std::string& error)
 bool HeadlessHost::LoadSchedule(std::string_view text, std::string& error) {
     // Every line is checked before anything is scheduled.
     std::vector<std::function<void()>> plan;
+    const int eventBase = eventCount_;
+    int eventCount = 0;
     int number = 0;
     size_t start = 0;
     while (start <= text.size()) {
@@ -89,18 +91,62 @@ bool HeadlessHost::LoadSchedule(std::string_view text, std::string& error) {
         if (end == std::string_view::npos) end = text.size();
         ++number;
         std::string lineError;
-        if (!ParseScheduleLine(text.substr(start, end - start), plan, lineError)) {
+        if (!ParseScheduleLine(text.substr(start, end - start), plan, eventBase, eventCount,
+                               lineError)) {
             error = "schedule line " + std::to_string(number) + ": " + lineError;
             return false;
         }
         start = end + 1;
     }
+    eventCount_ += eventCount;
     for (auto& step : plan) step();
     return true;
 }
 
+void HeadlessHost::Arm(Relative& relative) {
+    if (relative.onTrace) {
+        relative.state = Relative::State::Watching;
+    } else {
+        relative.state = Relative::State::Due;
+        relative.duePump = pumps_ + relative.pumps;
+    }
+}
+
+void HeadlessHost::EventFired(int id) {
+    for (Relative& relative : relatives_) {
+        if (relative.state == Relative::State::Waiting && relative.after == id) Arm(relative);
+    }
+}
+
+void HeadlessHost::NoteTraceLine(std::string_view line) {
+    for (Relative& relative : relatives_) {
+        if (relative.state == Relative::State::Watching &&
+            line.substr(0, relative.prefix.size()) == relative.prefix) {
+            relative.state = Relative::State::Due;
+            relative.duePump = pumps_ + 1;
+        }
+    }
+}
+
+void HeadlessHost::RunDueRelatives() {
+    // A line that fires can arm the next one for a later pump only, so one pass takes all
+    // that are due now; the actions run in file order.
+    std::vector<size_t> due;
+    for (size_t i = 0; i < relatives_.size(); ++i) {
+        const Relative& relative = relatives_[i];
+        if (relative.state == Relative::State::Due && relative.duePump <= pumps_) due.push_back(i);
+    }
+    for (size_t i : due) {
+        relatives_[i].state = Relative::State::Done;
+        Action action = relatives_[i].action;
+        action(*this);
+        EventFired(relatives_[i].id);
+    }
+}
+
 bool HeadlessHost::ParseScheduleLine(std::string_view line,
-                                     std::vector<std::function<void()>>& plan, std::string& error) {
+                                     std::vector<std::function<void()>>& plan, int eventBase,
+                                     int& eventCount, std::string& error) {
     std::vector<std::string> w;
     std::vector<bool> quoted;
     if (!SplitWords(line, w, quoted)) {
@@ -152,43 +198,62 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
         return true;
     }
 
-    // When: pump N, present N or time MS.
-    if (w.size() < 3) return bad("expected: pump|present|time <count> <event>");
-    double when;
+    // When: pump N, present N, time MS, on "PREFIX" (the pump after the next trace line that
+    // begins so) or +N (N pumps after the event line before it fired).
+    enum class When { Pump, Present, Time, OnTrace, AfterPumps } when;
+    double at = 0;
+    std::string prefix;
+    size_t e = 2;  // where the event's words begin
     if (w[0] == "time") {
-        if (!ParseNumber(w[1], when) || when < 0) return bad("a time below 0");
+        when = When::Time;
+        if (w.size() < 3) return bad("expected: time <ms> <event>");
+        if (!ParseNumber(w[1], at) || at < 0) return bad("a time below 0");
     } else if (w[0] == "pump" || w[0] == "present") {
+        when = w[0] == "pump" ? When::Pump : When::Present;
+        if (w.size() < 3) return bad("expected: pump|present|time <count> <event>");
         long n;
         if (!ParseInt(w[1], n) || n < 1) return bad("a count below 1");
-        when = static_cast<double>(n);
+        at = static_cast<double>(n);
+    } else if (w[0] == "on") {
+        when = When::OnTrace;
+        if (w.size() < 3 || !quoted[1]) return bad("expected: on \"<trace line prefix>\" <event>");
+        prefix = w[1];
+    } else if (w[0].size() > 1 && w[0][0] == '+' && !quoted[0]) {
+        when = When::AfterPumps;
+        if (w.size() < 2) return bad("expected: +<pumps> <event>");
+        long n;
+        if (!ParseInt(w[0].substr(1), n) || n < 1) return bad("a count below 1");
+        at = static_cast<double>(n);
+        e = 1;
     } else {
         return unknown(w[0]);
     }
 
-    // What: the event, as an action on the host.
+    // What: the event, as an action on the host; a(i) is its i-th argument.
     Action action;
-    size_t args = w.size() - 3;
+    const size_t args = w.size() - e - 1;
+    auto a = [&](size_t i) -> const std::string& { return w[e + 1 + i]; };
     auto key = [&](const std::string& name, int& code) {
         code = VirtualKeyFromName(name);
         if (code < 0) error = "bad key name \"" + name + "\"";
         return code >= 0;
     };
-    const std::string& what = w[2];
+    const std::string& what = w[e];
     if ((what == "tap" || what == "down" || what == "up") && args == 1) {
         int code;
-        if (!key(w[3], code)) return false;
+        if (!key(a(0), code)) return false;
         if (what == "tap") action = [code](HeadlessHost& h) { h.Tap(code); };
         if (what == "down") action = [code](HeadlessHost& h) { h.KeyDown(code); };
         if (what == "up") action = [code](HeadlessHost& h) { h.KeyUp(code); };
-    } else if (what == "text" && args == 1 && quoted[3]) {
-        std::string typed = w[3];
+    } else if (what == "text" && args == 1 && quoted[e + 1]) {
+        std::string typed = a(0);
         action = [typed](HeadlessHost& h) { h.Text(typed); };
-    } else if (what == "mouse" && args == 4 && (w[3] == "down" || w[3] == "up")) {
+    } else if (what == "mouse" && args == 4 && (a(0) == "down" || a(0) == "up")) {
         long button, x, y;
-        if (!ParseInt(w[4], button) || !ParseInt(w[5], x) || !ParseInt(w[6], y)) {
+        if (!ParseInt(a(1), button) || !ParseInt(a(2), x) || !ParseInt(a(3), y)) {
             return bad("mouse takes down|up BUTTON X Y");
         }
-        bool down = w[3] == "down";
+        bool down = a(0) == "down";
         action = [=](HeadlessHost& h) {
             h.Mouse(static_cast<int>(button), down, static_cast<int>(x), static_cast<int>(y));
         };
@@ -198,10 +263,10 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
         bool active = what == "active";
         action = [active](HeadlessHost& h) { h.SetActive(active); };
     } else if (what == "joy" && args >= 1) {
-        const std::string& joy = w[3];
-        long a = 0, b = 0;
-        if (joy == "attach" && args == 3 && ParseInt(w[4], a) && ParseInt(w[5], b)) {
-            int axes = static_cast<int>(a), buttons = static_cast<int>(b);
+        const std::string& joy = a(0);
+        long p = 0, q = 0;
+        if (joy == "attach" && args == 3 && ParseInt(a(1), p) && ParseInt(a(2), q)) {
+            int axes = static_cast<int>(p), buttons = static_cast<int>(q);
             action = [axes, buttons](HeadlessHost& h) { h.AttachJoystick(axes, buttons); };
             // The pad counts as plugged in from the start, so the start-up opens it.
             plan.push_back([this, axes, buttons] {
@@ -212,13 +277,13 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
             });
         } else if (joy == "detach" && args == 1) {
             action = [](HeadlessHost& h) { h.DetachJoystick(); };
-        } else if (joy == "axis" && args == 3 && ParseInt(w[4], a) && ParseInt(w[5], b)) {
-            int axis = static_cast<int>(a), value = static_cast<int>(b);
+        } else if (joy == "axis" && args == 3 && ParseInt(a(1), p) && ParseInt(a(2), q)) {
+            int axis = static_cast<int>(p), value = static_cast<int>(q);
             action = [axis, value](HeadlessHost& h) { h.SetAxis(axis, value); };
-        } else if (joy == "button" && args == 3 && ParseInt(w[4], a) &&
-                   (w[5] == "down" || w[5] == "up")) {
-            int button = static_cast<int>(a);
-            bool down = w[5] == "down";
+        } else if (joy == "button" && args == 3 && ParseInt(a(1), p) &&
+                   (a(2) == "down" || a(2) == "up")) {
+            int button = static_cast<int>(p);
+            bool down = a(2) == "down";
             action = [button, down](HeadlessHost& h) { h.SetButton(button, down); };
         } else {
             return bad("joy takes attach AXES BUTTONS, detach, axis I VALUE or button I down|up");
@@ -231,14 +296,36 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
         return unknown(what);
     }
 
-    if (w[0] == "pump") {
-        int n = static_cast<int>(when);
-        plan.push_back([this, n, action] { AtPump(n, action); });
-    } else if (w[0] == "present") {
-        int n = static_cast<int>(when);
-        plan.push_back([this, n, action] { AtPresent(n, action); });
+    // Every event line has a number in file order; a line that waits for the one before it is
+    // armed when that one fires, so each event line tells when it has.
+    const int id = eventBase + eventCount++;
+    const int after = id > eventBase ? id - 1 : -1;
+    if (when == When::OnTrace || when == When::AfterPumps) {
+        Relative relative;
+        relative.id = id;
+        relative.after = after;
+        relative.onTrace = when == When::OnTrace;
+        relative.prefix = prefix;
+        relative.pumps = static_cast<int>(at);
+        relative.action = std::move(action);
+        plan.push_back([this, relative] {
+            relatives_.push_back(relative);
+            if (relative.after < 0) Arm(relatives_.back());
+        });
+        return true;
+    }
+    Action fired = [id, action](HeadlessHost& h) {
+        action(h);
+        h.EventFired(id);
+    };
+    if (when == When::Pump) {
+        int n = static_cast<int>(at);
+        plan.push_back([this, n, fired] { AtPump(n, fired); });
+    } else if (when == When::Present) {
+        int n = static_cast<int>(at);
+        plan.push_back([this, n, fired] { AtPresent(n, fired); });
     } else {
-        plan.push_back([this, when, action] { AtTime(when, action); });
+        plan.push_back([this, at, fired] { AtTime(at, fired); });
     }
     return true;
 }

@@ -1,6 +1,9 @@
 // The headless schedule text driving a small frame loop, its limits and its bad lines.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "platform/host/VirtualKeys.h"
 #include "tests/platform/window/WindowFixture.h"
 
@@ -100,6 +103,50 @@ pump 5 close
     EXPECT_THROW(PeekAllMessage(), ShutDownRan);
 }
 
+// The pump (1-based) at which each key was first seen pressed, over `pumps` pumps; `onPump` runs
+// after each pump (it writes trace lines).
+std::map<int, int> PressedAt(int pumps, const std::function<void(int)>& onPump) {
+    std::map<int, int> at;
+    for (int n = 1; n <= pumps; ++n) {
+        PeekAllMessage();
+        for (int key : {'A', 'B', 'C', 'D', 'Z'}) {
+            if (GetKeyStatus(key) == KEY_PRESSED && !at.count(key)) at[key] = n;
+        }
+        onPump(n);
+    }
+    return at;
+}
+
+TEST_F(Schedule, LinesThatWaitForTraceLinesAndForTheLineBefore) {
+    std::string error;
+    ASSERT_TRUE(host_.LoadSchedule(R"(pump 2 tap C
++2 tap D
+on "window select \"システム\"" tap A
++3 tap B
+on "never" tap Z
+)",
+                                   error))
+        << error;
+    const auto at = PressedAt(12, [&](int n) {
+        // The line watched for before its watch is armed (at D), one of another prefix, then
+        // the one watched for.
+        if (n == 3) host_.NoteTraceLine("window select \"システム\" 5");
+        if (n == 5) host_.NoteTraceLine("window message \"システム\" 0");
+        if (n == 6) host_.NoteTraceLine("window select \"システム\" 5");
+    });
+    // D two pumps after C; A at the pump after the line, B three pumps later; Z never.
+    EXPECT_EQ(at, (std::map<int, int>{{'A', 7}, {'B', 10}, {'C', 2}, {'D', 4}}));
+    // The host's own lines count too: a present's line arms the watch.
+    ASSERT_TRUE(host_.LoadSchedule("on \"present 2 \" tap Z\n+1 tap A\n", error)) << error;
+    for (int i = 0; i < 4; ++i) {
+        PeekAllMessage();
+        if (GetKeyStatus('Z') == KEY_PRESSED) EXPECT_EQ(host_.PresentCount(), 2);
+        if (GetKeyStatus('A') == KEY_PRESSED) EXPECT_EQ(host_.PresentCount(), 3);
+        SyncFrame();
+        FlipScreen();
+    }
+}
+
 TEST_F(Schedule, ABadLineFailsTheLoadNamingItAndNothingRuns) {
     struct Case {
         const char* text;
@@ -115,6 +162,12 @@ TEST_F(Schedule, ABadLineFailsTheLoadNamingItAndNothingRuns) {
         {"pump 1 jump\n", "schedule line 1: unknown word \"jump\""},
         {"answer maybe\n", "schedule line 1: answer takes yes, no, ok, cancel or input \"text\""},
         {"limit frames 3\n", "schedule line 1: unknown word \"frames\""},
+        {"on window tap Z\n", "schedule line 1: expected: on \"<trace line prefix>\" <event>"},
+        {"on \"window\"\n", "schedule line 1: expected: on \"<trace line prefix>\" <event>"},
+        {"on \"window\" hop\n", "schedule line 1: unknown word \"hop\""},
+        {"+0 tap Z\n", "schedule line 1: a count below 1"},
+        {"+x tap Z\n", "schedule line 1: a count below 1"},
+        {"+2 tap\n", "schedule line 1: wrong arguments for \"tap\""},
     };
     for (const Case& c : cases) {
         std::string error;
