@@ -8,10 +8,7 @@ struct AppHooks {
     void (*clearMapCharas)() = nullptr;
     // Item boxes, registered characters, parties and groups.
     void (*clearGameState)() = nullptr;
-    // The world's part of a reset: groups made from the scenario, the script window and the
-    // transit values (steps 3 to 5; the view globals are reset beside it); the ten common
-    // hotkey slots (the last step).
-    void (*resetWorld)() = nullptr;
+    // The ten common hotkey slots (the last step of a reset).
     void (*clearHotkeys)() = nullptr;
 };
 

@@ -1,17 +1,20 @@
-// RunMainLoop's title phase and End, ResetGameState and the scripted title.
+// RunMainLoop's title and play phases under the game-flow exceptions, End, and ResetGameState.
 #include "app/MainLoop.h"
 
-#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "app/AppState.h"
 #include "app/Application.h"
 #include "app/GameFlow.h"
 #include "app/GlobalSave.h"
 #include "app/Hooks.h"
 #include "app/ProjectLoading.h"
+#include "app/TitleScreen.h"
 #include "platform/FrameStep.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/Music.h"
 #include "platform/Random.h"
 #include "platform/Trace.h"
 #include "platform/host/Host.h"
@@ -23,6 +26,7 @@
 #include "world/map/Map.h"
 #include "world/map/MapRender.h"
 #include "world/map/View.h"
+#include "world/map/ViewEffects.h"
 
 CString g_nextMapName;
 bool g_firstReset = true;
@@ -30,13 +34,121 @@ std::shared_ptr<const kestu::HostFont> g_bitmapFont;
 
 namespace {
 
-constexpr int kTitleFrameRate = 30;
+// Between the phases: a fade to black, the music stopped and a pause after the last frame.
+constexpr int kPhaseFadeFrames = 15;
+constexpr int kPhaseWaitMs = 1000;
+
+enum class Phase { Title, Play, End };
+
+void TraceFlow(const char* handler) {
+    WriteTrace(std::string("flow ") + handler);
+}
 
 // A fault in the title phase ends the player without the global save, with status 1.
 void EndOnTitleFault() {
     ShowScriptFault();
     g_skipGlobalSave = true;
     g_exitStatus = kExitFailedStart;
+}
+
+// The reset of a title or a new game. False after a fault while it made the variables
+// (storage beyond the arena): the player then ends as after a fault in the title.
+bool ResetOrEnd() {
+    try {
+        ResetGameState();
+        return true;
+    } catch (const CScriptFaultHandler&) {
+        TraceFlow("CScriptFaultHandler");
+        EndOnTitleFault();
+        return false;
+    }
+}
+
+// The road from play back to the title.
+void FadeOutOfPlay() {
+    FadeOutScreen(kPhaseFadeFrames);
+    StopMusic();
+    WaitFromLastFrame(kPhaseWaitMs);
+}
+
+Phase RunTitlePhase() {
+    WriteTrace("phase title");
+    if (!ResetOrEnd()) return Phase::End;
+    try {
+        RunTitle();
+        return Phase::End;  // only a scripted title returns
+    } catch (const CInitHandler&) {
+        TraceFlow("CInitHandler");
+        return Phase::Title;
+    } catch (const CExitHandler&) {
+        TraceFlow("CExitHandler");
+        return Phase::Title;
+    } catch (const CNewHandler&) {
+        TraceFlow("CNewHandler");
+        return Phase::Play;
+    } catch (const CLoadHandler&) {
+        TraceFlow("CLoadHandler");
+        return Phase::Play;
+    } catch (const CShutDownHandler&) {
+        TraceFlow("CShutDownHandler");
+        return Phase::End;
+    } catch (const CScriptFaultHandler&) {
+        TraceFlow("CScriptFaultHandler");
+        EndOnTitleFault();
+        return Phase::End;
+    }
+}
+
+// Loads the next map and runs its map function, again and again while map functions return.
+// Leaves only by an exception: a map that is not there or does not load, or a map function
+// that is missing, goes back to the title.
+[[noreturn]] void RunMaps() {
+    for (;;) {
+        if (g_nextMapName.length == 0) throw CInitHandler();
+        const bool loaded = LoadMapFile(g_nextMapName.text);
+        WriteTrace("map " + QuoteTraceText(g_nextMapName.text) + (loaded ? " ok" : " failed"));
+        if (!loaded) throw CInitHandler();
+        // A copy: the map function may replace the map that holds the name.
+        const CString function = g_currentMap->mapFunction;
+        WriteTrace("mapfunc " + QuoteTraceText(function.text));
+        if (!g_script->RunMapFunction(function)) throw CInitHandler();
+    }
+}
+
+Phase RunPlayPhase() {
+    FadeOutOfPlay();
+    DeleteCallFrames();
+    WriteTrace("phase play " + std::to_string(LiveCallFrameCount()));
+    for (;;) {
+        try {
+            RunMaps();
+        } catch (const CInitHandler&) {
+            TraceFlow("CInitHandler");
+            SaveGlobalSave();
+            FadeOutOfPlay();
+            return Phase::Title;
+        } catch (const CLoadHandler&) {
+            TraceFlow("CLoadHandler");
+            return Phase::Play;
+        } catch (const CExitHandler&) {
+            TraceFlow("CExitHandler");
+            DeleteCallFrames();  // then the next map, without a fade
+        } catch (const CNewHandler&) {
+            TraceFlow("CNewHandler");
+            SaveGlobalSave();
+            return ResetOrEnd() ? Phase::Play : Phase::End;
+        } catch (const CShutDownHandler&) {
+            TraceFlow("CShutDownHandler");
+            return Phase::End;
+        } catch (const CScriptFaultHandler&) {
+            // The message, then back to the title as for CInitHandler, but without the global
+            // save: the reset reloads the values the game began with.
+            TraceFlow("CScriptFaultHandler");
+            ShowScriptFault();
+            FadeOutOfPlay();
+            return Phase::Title;
+        }
+    }
 }
 
 // Ends the player: the window's destruction runs the shutdown, which ends the process.
@@ -54,34 +166,14 @@ void ShowScriptFault() {
 }
 
 void RunMainLoop() {
-    for (;;) {
+    Phase phase = Phase::Title;
+    while (phase != Phase::End) {
         try {
-            ResetGameState();
-        } catch (const CScriptFaultHandler&) {
-            // Making the script variables can fault too (storage beyond the arena): the same
-            // end as a fault in the title, instead of an exception nothing catches.
-            EndOnTitleFault();
-            break;
-        }
-        try {
-            RunTitle();
-            break;
-        } catch (const CInitHandler&) {
-            continue;
-        } catch (const CExitHandler&) {
-            continue;
-        } catch (const CNewHandler&) {
-            // Waiting for the play phase: until it exists nothing throws this one.
-            std::fprintf(stderr, "kestu2run: the play phase is not built yet; ending\n");
-            break;
-        } catch (const CLoadHandler&) {
-            std::fprintf(stderr, "kestu2run: the play phase is not built yet; ending\n");
-            break;
+            phase = phase == Phase::Title ? RunTitlePhase() : RunPlayPhase();
         } catch (const CShutDownHandler&) {
-            break;
-        } catch (const CScriptFaultHandler&) {
-            EndOnTitleFault();
-            break;
+            // Escape in a fade between the phases, outside both try blocks: the same end.
+            TraceFlow("CShutDownHandler");
+            phase = Phase::End;
         }
     }
     End();
@@ -90,11 +182,15 @@ void RunMainLoop() {
 void ResetGameState() {
     WriteTrace("step ResetGameState");
     if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
-    // The 0 x 0 map stands in until the play phase loads one.
+    // The empty map stands until the play phase loads one.
     delete g_currentMap;
     g_currentMap = new CMap(0, 0);
     if (g_appHooks.clearGameState != nullptr) g_appHooks.clearGameState();
-    if (g_appHooks.resetWorld != nullptr) g_appHooks.resetWorld();
+    g_scriptWindow.Init(9, 23, 20, 5, 3);
+    g_transitDir = 0;
+    g_transitH = 0;
+    g_transitY = 0;
+    g_transitX = 0;
     g_renderDir = 0;
     g_lightMode = 0;
     g_fixRenderDir = false;
@@ -118,17 +214,4 @@ void ResetGameState() {
     LoadGlobalSave();
     RandomizeByTime();
     if (g_appHooks.clearHotkeys != nullptr) g_appHooks.clearHotkeys();
-}
-
-void RunTitle() {
-    WriteTrace("step RunTitle");
-    SetFrameRate(kTitleFrameRate);
-    const CString& name = g_scenarioData->titleFunction;
-    if (name.length > 0) {
-        g_script->RunFunction(name);  // whatever it answers, the title is over
-        return;
-    }
-    // Waiting for the built-in title menu.
-    std::fprintf(stderr,
-                 "kestu2run: no title function named; the built-in title is not built yet\n");
 }

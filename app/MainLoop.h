@@ -1,4 +1,4 @@
-// The main loop under the game-flow exceptions, the game reset and the title phase.
+// The main loop under the game-flow exceptions (the title and play phases) and the game reset.
 #pragma once
 
 #include <memory>
@@ -17,5 +17,6 @@ void RunMainLoop();
 // The message box of the last hard fault (g_scriptFault): the source and line where the
 // running frames place it (PlaceScriptFault) and the reason.
 void ShowScriptFault();
+// The reset every title, new game and load begins with: the game state, the view, the script
+// window, the next map, the script variables (Global.ks loaded again), the generator.
 void ResetGameState();
-void RunTitle();

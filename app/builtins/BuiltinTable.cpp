@@ -3,6 +3,7 @@
 
 #include "app/Config.h"
 #include "app/builtins/BitmapBuiltins.h"
+#include "app/builtins/FlowBuiltins.h"
 #include "app/builtins/GeneralBuiltins.h"
 #include "app/builtins/StandIns.h"
 #include "platform/FpsDisplay.h"
@@ -78,12 +79,12 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
     {"Rand2", TYPE_INT, &Rand2Handler, BuiltinKind::Plain, 2, {TYPE_INT, TYPE_INT}},
     {"FRand", TYPE_FLOAT, &FRandHandler, BuiltinKind::Plain, 1, {TYPE_FLOAT}},
     {"FRand2", TYPE_FLOAT, &FRand2Handler, BuiltinKind::Plain, 2, {TYPE_FLOAT, TYPE_FLOAT}},
-    {"NewGame", TYPE_VOID, &StandIn<38>, BuiltinKind::Plain, 0, {}},
-    {"LoadMenu", TYPE_VOID, &StandIn<39>, BuiltinKind::Frames, 2, {TYPE_INT, TYPE_INT}},
-    {"OptionMenu", TYPE_VOID, &StandIn<40>, BuiltinKind::Frames, 2, {TYPE_INT, TYPE_INT}},
-    {"ExitMapFunc", TYPE_VOID, &StandIn<41>, BuiltinKind::Plain, 0, {}},
-    {"BackToTitle", TYPE_VOID, &StandIn<42>, BuiltinKind::Plain, 0, {}},
-    {"ForceShutDown", TYPE_VOID, &StandIn<43>, BuiltinKind::Plain, 0, {}},
+    {"NewGame", TYPE_VOID, &NewGameHandler, BuiltinKind::Plain, 0, {}},
+    {"LoadMenu", TYPE_VOID, &LoadMenuHandler, BuiltinKind::Frames, 2, {TYPE_INT, TYPE_INT}},
+    {"OptionMenu", TYPE_VOID, &OptionMenuHandler, BuiltinKind::Frames, 2, {TYPE_INT, TYPE_INT}},
+    {"ExitMapFunc", TYPE_VOID, &ExitMapFuncHandler, BuiltinKind::Plain, 0, {}},
+    {"BackToTitle", TYPE_VOID, &BackToTitleHandler, BuiltinKind::Plain, 0, {}},
+    {"ForceShutDown", TYPE_VOID, &ForceShutDownHandler, BuiltinKind::Plain, 0, {}},
     {"SetFPS", TYPE_VOID, &SetFPSHandler, BuiltinKind::Plain, 1, {TYPE_INT}},
     {"GetFPS", TYPE_DOUBLE, &GetFPSHandler, BuiltinKind::Plain, 0, {}},
     {"CreateChara", TYPE_VOID_PTR, &StandIn<46>, BuiltinKind::Plain, 2, {TYPE_INT, TYPE_INT}},
@@ -108,7 +109,7 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
      {TYPE_VOID_PTR, TYPE_INT, TYPE_INT, TYPE_INT, TYPE_INT}},
     {"PutPlayer", TYPE_INT, &StandIn<56>, BuiltinKind::Plain, 0, {}},
     {"RegisterParty", TYPE_INT, &StandIn<57>, BuiltinKind::Plain, 2, {TYPE_INT, TYPE_STRING}},
-    {"SetMap", TYPE_VOID, &StandIn<58>, BuiltinKind::Plain, 1, {TYPE_STRING}},
+    {"SetMap", TYPE_VOID, &SetMapHandler, BuiltinKind::Plain, 1, {TYPE_STRING}},
     {"SetGroupRelation",
      TYPE_INT,
      &StandIn<59>,
@@ -129,7 +130,7 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
      {TYPE_INT, TYPE_INT, TYPE_INT, TYPE_INT}},
     {"TransitMap", TYPE_VOID, &StandIn<62>, BuiltinKind::Frames, 2, {TYPE_INT, TYPE_INT}},
     {"NormalProcess", TYPE_VOID, &StandIn<63>, BuiltinKind::Frames, 1, {TYPE_INT}},
-    {"GameOver", TYPE_VOID, &StandIn<64>, BuiltinKind::Frames, 0, {}},
+    {"GameOver", TYPE_VOID, &GameOverHandler, BuiltinKind::Frames, 0, {}},
     {"FreezeChara", TYPE_VOID, &StandIn<65>, BuiltinKind::Plain, 2, {TYPE_VOID_PTR, TYPE_INT}},
     {"SpeakChara", TYPE_INT, &StandIn<66>, BuiltinKind::Plain, 2, {TYPE_VOID_PTR, TYPE_INT}},
     {"InitShop", TYPE_VOID, &StandIn<67>, BuiltinKind::Plain, 0, {}},

@@ -1,0 +1,70 @@
+// Whole games for the main-loop tests: a project made by the project writer from a description
+// (scenario, scripts, maps, pictures, sounds), run by the headless player as the authoring tool
+// launches it, with the lines of its trace and the globalsave values it left in Global.ks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/app/AppFixture.h"
+#include "tools/pack/Check.h"
+#include "tools/pack/TempFolder.h"
+
+namespace apptest {
+
+// The scenario id of every play project: the key of its scripts, pictures and saves.
+constexpr const char* kPlayKey = "PLAYTEST01";
+
+class PlayRun : public ::testing::Test {
+protected:
+    kestu::pack::TempFolder temp_;
+    fs::path game_ = temp_.Path() / "game";
+    fs::path elsewhere_ = temp_.Path() / "elsewhere";
+    // The project's description, as kestu2pack reads it; a test changes it before Write. It
+    // starts as a scenario of start map "A.map" with a title and credit lines, one script
+    // source "Main.ks" (empty), a 4 x 4 map "A.map" whose map function is "MapA", and the
+    // pictures and tunes of the title and the game over.
+    kestu::pack::Json project_;
+
+    void SetUp() override;
+
+    kestu::pack::Json& Scenario() { return project_["scenario"]; }
+    void SetSource(const std::string& text);
+    // A map of width x height cells of empty surfaces, with that map function.
+    void AddMap(const std::string& file, const std::string& function, int width = 4,
+                int height = 4);
+    // A picture in "DATA" scrambled with the scenario key, of one colour.
+    void SetPicture(const std::string& name, int width, int height, uint32_t colour);
+    void RemovePicture(const std::string& name);
+    // Writes the project into game_ (a fresh folder), expecting no fault in the description.
+    void Write();
+    // Runs the player on the project as a tool launch (no credits, no start-up wait) with the
+    // schedule text and any further options.
+    RunResult Run(const std::string& schedule, std::vector<std::string> options = {});
+
+    // The int and double variables as Global.ks brings them back, read through the player's
+    // own reader over the project's scripts: a globalsave variable the file holds has its
+    // saved value, every other its initial one; a name the scripts do not have is left out.
+    std::map<std::string, double> Saved(const std::vector<std::string>& names);
+    std::string GlobalSaveBytes() const { return ReadFile(game_ / "Global.ks"); }
+};
+
+// ---- Reading a trace --------------------------------------------------------------------------
+
+int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix, size_t from = 0,
+                size_t to = std::string::npos);
+// The index of the first line from `from` on that begins with `prefix`; -1 when none does.
+int Find(const std::vector<std::string>& lines, const std::string& prefix, size_t from = 0);
+// The lines that are neither presents nor sounds: what the player did, in order.
+std::vector<std::string> Steps(const std::vector<std::string>& lines);
+// The time of the present on that line (its "present <n> <ms> <hash>").
+double PresentMsAt(const std::vector<std::string>& lines, int index);
+// The time of the last present before the line.
+double LastPresentMsBefore(const std::vector<std::string>& lines, int index);
+// The hash of present n.
+std::string PresentHash(const std::vector<std::string>& lines, int n);
+
+}  // namespace apptest
