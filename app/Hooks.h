@@ -4,10 +4,6 @@
 #pragma once
 
 struct AppHooks {
-    // World: the characters on the map.
-    void (*clearMapCharas)() = nullptr;
-    // Item boxes, registered characters, parties and groups.
-    void (*clearGameState)() = nullptr;
     // The ten common hotkey slots (the last step of a reset).
     void (*clearHotkeys)() = nullptr;
 };

@@ -27,6 +27,9 @@
 #include "world/map/MapRender.h"
 #include "world/map/View.h"
 #include "world/map/ViewEffects.h"
+#include "world/rules/CharaList.h"
+#include "world/rules/GameState.h"
+#include "world/rules/TargetOrigin.h"
 
 CString g_nextMapName;
 bool g_firstReset = true;
@@ -181,11 +184,15 @@ void RunMainLoop() {
 
 void ResetGameState() {
     WriteTrace("step ResetGameState");
-    if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
+    ClearMapCharas();
+    // Every character is gone: nothing may point at one any more.
+    g_currentChara = nullptr;
+    g_targetOrigin = nullptr;
+    ClearTargetCharas();
     // The empty map stands until the play phase loads one.
     delete g_currentMap;
     g_currentMap = new CMap(0, 0);
-    if (g_appHooks.clearGameState != nullptr) g_appHooks.clearGameState();
+    ClearGameState();
     g_scriptWindow.Init(9, 23, 20, 5, 3);
     g_transitDir = 0;
     g_transitH = 0;
