@@ -129,7 +129,7 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
      4,
      {TYPE_INT, TYPE_INT, TYPE_INT, TYPE_INT}},
     {"TransitMap", TYPE_VOID, &StandIn<62>, BuiltinKind::Frames, 2, {TYPE_INT, TYPE_INT}},
-    {"NormalProcess", TYPE_VOID, &StandIn<63>, BuiltinKind::Frames, 1, {TYPE_INT}},
+    {"NormalProcess", TYPE_VOID, &NormalProcessHandler, BuiltinKind::Frames, 1, {TYPE_INT}},
     {"GameOver", TYPE_VOID, &GameOverHandler, BuiltinKind::Frames, 0, {}},
     {"FreezeChara", TYPE_VOID, &StandIn<65>, BuiltinKind::Plain, 2, {TYPE_VOID_PTR, TYPE_INT}},
     {"SpeakChara", TYPE_INT, &StandIn<66>, BuiltinKind::Plain, 2, {TYPE_VOID_PTR, TYPE_INT}},

@@ -4,6 +4,7 @@
 
 #include "app/GameFlow.h"
 #include "app/MainLoop.h"  // g_nextMapName
+#include "app/PlayFrame.h"
 #include "app/SystemMenus.h"
 #include "app/TitleScreen.h"
 #include "app/builtins/BuiltinCall.h"
@@ -46,6 +47,10 @@ void SetMapHandler() {
     // Checked by nothing here: a name that does not load sends the game back to the title when
     // the main loop tries it.
     g_nextMapName = ArgString(0);
+}
+
+void NormalProcessHandler() {
+    NormalProcess(ArgInt(0));
 }
 
 void GameOverHandler() {

@@ -10,4 +10,5 @@ void ExitMapFuncHandler();
 void BackToTitleHandler();
 void ForceShutDownHandler();
 void SetMapHandler();
+void NormalProcessHandler();
 void GameOverHandler();

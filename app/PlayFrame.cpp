@@ -1,0 +1,98 @@
+// The frame of ordinary play.
+#include "app/PlayFrame.h"
+
+#include "app/Config.h"
+#include "app/Hooks.h"
+#include "app/TitleScreen.h"
+#include "platform/FpsDisplay.h"
+#include "platform/FrameStep.h"
+#include "platform/Input.h"
+#include "world/map/Map.h"
+#include "world/map/Particles.h"
+#include "world/map/View.h"
+#include "world/map/ViewEffects.h"
+#include "world/rules/Chara.h"
+#include "world/rules/CharaList.h"
+#include "world/rules/UseLog.h"
+#include "world/ui/MiniStatus.h"
+
+namespace {
+
+constexpr int kActionMenu = 7;
+constexpr int kActionTurnLeft = 8;
+constexpr int kActionTurnRight = 9;
+constexpr int kActionPreviousMember = 10;
+constexpr int kActionNextMember = 11;
+// The view's glide to a newly operated character: 3 frames with the compass and the mini
+// status.
+constexpr int32_t kSwitchGlideFrames = 3;
+constexpr int32_t kSwitchGlideFlags = kScrollCompass | kScrollMiniStatus;
+// How long the scene runs on before the game over when nobody is left to operate.
+constexpr int kLastFrames = 10;
+
+bool Pressed(int action) {
+    return GetActionStatus(action) == KEY_PRESSED;
+}
+
+void RenderMapFrame() {
+    g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 1);
+    UpdateSpriteParticles(1);
+    UpdateLineParticles(1);
+    UpdateTextParticles(1);
+}
+
+// The view and menu actions of the operated character's frame.
+void ControlOperated() {
+    if (!g_fixRenderDir) {
+        if (Pressed(kActionTurnLeft)) ChangeRenderDir(g_renderDir - 1, true);
+        if (Pressed(kActionTurnRight)) ChangeRenderDir(g_renderDir + 1, true);
+    }
+    CChara* const before = g_currentChara;
+    if (Pressed(kActionPreviousMember)) g_currentChara->SwitchControl(-1);
+    // The second switch starts from whoever the first one left in control.
+    if (g_currentChara != nullptr && Pressed(kActionNextMember)) g_currentChara->SwitchControl(+1);
+    // A party with nobody left alive leaves nobody in control: the rest of this frame runs on
+    // the characters alone, the next frame takes the game-over road.
+    if (g_currentChara == nullptr) return;
+    if (g_currentChara != before) {
+        const int32_t fromX = g_renderOriginX;
+        const int32_t fromY = g_renderOriginY;
+        SetRenderCenterCell(g_renderCenterX, g_renderCenterY, g_currentChara->z);
+        ScrollRenderCenter(fromX, fromY, g_renderOriginX, g_renderOriginY, kSwitchGlideFrames,
+                           kSwitchGlideFlags);
+    }
+    if (Pressed(kActionMenu)) {
+        if (g_appHooks.openMainMenu != nullptr) g_appHooks.openMainMenu(0, 0);
+    } else if (g_appHooks.handleHotkeys != nullptr) {
+        g_appHooks.handleHotkeys(g_currentChara);
+    }
+}
+
+// Nobody to operate: the scene runs on unchanged, then the game is over.
+void RunLastFrames() {
+    for (int i = 0; i < kLastFrames; ++i) {
+        PeekAllMessage();
+        RenderMapFrame();
+        SyncFrame();
+        FlipScreen();
+    }
+    GameOver();  // returns only when the scenario's game-over function ran and returned
+}
+
+}  // namespace
+
+void NormalProcess(int32_t draw) {
+    ClearUseRecords();
+    if (g_currentChara != nullptr)
+        ControlOperated();
+    else
+        RunLastFrames();
+    UpdateMapCharas();
+    if (draw == 0) return;
+    RenderMapFrame();
+    ShowCompass();
+    ShowMiniStatus();
+    if (g_showFPS != 0) ShowFPS();
+    SyncFrame();
+    FlipScreen();
+}
