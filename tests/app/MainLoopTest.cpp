@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 
 #include "tests/app/PlayFixture.h"
+#include "tests/scenario/ByteBuilder.h"
 
 namespace {
 
@@ -79,7 +82,7 @@ double ExpectFadeOut(const Lines& lines, int from, int to) {
 }
 
 class MainLoop : public PlayRun {
-protected:
+public:
     void SetUp() override {
         PlayRun::SetUp();
         Scenario()["titleFunction"] = "Title";
@@ -134,6 +137,418 @@ mapfunc MapB()
     // ForceShutDown fades out and stops the music before the end.
     ExpectFadeOut(lines, second + 1, at[7]);
     EXPECT_EQ(r.out.find("box "), std::string::npos) << r.out;
+}
+
+// ---- The transitions of the play phase --------------------------------------------------
+
+// Play back to the title: the global save written, a fade of 15 frames, the music stopped,
+// the title 1000 ms after the fade's last frame. The first title started the game, the second
+// ends it; g_titles 2 shows the global save of the way back.
+TEST_F(MainLoop, PlayBackToTheTitleSavesFadesAndWaits) {
+    struct Row {
+        const char* name;
+        std::string mapA;                        // MapA's body
+        std::function<void(MainLoop&)> prepare;  // more of the project
+        std::vector<std::string> steps;          // from "phase play 0" on
+        std::string box;                         // the message shown; empty for none
+        int count;                               // what MapA counted
+    };
+    const std::string cannotOpen = "\\\"Nowhere.map\\\"\\nファイルを開けません。";
+    const Row rows[] = {
+        {"BackToTitle",
+         "g_count = g_count + 1; BackToTitle();",
+         nullptr,
+         {"map \"A.map\" ok", "mapfunc \"MapA\"", "flow CInitHandler"},
+         "",
+         1},
+        {"an empty next map",
+         "g_count = g_count + 1; SetMap(\"\");",
+         nullptr,
+         {"map \"A.map\" ok", "mapfunc \"MapA\"", "flow CInitHandler"},
+         "",
+         1},
+        {"the start map missing",
+         "",
+         [](MainLoop& t) { t.Scenario()["startMap"] = "Nowhere.map"; },
+         {"map \"Nowhere.map\" failed", "flow CInitHandler"},
+         cannotOpen,
+         0},
+        {"a map under another key",
+         "",
+         [](MainLoop& t) {
+             t.Scenario()["startMap"] = "Bad.map";
+             t.project_["files"] = {{{"path", "MAP/Bad.map"},
+                                     {"key", "ThisIsNoMapEnvelope!"},
+                                     {"hex", "00 00 00 00 00"}}};
+         },
+         {"map \"Bad.map\" failed", "flow CInitHandler"},
+         "\\\"Bad.map\\\"\\nKestu II マップファイルではありません。",
+         0},
+        {"a map of a newer version",
+         "",
+         [](MainLoop& t) { t.project_["maps"][0]["version"] = 204; },
+         {"map \"A.map\" failed", "flow CInitHandler"},
+         "新しいバージョン 2.04 のデータファイルです。\\n公式サイトにて本体をアップデートしてくだ"
+         "さい。",
+         0},
+        {"a missing map function",
+         "",
+         [](MainLoop& t) { t.project_["maps"][0]["mapFunction"] = "NoSuch"; },
+         {"map \"A.map\" ok", "mapfunc \"NoSuch\"", "flow CInitHandler"},
+         "マップ関数 'NoSuch' が見つかりません。",
+         0},
+        {"an empty start map",
+         "",
+         [](MainLoop& t) { t.Scenario()["startMap"] = ""; },
+         {"flow CInitHandler"},
+         "",
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        if (row.prepare) row.prepare(*this);
+        SetMaps("globalsave int g_count = 0;\nmapfunc MapA()\n{\n    " + row.mapA + "\n}\n");
+        Write();
+        const RunResult r = Run(kNewGameThenQuit + "answer ok\n");
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        const Lines lines = r.TraceLines();
+        std::vector<std::string> expected = {"phase title", "flow CNewHandler", "phase play 0"};
+        expected.insert(expected.end(), row.steps.begin(), row.steps.end());
+        expected.insert(expected.end(), {"phase title", "step End"});
+        const auto at = InOrder(lines, expected);
+        if (at.back() < 0) continue;
+        // Nothing else on the way from the play phase's start to its end.
+        const auto steps =
+            apptest::Steps(Lines(lines.begin() + at[2], lines.begin() + at[at.size() - 2] + 1));
+        std::vector<std::string> seen;
+        for (const std::string& l : steps) {
+            if (l.rfind("map ", 0) == 0 || l.rfind("mapfunc ", 0) == 0 ||
+                l.rfind("flow ", 0) == 0 || l.rfind("phase ", 0) == 0)
+                seen.push_back(l);
+        }
+        std::vector<std::string> want = {"phase play 0"};
+        want.insert(want.end(), row.steps.begin(), row.steps.end());
+        want.push_back("phase title");
+        EXPECT_EQ(seen, want);
+        const int flow = at[at.size() - 3];
+        const int title = at[at.size() - 2];
+        const double lastFade = ExpectFadeOut(lines, flow, title);
+        const int firstTitleFrame = Find(lines, "present ", title);
+        EXPECT_NEAR(apptest::PresentMsAt(lines, firstTitleFrame) - lastFade, 1000.0 + kFrameMs,
+                    1e-3);
+        if (row.box.empty()) {
+            EXPECT_EQ(r.out.find("box "), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.out.find(row.box), std::string::npos) << r.out;
+            // The message comes before the way back.
+            EXPECT_LT(Find(lines, "box "), flow);
+        }
+        const auto saved = Saved({"g_titles", "g_count"});
+        EXPECT_EQ(saved.at("g_titles"), 2);
+        EXPECT_EQ(saved.at("g_count"), row.count);
+    }
+}
+
+// A map function that returns plays on: the next map (the same one without SetMap) loads at
+// once, without a fade, the music going on.
+TEST_F(MainLoop, AReturningMapFunctionLoadsTheNextMapAtOnce) {
+    struct Row {
+        const char* name;
+        std::string maps;
+        std::vector<std::string> steps;
+        int visits;
+    };
+    const Row rows[] = {
+        {"no SetMap: the same map again",
+         "mapfunc MapA()\n{\n    g_visits = g_visits + 1;\n    if (g_visits == 2) ForceShutDown();"
+         "\n}\n",
+         {"map \"A.map\" ok", "mapfunc \"MapA\"", "map \"A.map\" ok", "mapfunc \"MapA\"",
+          "flow CShutDownHandler"},
+         2},
+        {"SetMap, then return",
+         "mapfunc MapA()\n{\n    g_visits = g_visits + 1;\n    PlayMusic(\"Title.mid\", 1);\n"
+         "    SetMap(\"B.map\");\n}\nmapfunc MapB()\n{\n    ForceShutDown();\n}\n",
+         {"map \"A.map\" ok", "mapfunc \"MapA\"", "map \"B.map\" ok", "mapfunc \"MapB\"",
+          "flow CShutDownHandler"},
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        AddMap("B.map", "MapB");
+        SetMaps("globalsave int g_visits = 0;\n" + row.maps);
+        Write();
+        const RunResult r = Run(kNewGameThenQuit);
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        const Lines lines = r.TraceLines();
+        const auto at = InOrder(lines, row.steps);
+        if (at.back() < 0) continue;
+        EXPECT_EQ(CountPrefix(lines, "flow ", at[0], at.back()), 0);
+        EXPECT_EQ(CountPrefix(lines, "music stop", at[0], at[3]), 0);
+        EXPECT_EQ(CountPrefix(lines, "present ", at[0], at[3]), 0);
+        EXPECT_EQ(Saved({"g_visits"}).at("g_visits"), row.visits);
+    }
+}
+
+// NewGame in play: the global save first, so a globalsave the game changed lives on; then the
+// reset, the fade, the music stopped, the wait, the start map again.
+TEST_F(MainLoop, NewGameInPlayKeepsTheGlobalSaveAndStartsAgain) {
+    SetMaps(R"(globalsave int g_count = 0;
+globalsave double g_clock = 0;
+int g_plain = 5;
+mapfunc MapA()
+{
+    g_count = g_count + 1;
+    g_plain = g_plain + 1;
+    if (g_count == 2) {
+        g_clock = Timer();
+        if (g_plain == 6) ForceShutDown();
+    }
+    NewGame();
+}
+)");
+    Write();
+    const RunResult r = Run(kNewGameThenQuit);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const Lines lines = r.TraceLines();
+    const auto at = InOrder(lines, {"phase play 0", "mapfunc \"MapA\"", "flow CNewHandler",
+                                    "step ResetGameState", "phase play 0", "map \"A.map\" ok",
+                                    "mapfunc \"MapA\"", "flow CShutDownHandler", "step End"});
+    if (at.back() < 0) return;
+    EXPECT_EQ(CountPrefix(lines, "phase title"), 1);
+    const double lastFade = ExpectFadeOut(lines, at[3], at[4]);
+    const auto saved = Saved({"g_count", "g_clock"});
+    EXPECT_EQ(saved.at("g_count"), 2);
+    EXPECT_NEAR(saved.at("g_clock") - kStartMs, lastFade + 1000.0, 1e-3);
+}
+
+// From the title to the title: the reset and nothing else, no fade, no wait.
+TEST_F(MainLoop, TitleBackToTheTitleAndTheTitlesEnds) {
+    SetMaps("");
+    Write();
+    const RunResult r =
+        Run("on \"phase title\" tap A\n"
+            "on \"phase title\" tap S\n"
+            "on \"phase title\" tap D\n"
+            "limit presents 3000\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const Lines lines = r.TraceLines();
+    const auto at = InOrder(lines, {"phase title", "flow CInitHandler", "phase title",
+                                    "flow CExitHandler", "phase title", "step End"});
+    if (at.back() < 0) return;
+    EXPECT_EQ(CountPrefix(lines, "phase title"), 3);
+    EXPECT_EQ(CountPrefix(lines, "phase play"), 0);
+    EXPECT_EQ(CountPrefix(lines, "music stop"), 0);
+    for (int i : {1, 3}) {
+        EXPECT_EQ(CountPrefix(lines, "present ", at[i], at[i + 1]), 0);
+        EXPECT_EQ(lines[at[i + 1] + 1], "step ResetGameState");
+    }
+    // The title returned: nothing was caught on the way to the end.
+    EXPECT_EQ(CountPrefix(lines, "flow ", at[4]), 0);
+    // Each reset loaded the unwritten Global.ks: no title run was saved but the last.
+    EXPECT_EQ(Saved({"g_titles"}).at("g_titles"), 1);
+}
+
+// ---- Faults and bad input --------------------------------------------------------------
+
+// The built-in title: to the menu, then its last entry, quit.
+const std::string kQuitFromTheMenu =
+    "on \"window select\" tap DOWN\n"
+    "+3 tap DOWN\n"
+    "+3 tap DOWN\n"
+    "+3 tap Z\n";
+
+// A hard fault in a map function: its message naming the source and the line, then back to
+// the title without the global save; the reset brings back what Global.ks held, byte for byte.
+TEST_F(MainLoop, AFaultInPlayShowsItsPlaceAndGoesBackWithoutTheSave) {
+    struct Row {
+        const char* name;
+        std::string source;
+        std::string gameOverFunction;
+        std::string box;
+    };
+    const std::string heading =
+        "スクリプトの実行中にエラーが発生しました。\\nScript\\\\Main.ks\\nLine: ";
+    const Row rows[] = {
+        {"a store through 0",
+         "globalsave int g_count = 0;\nmapfunc MapA()\n{\n    int* p;\n    g_count = 5;\n"
+         "    p = 0;\n    *p = 1;\n}\n",
+         "", heading + "7\\nNULL ポインタを参照しました。(00000000)"},
+        {"GameOver recursing through the game-over function",
+         "globalsave int g_count = 0;\nvoid OnGameOver()\n{\n    GameOver();\n}\n"
+         "mapfunc MapA()\n{\n    g_count = 5;\n    GameOver();\n}\n",
+         "OnGameOver", "関数呼び出しのネストが深すぎます。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Scenario()["titleFunction"] = "";
+        Scenario()["gameOverFunction"] = row.gameOverFunction;
+        SetSource(row.source);
+        Write();
+        // A first run leaves a Global.ks of the initial values.
+        ASSERT_EQ(Run("pump 3 tap Z\n" + kQuitFromTheMenu).status, 0);
+        const std::string before = GlobalSaveBytes();
+        ASSERT_FALSE(before.empty());
+        const RunResult r = Run(kNewGameFromTheMenu + "on \"phase title\" tap Z\n" +
+                                kQuitFromTheMenu + "answer ok\n");
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find(row.box), std::string::npos) << r.out;
+        const Lines lines = r.TraceLines();
+        const auto at = InOrder(lines, {"mapfunc \"MapA\"", "flow CScriptFaultHandler", "box ",
+                                        "phase title", "step End"});
+        if (at.back() < 0) continue;
+        const double lastFade = ExpectFadeOut(lines, at[2], at[3]);
+        EXPECT_NEAR(apptest::PresentMsAt(lines, Find(lines, "present ", at[3])) - lastFade,
+                    1000.0 + kFrameMs, 1e-3);
+        EXPECT_EQ(GlobalSaveBytes(), before);
+    }
+}
+
+// SetMap takes any text; the main loop's load refuses what lies outside the project's maps.
+TEST_F(MainLoop, SetMapOfABadNameGoesBackToTheTitle) {
+    struct Row {
+        std::string name;   // as the script writes it
+        std::string shown;  // as the trace and the message show it
+        bool box;
+    };
+    const std::string outside = (temp_.Path() / "x.map").string();
+    const Row rows[] = {
+        {"", "", false},
+        {"..\\\\..\\\\x.map", "..\\\\..\\\\x.map", true},
+        {"../../x.map", "../../x.map", true},
+        {outside, outside, true},
+        {"C:\\\\x.map", "C:\\\\x.map", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        SetMaps(
+            "globalsave int g_count = 0;\nmapfunc MapA()\n{\n    g_count = g_count + 1;\n"
+            "    SetMap(\"" +
+            row.name + "\");\n    ExitMapFunc();\n}\n");
+        Write();
+        // A real map outside the project, which none of the names may reach.
+        apptest::fs::copy_file(game_ / "MAP" / "A.map", outside,
+                               apptest::fs::copy_options::overwrite_existing);
+        const RunResult r = Run(kNewGameThenQuit + "answer ok\n");
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        const Lines lines = r.TraceLines();
+        std::vector<std::string> steps = {"mapfunc \"MapA\"", "flow CExitHandler"};
+        if (!row.name.empty()) steps.push_back("map \"" + row.shown + "\" failed");
+        steps.insert(steps.end(), {"flow CInitHandler", "phase title"});
+        InOrder(lines, steps);
+        EXPECT_EQ(CountPrefix(lines, "mapfunc "), 1);
+        if (row.box) {
+            EXPECT_NE(r.out.find("\\\"" + row.shown + "\\\"\\nファイルを開けません。"),
+                      std::string::npos)
+                << r.out;
+        } else {
+            EXPECT_EQ(r.out.find("box "), std::string::npos) << r.out;
+        }
+        EXPECT_EQ(Saved({"g_count"}).at("g_count"), 1);
+    }
+}
+
+TEST_F(MainLoop, BadMapsAndMapFunctionsGoBackToTheTitle) {
+    // A map of 3 x 1000 cells whose cells stop after ten.
+    kestu::test::ByteBuilder b;
+    b.Str("").U32(203).Str("Big").Str("MapA").Str("_Map.bmp").U32(128).U32(128).I32(3).I32(1000);
+    std::vector<uint8_t> big = b.Bytes();
+    big.resize(big.size() + 28 * 10, 0);
+    std::string hex;
+    for (uint8_t byte : big) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%02x ", byte);
+        hex += two;
+    }
+    struct Row {
+        const char* name;
+        std::string maps;
+        std::string startMap;
+        std::string box;
+    };
+    const std::string missing = "マップ関数 'MapA' が見つかりません。";
+    const Row rows[] = {
+        {"more cells than bytes", "mapfunc MapA()\n{\n}\n", "Big.map",
+         "\\\"Big.map\\\"\\nKestu II マップファイルではありません。"},
+        {"static", "static mapfunc MapA()\n{\n}\n", "A.map", missing},
+        {"with a type", "mapfunc int MapA()\n{\n}\n", "A.map", missing},
+        {"with parameters", "mapfunc MapA(int a)\n{\n}\n", "A.map", missing},
+        {"a plain function", "void MapA()\n{\n}\n", "A.map", missing},
+        {"other letter case", "mapfunc mapa()\n{\n}\n", "A.map", missing},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Scenario()["startMap"] = row.startMap;
+        project_["files"] = {
+            {{"path", "MAP/Big.map"}, {"key", "KestuMapFileEnvelope"}, {"hex", hex}}};
+        SetMaps(row.maps);
+        Write();
+        const RunResult r = Run(kNewGameThenQuit + "answer ok\n");
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find(row.box), std::string::npos) << r.out;
+        const Lines lines = r.TraceLines();
+        InOrder(lines, {"phase play 0", "box ", "flow CInitHandler", "phase title", "step End"});
+    }
+}
+
+// Escape or a close request wherever frames run: the orderly end with Config.dat and
+// Global.ks written, status 0.
+TEST_F(MainLoop, EscapeOrCloseAnywhereEndsOrderly) {
+    struct Row {
+        const char* name;
+        std::string schedule;
+        std::string mapA;
+        std::string last;  // the last step before the end
+    };
+    const std::string frames = "while (1) { PeekAllMessage(); SyncFrame(); FlipScreen(); }";
+    const Row rows[] = {
+        {"Escape in the reveal", "pump 3 tap ESCAPE\n", "", "step RunTitle"},
+        {"Escape in the menu", "pump 3 tap Z\non \"window select\" tap ESCAPE\n", "",
+         "window select"},
+        {"close in the menu", "pump 3 tap Z\non \"window select\" close\n", "", "window select"},
+        {"Escape in the fade into play", kNewGameFromTheMenu + "on \"flow CNew\" tap ESCAPE\n",
+         frames, "flow CNewHandler"},
+        {"close in the wait", kNewGameFromTheMenu + "on \"music stop\" close\n", frames,
+         "phase play 0"},
+        {"Escape in the game-over wait",
+         kNewGameFromTheMenu + "on \"music \\\"Over.mid\" tap SPACE\n+20 tap ESCAPE\n",
+         "GameOver();", "music \"Over.mid\""},
+        {"Escape in a loop of play frames",
+         kNewGameFromTheMenu + "on \"mapfunc\" tap SPACE\n+5 tap ESCAPE\n",
+         "while (1) { PeekAllMessage(); NormalProcess(1); }", "mapfunc \"MapA\""},
+        {"close in a loop of play frames",
+         kNewGameFromTheMenu + "on \"mapfunc\" tap SPACE\n+5 close\n",
+         "while (1) { PeekAllMessage(); NormalProcess(1); }", "mapfunc \"MapA\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Scenario()["titleFunction"] = "";
+        SetSource("globalsave int g_count = 7;\nmapfunc MapA()\n{\n    " + row.mapA + "\n}\n");
+        Write();
+        const RunResult r = Run(row.schedule + "limit presents 3000\n");
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        const Lines lines = r.TraceLines();
+        InOrder(lines, {row.last, "shutdown SaveGlobalSave", "shutdown SaveConfig",
+                        "shutdown PostQuitMessage"});
+        EXPECT_EQ(CountPrefix(lines, "phase title"), 1);
+        EXPECT_EQ(apptest::ReadFile(game_ / "Config.dat").size(), 312u);
+        EXPECT_EQ(Saved({"g_count"}).at("g_count"), 7);
+        EXPECT_FALSE(GlobalSaveBytes().empty());
+    }
+}
+
+// A schedule line waiting for a trace line that never comes ends the run at the limit.
+TEST_F(MainLoop, AWaitThatNeverEndsMeetsTheHeadlessLimit) {
+    Scenario()["titleFunction"] = "";
+    Write();
+    const RunResult r = Run("on \"no such line\" tap Z\nlimit presents 300\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("limit reached (presents)"), std::string::npos) << r.err;
 }
 
 }  // namespace

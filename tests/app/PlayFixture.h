@@ -19,7 +19,7 @@ namespace apptest {
 constexpr const char* kPlayKey = "PLAYTEST01";
 
 class PlayRun : public ::testing::Test {
-protected:
+public:  // rows of a table prepare the project through a PlayRun&
     kestu::pack::TempFolder temp_;
     fs::path game_ = temp_.Path() / "game";
     fs::path elsewhere_ = temp_.Path() / "elsewhere";
