@@ -1,10 +1,13 @@
 // Whole games for the main-loop tests.
 #include "tests/app/PlayFixture.h"
 
+#include <png.h>
+
 #include <fstream>
 
 #include "app/GlobalSave.h"
 #include "app/ProjectLoading.h"
+#include "platform/Bitmap.h"
 #include "platform/PathResolver.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "scenario/ScenarioData.h"
@@ -52,8 +55,7 @@ void PlayRun::SetSource(const std::string& text) {
     project_["scripts"]["sources"][0]["text"] = text;
 }
 
-void PlayRun::AddMap(const std::string& file, const std::string& function, int width,
-                     int height) {
+void PlayRun::AddMap(const std::string& file, const std::string& function, int width, int height) {
     project_["maps"].push_back(
         {{"file", file}, {"mapFunction", function}, {"width", width}, {"height", height}});
 }
@@ -164,11 +166,16 @@ double PresentMsAt(const std::vector<std::string>& lines, int index) {
     return std::stod(line.substr(line.find(' ', first + 1) + 1));
 }
 
-double LastPresentMsBefore(const std::vector<std::string>& lines, int index) {
+int LastPresentLine(const std::vector<std::string>& lines, int index) {
     for (int i = index - 1; i >= 0; --i) {
-        if (lines[static_cast<size_t>(i)].rfind("present ", 0) == 0) return PresentMsAt(lines, i);
+        if (lines[static_cast<size_t>(i)].rfind("present ", 0) == 0) return i;
     }
-    return -1.0;
+    return -1;
+}
+
+double LastPresentMsBefore(const std::vector<std::string>& lines, int index) {
+    const int at = LastPresentLine(lines, index);
+    return at < 0 ? -1.0 : PresentMsAt(lines, at);
 }
 
 std::string PresentHash(const std::vector<std::string>& lines, int n) {
@@ -176,6 +183,27 @@ std::string PresentHash(const std::vector<std::string>& lines, int n) {
     if (at < 0) return "";
     const std::string& line = lines[static_cast<size_t>(at)];
     return line.substr(line.rfind(' ') + 1);
+}
+
+std::string FlatHash(uint32_t colour) {
+    CBitmap picture(640, 480);
+    picture.FillRect(0, 0, 640, 480, colour);
+    return kestu::HeadlessHost::HashText(kestu::HeadlessHost::HashPixels(picture.pixels));
+}
+
+uint32_t PngPixel(const fs::path& file, int x, int y) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return ~0u;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || x < 0 || y < 0 ||
+        x >= static_cast<int>(image.width) || y >= static_cast<int>(image.height)) {
+        png_image_free(&image);
+        return ~0u;
+    }
+    const size_t at = (static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 3;
+    return uint32_t{rgb[at]} << 16 | uint32_t{rgb[at + 1]} << 8 | rgb[at + 2];
 }
 
 }  // namespace apptest

@@ -62,9 +62,15 @@ int Find(const std::vector<std::string>& lines, const std::string& prefix, size_
 std::vector<std::string> Steps(const std::vector<std::string>& lines);
 // The time of the present on that line (its "present <n> <ms> <hash>").
 double PresentMsAt(const std::vector<std::string>& lines, int index);
+// The index of the last present line before the line; -1 when there is none.
+int LastPresentLine(const std::vector<std::string>& lines, int index);
 // The time of the last present before the line.
 double LastPresentMsBefore(const std::vector<std::string>& lines, int index);
 // The hash of present n.
 std::string PresentHash(const std::vector<std::string>& lines, int n);
+// The hash the headless host gives a picture of one colour.
+std::string FlatHash(uint32_t colour);
+// A pixel of a screenshot the player wrote (0xRRGGBB); ~0 when the file does not read.
+uint32_t PngPixel(const fs::path& file, int x, int y);
 
 }  // namespace apptest
