@@ -1,24 +1,44 @@
-// CChara: construction and the links into the lists of the map parts.
+// CChara: construction and destruction, and the links into the lists of the map parts.
 #include "world/rules/Chara.h"
+
+#include <cmath>
 
 #include "world/rules/CharaList.h"
 
-CChara::CChara() : CMapPart(-1, -1, 0, 0) {
+CChara::CChara() : CChara(nullptr, 1) {}
+
+CChara::CChara(CCharaData* definition, int32_t startLevel) : CMapPart(-1, -1, 0, 0) {
     dir = 0;
+    data = definition;
+    level = startLevel < 1 ? 1 : startLevel;
+    hotkeys = new CHotkeySlot[kCharaHotkeyCount];
 }
 
-CChara::CChara(const CMapPart& part) : CMapPart(part) {}
+CChara::CChara(const CMapPart& part) : CMapPart(part) {
+    hotkeys = new CHotkeySlot[kCharaHotkeyCount];
+}
+
+CChara::~CChara() {
+    RemoveFromMap(3);
+    delete[] hotkeys;
+}
 
 CRecord* CChara::Clone() const {
     return new CChara(static_cast<const CMapPart&>(*this));
 }
 
-bool CChara::Load(CDataFile& file) {
-    return CMapPart::Load(file);
+bool CChara::Load(CDataFile&) {
+    return false;
 }
 
-bool CChara::Save(CDataFile& file) {
-    return CMapPart::Save(file);
+bool CChara::Save(CDataFile&) {
+    return false;
+}
+
+double CChara::GetDistance(const CChara* other) const {
+    const double dx = double(other->x) - double(x);
+    const double dy = double(other->y) - double(y);
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 void CChara::LinkToCell(CRecord** link) {

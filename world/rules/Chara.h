@@ -1,38 +1,145 @@
-// CChara: a character of the game. So far the part the map needs: its place on the map, the
-// links into the lists of the parts it stands on, and the relations that decide who may share
-// a place with it.
+// CChara: a character of the game: the player's characters and their party members, enemies,
+// summoned creatures and every other figure on the map. It is made from a character definition
+// and a level, and carries its place on the map, its motion, its status block and gauges, and
+// the lists of what it has learned, wears and suffers.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/CString.h"
 #include "world/map/Map.h"
 #include "world/rules/Serializable.h"
 
+class CCharaAnim;
+class CCharaData;
+class CDisorderNode;
+class CEquipSlot;
+class CGroup;
+class CItemContainer;
+class CLearnedSkillNode;
+class CMagicEntry;
+class CNamedRecord;
 class CParty;
+
+// The type under which characters stand in the handle table: scripts hold characters only as
+// handles of that type.
+constexpr uint32_t kCharaHandleType = 1;
+
+// One hotkey: an item or a magic of the scenario, or nothing. A plain value.
+struct CHotkeySlot {
+    static constexpr uint32_t kEmpty = 0;
+    static constexpr uint32_t kItem = 1;
+    static constexpr uint32_t kMagic = 2;
+
+    uint32_t kind = kEmpty;
+    CNamedRecord* record = nullptr;  // the CItemData or CMagicData; null when empty
+};
+
+// The ten individual hotkeys of every character.
+constexpr int kCharaHotkeyCount = 10;
+// The free integers of every character that scripts read and write.
+constexpr int kCharaScriptValueCount = 256;
+// The status block's slots as scripts address them.
+constexpr int kStatusSlotCount = 32;
 
 class CChara : public CMapPart, public CSerializable {
 public:
     // CMapPart as a character uses it: x, y the cell it stands on (-1, -1 until placed), gap 0,
-    // height its figure height, dir its facing 0-3, effect its drawing bits.
-    int32_t z = 0;            // the height it stands at: the top of its place
-    CParty* party = nullptr;  // not owned; null without party
+    // height its figure height, dir its facing 0-3 (stored as given, masked where used),
+    // effect its drawing bits (16 when the definition draws half-transparent).
+    int32_t z = 0;               // the height it stands at: the top of its place
+    int32_t stepStartZ = 0;      // the height at the start of the current step
+    uint8_t registered = 0;      // set while it is in g_registeredCharas
+    CCharaData* data = nullptr;  // the definition; null only for one made to read a save
+    CGroup* group = nullptr;     // not owned; null without group
+    CParty* party = nullptr;     // not owned; null without party
     // Link references: the address of the list link that points at this character's node
     // (a part's list head or the `next` of the node before), null when not linked. `cell` is
     // where it stands, `leftCell` the place it is leaving during a step.
     CRecord** cell = nullptr;
     CRecord** leftCell = nullptr;
+    float fade = 1.0f;       // drawing opacity; the death fade lowers it
+    int32_t graphicSet = 0;  // the definition's graphic set it is drawn with
+    int32_t idleFrame = 0;   // frame and frame timer of the standing motion
+    int32_t idleTimer = 0;
+    int32_t stepFoot = 0;      // alternates 0/1 at every step: picks the walking motion
+    int32_t stepFrame = 0;     // frames done in the current step; 0: not stepping
+    int32_t stepLength = 4;    // frames the step takes
+    int32_t speedMode = 1;     // 1 walk, 2 dash; set by each step
+    float stepCarry = 0;       // the fraction of a frame carried into the next step
+    int32_t actionFrame = -1;  // frame of the running action motion; -1: none
+    int32_t actionTimer = 0;
+    uint8_t drawnOnce = 0;            // met in the first of its two places during this pass
+    uint8_t frozen = 0;               // no AI
+    int32_t facingOverride = -1;      // facing drawn instead of the real one; -1: none
+    CCharaAnim* animQueue = nullptr;  // owned: the queued animations, first to run first
+    float lifeChange = 0;    // gauge changes gathered during one attack, magic or item use,
+    float magicChange = 0;   // positive for losses
+    int32_t popupCount = 0;  // floating texts raised above it this frame
+    CString name;            // shown in lists and menus
+    CString messageName;     // used in messages
+    int32_t face = 0;        // face picture index
+    int32_t level = 1;
+    // The status block: 32 floats in slot order, from exp to magic hit rate base.
+    float exp = 0;
+    float actionGauge = 0, actionGaugeMax = 0, actionGaugeBase = 0, actionGaugeBonus = 0;
+    float life = 0, lifeMax = 0, lifeBase = 0, lifeBonus = 0;
+    float magicGauge = 0, magicGaugeMax = 0, magicGaugeBase = 0, magicGaugeBonus = 0;
+    float attack = 0, defense = 0;
+    float attackBase = 0, defenseBase = 0;
+    float attackBonus = 0, defenseBonus = 0;
+    float magicAttack = 0, magicDefense = 0;
+    float magicAttackBase = 0, magicDefenseBase = 0;
+    float magicAttackBonus = 0, magicDefenseBonus = 0;
+    float speed = 0, speedBase = 0, speedBonus = 0;  // steps per second
+    float hitRate = 0, hitRateBase = 0;              // percent
+    float magicHitRate = 0, magicHitRateBase = 0;
+    int32_t minRange = -1;  // reach of the equipped ranged weapon in cells; -1: melee
+    int32_t maxRange = -1;
+    int32_t kills = 0;
+    int32_t deaths = 0;
+    uint8_t needsRecalc = 0;              // a disorder came or went: recalculate next update
+    CDisorderNode* disorders = nullptr;   // owned: the active disorders
+    CItemContainer* inventory = nullptr;  // owned
+    int32_t magicCursor = 0;              // remembered row of the magic list
+    CMagicEntry* magic = nullptr;         // owned: learned magic
+    int32_t equipCursor = 0;              // remembered row of the equipment list
+    CEquipSlot* equipSlots = nullptr;     // owned
+    CEquipSlot* chosenSlot = nullptr;     // the slot the next Equip uses; null: any
+    int32_t skillCursor = 0;              // remembered row of the skill list
+    CLearnedSkillNode* skills = nullptr;  // owned: learned skills
+    uint8_t noAttack = 0;                 // the disorder flags, set during recalculation
+    uint8_t noMagic = 0;
+    uint8_t noItems = 0;
+    uint8_t confused = 0;
+    CChara* aiTarget = nullptr;  // not owned
+    CChara* summoned = nullptr;  // the creature this one summoned, not owned
     CChara* summoner = nullptr;  // the character that summoned this one, not owned
+    int32_t lifetime = -1;       // frames left for a summoned creature; -1: unlimited
     int32_t marks = 0;           // draw marks of this frame: 1 red, 2 blue
+    uint8_t processed = 0;       // handled by this frame's update
+    int32_t scriptValues[kCharaScriptValueCount] = {};
+    CHotkeySlot* hotkeys = nullptr;  // owned: kCharaHotkeyCount slots
+    // This character's handle in g_handleTable; 0 when the table was full.
+    uint32_t handle = 0;
 
+    // A character without definition at level 1 (what a save reader fills).
     CChara();
-    ~CChara() override = default;
+    // A character of `data` (may be null) at `level`, clamped to 1 .. its max level.
+    CChara(CCharaData* data, int32_t level);
+    // Leaves no reference to itself behind: cells, lists, the current character, targets,
+    // summon links, party, use records; then its handle goes stale.
+    ~CChara() override;
+    CChara(const CChara&) = delete;
+    CChara& operator=(const CChara&) = delete;
 
     // A new character with this one's map-part fields.
     CRecord* Clone() const override;
-    // The stored form of a character; for now its map-part fields.
+    // The stored form of a character: not yet readable or writable (false).
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
 
+    // ---- The map links -------------------------------------------------------------------
     // Stands in the list at `link` (null: nowhere): the place it stood becomes the place it
     // leaves, and a new node for it heads that list.
     void LinkToCell(CRecord** link);
@@ -40,9 +147,81 @@ public:
     void ReplaceCellLink(CRecord** old, CRecord** replacement);
     // Bit 2: off the place it leaves; bit 1: off the place it stands on.
     void RemoveFromMap(int bits);
+    // Off both places; life must be above 0; placed by CMap::PlaceChara in `mode`; then faces
+    // dir, stands still, and joins g_mapCharas when it was not there.
+    bool PutOnMap(int32_t x, int32_t y, int32_t z, int32_t dir, int mode);
 
+    // ---- Status ---------------------------------------------------------------------------
+    int32_t MaxLevel() const;  // the definition's; 1 without
+    // The values, maxima and rates from the curves, bonuses and disorders, then the clamps.
+    void RecalcStatus();
+    // Slot 0-31 of the status block; any other slot 0.
+    float GetStatus(int32_t slot) const;
+    // Slot 0-10: a current gauge or a bonus; then RecalcStatus. Other slots do nothing.
+    void FixStatus(int32_t slot, float value);
+    // 0 kills, 1 deaths, else 0.
+    int32_t GetStatusEx(int32_t slot) const;
+    // 0: the name; anything else: the message name.
+    CString GetName(int32_t which) const;
+
+    // ---- Control --------------------------------------------------------------------------
+    // Member switch (+1 next, -1 previous): control passes to the next living member of this
+    // character's party.
+    void SwitchControl(int32_t step);
+    // Input handling of the operated character.
+    void ControlByPlayer();
+    // The character's own decisions (not yet: does nothing).
+    void ControlByAI();
+    // Starts an attack; false when refused (not yet: always refused).
+    bool Attack();
+    // Regeneration, per-frame effects, clamps and death.
+    void UpdateCommon();
+    // Death: the fade starts, summon links go, the death text rises.
+    void Kill();
+
+    // ---- Movement and motion --------------------------------------------------------------
+    // A step one cell in `dir`, placed in `mode`; speedMode 1 walk, 2 dash.
+    bool Step(int32_t dir, int mode, int32_t speedMode);
+    // Pushed one cell in `dir`.
+    bool KnockBack(int32_t dir);
+    // Queues an animation: dir -1 wait count frames, 0-3 count steps (0: turn only).
+    void PushAnim(int32_t dir, int32_t count, int32_t speedMode);
+    // Once per animated render pass: starts what the queue asks for.
+    void RunAnimQueue();
+    // Not stepping, no action, empty queue; a dead one when its fade is done.
+    bool IsIdle() const;
+    // The end of the death fade: off the cells, no longer anyone's AI target.
+    void LeaveMap();
+    // Per render pass after it was drawn: step progress, summon lifetime, death fade.
+    void UpdateMotion();
+    // Its cell and height; while stepping the cell it leaves and the height it had there.
+    void GetPos(int32_t* x, int32_t* y, int32_t* z) const;
+    // The cell one step ahead in its facing.
+    void GetFrontCell(int32_t* x, int32_t* y) const;
+    // The forward step of its facing and the side vector (the next facing's forward step).
+    void GetFacingVectors(int32_t* fx, int32_t* fy, int32_t* sx, int32_t* sy) const;
+    // The distance between the two cells, heights ignored.
+    double GetDistance(const CChara* other) const;
+    // Its position in cell units, interpolated along a step.
+    void GetWorldPos(float* x, float* y, float* z) const;
+    // The step display offset in pixels, from its current cell or the one it leaves.
+    void GetScreenPos(int32_t* dx, int32_t* dy, bool fromLeftCell) const;
+    // GetPos equals (x, y, z); an argument below 0 matches anything.
+    bool CheckPos(int32_t x, int32_t y, int32_t z) const;
+    // GetPos lies in the box; an axis whose first corner is below 0 matches anything.
+    bool CheckRect(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2) const;
+    // The command action was pressed this frame facing (x, y, z) in direction dir.
+    bool Investigate(int32_t x, int32_t y, int32_t z, int32_t dir) const;
+    // The command action was pressed this frame facing `other`; with `turn` other faces back.
+    bool SpeakTo(CChara* other, bool turn);
+
+    // ---- Drawing and view -----------------------------------------------------------------
     // Draws the character while the map pass draws the part at (x, y) whose top is z.
-    void DrawInCell(int x, int y, int z, int sx, int sy, int d, int effectLow) {}
+    void DrawInCell(int x, int y, int z, int sx, int sy, int d, int effectLow);
+    // The view centre becomes its cell and height.
+    void CenterView() const;
+    // Once per frame for the operated character: the view follows within the scroll margin.
+    void FollowWithView() const;
 
 private:
     explicit CChara(const CMapPart& part);

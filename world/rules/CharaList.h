@@ -1,5 +1,6 @@
-// The keyed reference nodes of the world's lists of characters, and the walks over the lists
-// that the map parts keep of the characters standing on them.
+// The keyed reference nodes of the world's registries, the lists of characters that tie the
+// characters to the world (the map's, the registry's, the last area query's), and the walks over
+// the lists that the map parts keep of the characters standing on them.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,8 @@ class CChara;
 class CSerializable;
 
 // One node of a keyed list: a key and the object the node refers to. A node never owns its
-// object: deleting the node (or the list behind it) leaves the object alone.
+// object: deleting the node (or the list behind it) leaves the object alone. The keys of a list
+// stay unique and ascending.
 class CObjectRefNode : public CRecord {
 public:
     int32_t key = 0;
@@ -25,17 +27,45 @@ public:
     virtual CSerializable* CreateElement() = 0;
     // An empty node of the same list class.
     virtual CObjectRefNode* CreateNode() = 0;
+
+    // Links `node` in before the first node of a greater key; a key met on the way raises the
+    // node's key by one, so a taken key ends in the first free key above it. Refused (false,
+    // the list unchanged, the node still the caller's) when that would raise a key past the
+    // int range.
+    static bool InsertSorted(CObjectRefNode** head, CObjectRefNode* node);
+    template <class Node>
+    static bool InsertSorted(Node** head, Node* node);
+    // The node of that key, or null; the walk stops at the first greater key.
+    static CObjectRefNode* FindByKey(CObjectRefNode* head, int32_t key);
 };
 
-// A node of a list of characters: the characters of the map, of the registry, of a party and
-// the characters standing on one map part.
+template <class Node>
+bool CObjectRefNode::InsertSorted(Node** head, Node* node) {
+    CObjectRefNode* first = *head;
+    const bool inserted = InsertSorted(&first, node);
+    *head = static_cast<Node*>(first);
+    return inserted;
+}
+
+// Unlinks and deletes the first node that refers to `object` (never the object); answers the
+// new head.
+CObjectRefNode* RemoveRefNode(CObjectRefNode* head, const CSerializable* object);
+// Deletes the object of every node and clears the object pointers; the nodes stay.
+void DeleteRefObjects(CObjectRefNode* head);
+
+// A node of a list of characters: the characters of the map, of the registry, of a party, of
+// the target list and the characters standing on one map part.
 class CCharaList : public CObjectRefNode {
 public:
     CCharaList() = default;
     explicit CCharaList(CChara* chara);
 
     CChara* Chara() const;
+    CCharaList* Next() const { return static_cast<CCharaList*>(next); }
 
+    // By distance from g_targetOrigin: 1 when `other` is nearer, else -1 (never 0), so a sort
+    // orders the nearest first.
+    int32_t Compare(const CRecord* other) const override;
     CSerializable* CreateElement() override;  // a character without definition
     CObjectRefNode* CreateNode() override { return new CCharaList; }
 };
@@ -55,3 +85,80 @@ void ForEachLinkedChara(CRecord** head, Visit visit) {
 // Takes every character off the list of one map part: each loses its references into the list
 // (it stays where it is otherwise, keeping its coordinates), then the nodes are deleted.
 void ClearCharaList(CRecord*& head);
+
+// ---- The world's lists of characters -----------------------------------------------------
+
+// The characters placed on the current map, in the order they came. The list owns every
+// character that is not registered.
+extern CCharaList* g_mapCharas;
+// The registered characters, key = registration id (1 and above), ascending; the list owns them.
+extern CCharaList* g_registeredCharas;
+// The characters the last area query found; owns nothing.
+extern CCharaList* g_targetCharas;
+// The character under the player's control, or null. Not owned.
+extern CChara* g_currentChara;
+
+// The character registered under id, or null.
+CChara* GetRegisteredChara(int32_t id);
+// The registration id of the character, 0 when it is not registered (or null).
+int32_t GetRegisteredCharaId(const CChara* chara);
+// Registers the character under id (1 and above, not yet taken) and sets its registered flag.
+// False, changing nothing, for a bad or taken id, a null or already registered character.
+bool RegisterChara(int32_t id, CChara* chara);
+// Deletes every registered character, then the list.
+void ClearRegisteredCharas();
+
+// Every map character goes off its cells; the unregistered ones are deleted; then the list.
+void ClearMapCharas();
+bool IsMapChara(const CChara* chara);
+// Appends the character to g_mapCharas (a node of key 0, inserted by key, so it goes last).
+bool AddMapChara(CChara* chara);
+// Off both cells and out of g_mapCharas, deleted when it is not registered. Nothing for a
+// character not in the list.
+void RemoveMapChara(CChara* chara);
+// Deletes the target list's nodes (never the characters).
+void ClearTargetCharas();
+
+// The frame's walk: each character of g_mapCharas that stands on a cell is handled exactly
+// once, found afresh from the head each time, so characters added, removed or moved meanwhile
+// are handled right. The operated character is controlled by the player and the view follows
+// it; every other runs its AI; then each gets its common update.
+void UpdateMapCharas();
+// The walk itself: clears every processed flag, then visit(chara) for each unprocessed map
+// character on a cell, its processed flag set before the visit. A visit may add, remove,
+// place, move or delete characters, the visited one too.
+template <class Visit>
+void VisitMapCharasOnce(Visit visit);
+// The animation queue of every map character on a cell (at the start of each render pass).
+void RunAllAnimQueues();
+// Every map character on a cell is idle.
+bool AreAllCharaAnimsDone();
+
+// A watch on one character: `chara` turns null when the character is deleted. For code that
+// calls out while holding a character that the call may delete.
+class CCharaWatch {
+public:
+    explicit CCharaWatch(CChara* chara);
+    ~CCharaWatch();
+    CCharaWatch(const CCharaWatch&) = delete;
+    CCharaWatch& operator=(const CCharaWatch&) = delete;
+
+    CChara* chara;
+
+    // Every watch on `gone` lets it go (the character's destructor).
+    static void Forget(const CChara* gone);
+
+private:
+    CCharaWatch* next_;
+};
+
+// The steps of the walk: every processed flag cleared; the first map character on a cell whose
+// flag is clear, its flag now set, or null when none is left.
+void ClearProcessedFlags();
+CChara* TakeUnprocessedMapChara();
+
+template <class Visit>
+void VisitMapCharasOnce(Visit visit) {
+    ClearProcessedFlags();
+    while (CChara* chara = TakeUnprocessedMapChara()) visit(chara);
+}
