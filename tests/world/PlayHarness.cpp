@@ -308,8 +308,8 @@ CMap& PlayHarness::UseFlatMap(int32_t width, int32_t height, int32_t groundHeigh
     return UseMap(map);
 }
 
-CChara* PlayHarness::Spawn(int32_t def, int32_t x, int32_t y, int32_t dir, int32_t level,
-                           int mode, int32_t z) {
+CChara* PlayHarness::Spawn(int32_t def, int32_t x, int32_t y, int32_t dir, int32_t level, int mode,
+                           int32_t z) {
     CCharaData* data = Def(def);
     if (data == nullptr) return nullptr;
     auto* chara = new CChara(data, level);

@@ -40,9 +40,9 @@ struct CharaSpec {
     std::string name;
     std::vector<std::vector<MotionSpec>> sets;  // per set, up to seven motion slots
     std::optional<uint32_t> setCount;
-    int32_t dash = 200;                // percent
-    CGrowthParam speed{7, 7, 1.0f};    // steps a second
-    int32_t actionMax = 10;            // the gauges' maxima, constant curves
+    int32_t dash = 200;              // percent
+    CGrowthParam speed{7, 7, 1.0f};  // steps a second
+    int32_t actionMax = 10;          // the gauges' maxima, constant curves
     int32_t lifeMax = 100;
     int32_t magicMax = 20;
     int32_t maxLevel = 99;
