@@ -419,8 +419,9 @@ class Command : public Motion {
 protected:
     static constexpr int kCommand = 6;
 
-    // The command action pressed at the next pump, which this pump is.
+    // The command action pressed this frame: a pump with it up, then one with it down.
     void PressCommand() {
+        PeekAllMessage();
         h.Tap(kCommand);
         PeekAllMessage();
     }
