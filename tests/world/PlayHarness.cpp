@@ -3,6 +3,7 @@
 #include "tests/world/PlayHarness.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -94,24 +95,26 @@ CCharaData* MakeDef(const CharaSpec& spec) {
     return def;
 }
 
-// A figure of the quarter view: an upright rounded body filling the frame, a head band, and a
-// mark on the side toward `vd` (0 up-left, 1 up-right, 2 down-right, 3 down-left).
+// A figure of the quarter view: an upright body half the frame's width in its middle, its
+// corners cut, a darker head band, and a mark on the side toward `vd` (0 up-left, 1 up-right,
+// 2 down-right, 3 down-left).
 void DrawFigure(CBitmap& sheet, int x0, int y0, int w, int h, uint32_t colour, int vd) {
     const uint32_t band = (colour >> 1) & 0x7F7F7F;
+    const double half = w / 4.0 - 1;
     for (int py = 0; py < h; ++py) {
         for (int px = 0; px < w; ++px) {
-            // A body a little narrower than the frame, its corners cut.
-            const bool corner = (py < 3 || py >= h - 3) && (px < 7 || px >= w - 7);
-            const bool inside = px >= 4 && px < w - 4 && !corner;
+            const double across = std::abs(px + 0.5 - w / 2.0);
+            const bool corner = (py < 2 || py >= h - 2) && across > half - 3;
+            const bool inside = across < half && !corner;
             uint32_t pixel = kSheetKey;
             if (inside) pixel = py < h / 4 ? band : colour;
             sheet.pixels[size_t(y0 + py) * sheet.width + x0 + px] = pixel;
         }
     }
-    const int mx = (vd == 0 || vd == 3) ? w / 4 : 3 * w / 4;
+    const int mx = (vd == 0 || vd == 3) ? w / 2 - w / 8 : w / 2 + w / 8;
     const int my = (vd == 0 || vd == 1) ? h / 3 : 2 * h / 3;
     for (int py = my - 2; py <= my + 2; ++py)
-        for (int px = mx - 3; px <= mx + 3; ++px)
+        for (int px = mx - 2; px <= mx + 2; ++px)
             sheet.pixels[size_t(y0 + py) * sheet.width + x0 + px] = kMarkColor;
 }
 
