@@ -406,8 +406,11 @@ void QueueWalks() {
         if (c->animQueue != nullptr || !(c->life > 0)) continue;
         const int kind = RandomInt(8);
         if (kind < 4) {
+            // One draw a statement: the order of a call's arguments is the compiler's.
+            const int32_t dir = RandomInt(4);
             const int32_t count = 1 + RandomInt(3);
-            c->PushAnim(RandomInt(4), count, RandomInt(4) == 0 ? 2 : 1);
+            const int32_t mode = RandomInt(4) == 0 ? 2 : 1;
+            c->PushAnim(dir, count, mode);
         } else if (kind == 4) {
             c->PushAnim(RandomInt(4), 0, 1);
         } else {

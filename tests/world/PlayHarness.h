@@ -156,7 +156,8 @@ void SetUpWalkerRun(PlayHarness& h, int32_t side, int count);
 // FlipScreen, which the run hash does not see.
 void WalkerFrame(PlayHarness& h, bool present);
 
-// The determinism run: 600 frames of 30 walkers on the 32 x 32 map.
+// The determinism run: 600 frames of 30 walkers on the 32 x 32 map, the typical case of the
+// frame benchmark.
 constexpr int kWalkerRunFrames = 600;
 constexpr int32_t kWalkerRunSide = 32;
 constexpr int kWalkerRunCount = 30;
