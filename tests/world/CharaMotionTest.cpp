@@ -91,6 +91,63 @@ TEST_F(Motion, StepLengthsFollowTheSpeedAndCarryTheFraction) {
     }
 }
 
+TEST_F(Motion, ANaNOrATinySpeedFromTheDefinition) {
+    // A NaN exponent makes the speed NaN at level 2, which the status holds at 0: no step. A
+    // tiny one makes a step that would last beyond the int range: it lasts as long as an int
+    // can count, with its carry held finite, and runs a pass at a time.
+    CharaSpec spec = WalkerSpec();
+    spec.speed = CGrowthParam(0, 7, std::numeric_limits<float>::quiet_NaN());
+    h.AddDef(spec);
+    CChara* stuck = h.Spawn(kWalker, 3, 3, 2, 2);
+    ASSERT_NE(stuck, nullptr);
+    EXPECT_EQ(stuck->speed, 0);
+    EXPECT_FALSE(stuck->Step(2, 0, 1));
+    RemoveMapChara(stuck);
+
+    spec.speed = CGrowthParam(0, 1, 15.0f);  // (1/98)^15 steps a second at level 2
+    h.AddDef(spec);
+    CChara* slow = h.Spawn(kWalker, 3, 3, 2, 2);
+    ASSERT_GT(slow->speed, 0);
+    ASSERT_LT(slow->speed, 1e-29f);
+    for (int32_t speedMode : {1, 2}) {
+        ASSERT_TRUE(slow->PutOnMap(3, 3, -1, 2, 0));
+        ASSERT_TRUE(slow->Step(2, 0, speedMode));
+        EXPECT_EQ(slow->stepLength, INT_MAX);
+        EXPECT_TRUE(std::isfinite(slow->stepCarry));
+        EXPECT_GE(slow->stepCarry, 0);
+        h.Render();
+        EXPECT_EQ(slow->stepFrame, 2);
+        int32_t dx = 0, dy = 0;
+        slow->GetScreenPos(&dx, &dy, false);
+        EXPECT_EQ(dx, 19) << "all but nothing of the way to go";
+    }
+}
+
+TEST_F(Motion, AThousandCharactersInOneCellEachMoveOncePerFrame) {
+    std::vector<CChara*> crowd;
+    for (int i = 0; i < 1000; ++i) {
+        CChara* c = h.Spawn(kWalker, 3, 3, 2, 1, 2);
+        ASSERT_NE(c, nullptr);
+        c->actionGauge = 0;
+        c->PushAnim(2, 1, 1);
+        crowd.push_back(c);
+    }
+    h.Frame();
+    for (CChara* c : crowd) {
+        ASSERT_EQ(c->x, 4);
+        ASSERT_EQ(c->stepFrame, 2) << "drawn, and advanced, once";
+        ASSERT_FLOAT_EQ(c->actionGauge, kApStand) << "updated once";
+    }
+    h.Frames(4);
+    for (CChara* c : crowd) {
+        ASSERT_EQ(c->stepFrame, 0);
+        ASSERT_EQ(c->leftCell, nullptr);
+        ASSERT_FLOAT_EQ(c->actionGauge, 2 * kApStand + 3 * kApWalk);
+    }
+    EXPECT_EQ(CRecord::Count(g_currentMap->GetCell(3, 3)->charas), 0);
+    EXPECT_EQ(CRecord::Count(g_currentMap->GetCell(4, 3)->charas), 1000);
+}
+
 TEST_F(Motion, AStepIsRefusedWhileStepping) {
     CChara* walker = h.Spawn(kWalker, 3, 3, 2);
     ASSERT_TRUE(walker->Step(2, 0, 1));
