@@ -132,13 +132,13 @@ TEST_F(Motion, AThousandCharactersInOneCellEachMoveOncePerFrame) {
         c->PushAnim(2, 1, 1);
         crowd.push_back(c);
     }
-    h.Frame();
+    h.WorldFrame();
     for (CChara* c : crowd) {
         ASSERT_EQ(c->x, 4);
         ASSERT_EQ(c->stepFrame, 2) << "drawn, and advanced, once";
         ASSERT_FLOAT_EQ(c->actionGauge, kApStand) << "updated once";
     }
-    h.Frames(4);
+    h.WorldFrames(4);
     for (CChara* c : crowd) {
         ASSERT_EQ(c->stepFrame, 0);
         ASSERT_EQ(c->leftCell, nullptr);
@@ -415,7 +415,7 @@ TEST_F(Motion, DeathFadesOverNineAnimatedPassesThenLeavesTheMap) {
     EXPECT_TRUE(dying->IsIdle());
     EXPECT_EQ(g_currentMap->GetCharaAt(3, 3, 1, nullptr), nullptr);
     // Off the cells it is neither updated nor killed again.
-    h.Frames(3);
+    h.WorldFrames(3);
     EXPECT_EQ(dying->deaths, 1);
 }
 

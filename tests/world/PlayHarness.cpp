@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "app/PlayFrame.h"
 #include "platform/DisplayMode.h"
 #include "platform/FrameStep.h"
 #include "platform/Input.h"
@@ -357,6 +358,16 @@ void PlayHarness::Fold() {
 }
 
 void PlayHarness::Frame() {
+    PeekAllMessage();
+    NormalProcess(1);
+    Fold();
+}
+
+void PlayHarness::Frames(int count) {
+    for (int i = 0; i < count; ++i) Frame();
+}
+
+void PlayHarness::WorldFrame() {
     Update();
     Render();
     Particles();
@@ -364,8 +375,8 @@ void PlayHarness::Frame() {
     Fold();
 }
 
-void PlayHarness::Frames(int count) {
-    for (int i = 0; i < count; ++i) Frame();
+void PlayHarness::WorldFrames(int count) {
+    for (int i = 0; i < count; ++i) WorldFrame();
 }
 
 void PlayHarness::Hold(int action) {
@@ -438,10 +449,13 @@ void SetUpWalkerRun(PlayHarness& h, int32_t side, int count) {
 
 void WalkerFrame(PlayHarness& h, bool present) {
     QueueWalks();
+    if (present) {
+        h.Frame();
+        return;
+    }
     h.Update();
     h.Render();
     h.Particles();
-    if (present) h.Present();
     h.Fold();
 }
 

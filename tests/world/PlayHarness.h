@@ -104,17 +104,23 @@ public:
     // The operated character: g_currentChara := chara, the view centred on it.
     void Operate(CChara* chara);
 
-    // One frame, phase by phase: Update (PeekAllMessage, ClearUseRecords, UpdateMapCharas),
-    // Render (CMap::Render of the current map at the origin, in g_renderDir, animated),
-    // Particles (sprite, line and text updates), Present (SyncFrame, FlipScreen), then the
-    // digest folded into the run hash.
+    // The phases of a frame: Update (PeekAllMessage, ClearUseRecords, UpdateMapCharas), Render
+    // (CMap::Render of the current map at the origin, in g_renderDir, animated), Particles
+    // (sprite, line and text updates), Present (SyncFrame, FlipScreen); Fold folds the digest
+    // into the run hash.
     void Update();
     void Render();
     void Particles();
     void Present();
     void Fold();
+    // One frame of play as a map function runs it: PeekAllMessage, then the application's play
+    // frame NormalProcess(1), then Fold. Without an operated character that is the way into the
+    // game over.
     void Frame();
     void Frames(int count);
+    // The world's frame alone, phase by phase, then Fold: for characters nobody operates.
+    void WorldFrame();
+    void WorldFrames(int count);
 
     // Holds or lets go an action's key from the next pump on.
     void Hold(int action);
@@ -152,8 +158,8 @@ void QueueWalks();
 // generator seeded with kWalkerRunSeed, `count` walkers put on it from the generator (cells and
 // facings, placement mode 0, so no two share a place), the first operated.
 void SetUpWalkerRun(PlayHarness& h, int32_t side, int count);
-// One frame of the run: QueueWalks, then the frame; without `present` no SyncFrame and
-// FlipScreen, which the run hash does not see.
+// One frame of the run: QueueWalks, then the play frame; without `present` the world's phases
+// without SyncFrame and FlipScreen, which the run hash does not see.
 void WalkerFrame(PlayHarness& h, bool present);
 
 // The determinism run: 600 frames of 30 walkers on the 32 x 32 map, the typical case of the
