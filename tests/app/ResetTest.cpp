@@ -1,0 +1,132 @@
+// The game reset after a game that changed everything it puts back, on the world's play
+// harness with the project's scripts loaded as the player loads them.
+#include <gtest/gtest.h>
+
+#include "app/AppState.h"
+#include "app/GlobalSave.h"
+#include "app/MainLoop.h"
+#include "app/ProjectLoading.h"
+#include "platform/PathResolver.h"
+#include "scenario/ScenarioData.h"
+#include "script/compiler/SystemFunctions.h"
+#include "script/runtime/CallFrame.h"
+#include "script/runtime/Script.h"
+#include "script/runtime/ScriptMemory.h"
+#include "script/runtime/ScriptObject.h"
+#include "script/runtime/ScriptSource.h"
+#include "script/runtime/Variable.h"
+#include "tests/world/PlayHarness.h"
+#include "tools/pack/Project.h"
+#include "tools/pack/ScenarioSection.h"
+#include "tools/pack/ScriptsSection.h"
+#include "tools/pack/TempFolder.h"
+#include "world/map/Map.h"
+#include "world/map/MapRender.h"
+#include "world/map/View.h"
+#include "world/rules/Chara.h"
+#include "world/rules/CharaList.h"
+#include "world/rules/TargetOrigin.h"
+
+namespace {
+
+using namespace worldtest;
+
+constexpr const char* kKey = "RESETTEST01";
+
+class Reset : public ::testing::Test {
+protected:
+    PlayHarness h;
+    kestu::pack::TempFolder temp_;
+
+    void SetUp() override {
+        kestu::pack::Project project;
+        project.Get<kestu::pack::ScenarioSection>().root->scenarioKey = CString(kKey);
+        project.Get<kestu::pack::ScriptsSection>().root.sources.push_back(
+            {"Main.ks",
+             "int g_plain = 1;\nglobalsave int g_kept = 3;\nvoid Play()\n{\n    g_plain = 9;\n"
+             "    g_kept = 42;\n}\n"});
+        std::vector<std::string> errors;
+        ASSERT_TRUE(project.Write(temp_.Path() / "game", errors));
+        GetPathResolver().SetProjectFolder((temp_.Path() / "game").string() + "/");
+        h.Scenario().scenarioKey = CString(kKey);
+        h.Scenario().startMap = CString("Start.map");
+        g_scriptMemory.Reset();
+        ASSERT_TRUE(LoadScriptModule());
+        g_firstReset = true;
+    }
+    void TearDown() override {
+        DeleteCallFrames();
+        if (g_script != nullptr) {
+            g_script->FreeVariables();
+            delete g_script;
+            g_script = nullptr;
+        }
+        g_currentSource = nullptr;
+        g_compilingScript = nullptr;
+        DeleteScriptObjects();
+        FreeSystemFunctions();
+        g_scriptMemory.Reset();
+    }
+    int Int(const char* name) const {
+        return g_scriptMemory.LoadUnchecked<int32_t>(
+            g_script->FindVariable(CString(name))->CellAddress());
+    }
+};
+
+TEST_F(Reset, PutsBackEverythingAGameChanged) {
+    ResetGameState();
+    EXPECT_FALSE(g_firstReset);
+    EXPECT_EQ(Int("g_plain"), 1);
+    EXPECT_EQ(Int("g_kept"), 3);
+    // A game that changed it all: characters on a map, one registered, one operated and
+    // measured from; the script window, the transit place, the view; the variables, one saved.
+    h.UseFlatMap(6, 6);
+    CChara* hero = h.Spawn(kWalker, 2, 2);
+    CChara* friendly = h.Spawn(kFighter, 3, 3);
+    ASSERT_TRUE(hero != nullptr && friendly != nullptr);
+    ASSERT_TRUE(RegisterChara(1, friendly));
+    h.Operate(friendly);
+    g_targetOrigin = hero;
+    g_targetCharas = new CCharaList(hero);
+    g_scriptWindow.Init(1, 2, 3, 4, 0);
+    g_transitX = g_transitY = g_transitH = g_transitDir = 5;
+    g_renderDir = 2;
+    g_lightMode = 1;
+    g_fixRenderDir = true;
+    g_backColor = 0x123456;
+    g_nextMapName = CString("Elsewhere.map");
+    ASSERT_TRUE(g_script->RunFunction(CString("Play")));
+    SaveGlobalSave();
+
+    ResetGameState();
+    EXPECT_EQ(g_scriptWindow.x, 9);
+    EXPECT_EQ(g_scriptWindow.y, 23);
+    EXPECT_EQ(g_scriptWindow.w, 20);
+    EXPECT_EQ(g_scriptWindow.h, 5);
+    EXPECT_EQ(g_scriptWindow.translucent, 1);
+    EXPECT_EQ(g_scriptWindow.scrollMarks, 1);
+    EXPECT_EQ(g_transitX, 0);
+    EXPECT_EQ(g_transitY, 0);
+    EXPECT_EQ(g_transitH, 0);
+    EXPECT_EQ(g_transitDir, 0);
+    EXPECT_EQ(g_renderDir, 0);
+    EXPECT_EQ(g_lightMode, 0);
+    EXPECT_FALSE(g_fixRenderDir);
+    EXPECT_EQ(g_backColor, 0u);
+    // The empty map, no character anywhere, nothing pointing at one.
+    ASSERT_NE(g_currentMap, nullptr);
+    EXPECT_EQ(g_currentMap->width, 0);
+    EXPECT_EQ(g_currentMap->height, 0);
+    EXPECT_EQ(g_mapCharas, nullptr);
+    EXPECT_EQ(g_registeredCharas, nullptr);
+    EXPECT_EQ(g_currentChara, nullptr);
+    EXPECT_EQ(g_targetOrigin, nullptr);
+    EXPECT_EQ(g_targetCharas, nullptr);
+    EXPECT_STREQ(g_nextMapName.text, "Start.map");
+    // A plain variable starts again; the saved one comes back from Global.ks.
+    EXPECT_EQ(Int("g_plain"), 1);
+    EXPECT_EQ(Int("g_kept"), 42);
+    EXPECT_EQ(LiveCallFrameCount(), 0);
+}
+
+}  // namespace
