@@ -292,13 +292,16 @@ TEST_F(MainLoop, AReturningMapFunctionLoadsTheNextMapAtOnce) {
 }
 
 // NewGame in play: the global save first, so a globalsave the game changed lives on; then the
-// reset, the fade, the music stopped, the wait, the start map again.
+// reset, the fade, the music stopped, the wait, the start map again. (The load and option
+// menus on the way are left at once.)
 TEST_F(MainLoop, NewGameInPlayKeepsTheGlobalSaveAndStartsAgain) {
     SetMaps(R"(globalsave int g_count = 0;
 globalsave double g_clock = 0;
 int g_plain = 5;
 mapfunc MapA()
 {
+    LoadMenu(1, 1);
+    OptionMenu(1, 1);
     g_count = g_count + 1;
     g_plain = g_plain + 1;
     if (g_count == 2) {
@@ -404,6 +407,43 @@ TEST_F(MainLoop, AFaultInPlayShowsItsPlaceAndGoesBackWithoutTheSave) {
                     1000.0 + kFrameMs, 1e-3);
         EXPECT_EQ(GlobalSaveBytes(), before);
     }
+}
+
+// A new game's reset that cannot make the variables again (the game's own blocks fill the
+// arena, the old initial text still held back from reuse) ends the player as a fault in the
+// title does: the message, no second global save, status 1. The first new game runs the
+// NewGame call once, so its call needs nothing from the full arena the second time.
+TEST_F(MainLoop, AFaultWhileANewGameResetsEndsThePlayer) {
+    SetMaps(R"(globalsave int g_count = 0;
+string g_text = "a text the reset makes anew";
+mapfunc MapA()
+{
+    int size;
+    g_count = g_count + 1;
+    if (g_count == 2) {
+        for (size = 1000000; size > 0; size = size / 10) {
+            while (malloc(size)) {
+            }
+        }
+    }
+    NewGame();
+}
+)");
+    Write();
+    const RunResult r = Run(kNewGameThenQuit + "answer ok\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("スクリプトの実行中にエラーが発生しました。\\n\\nLine: "
+                         "0\\nスクリプト用メモリが不足しました。"),
+              std::string::npos)
+        << r.out;
+    const Lines lines = r.TraceLines();
+    InOrder(lines, {"phase play 0", "flow CNewHandler", "step ResetGameState", "phase play 0",
+                    "flow CNewHandler", "step ResetGameState", "flow CScriptFaultHandler", "box ",
+                    "step End", "shutdown PostQuitMessage"});
+    EXPECT_EQ(CountPrefix(lines, "phase play"), 2);
+    EXPECT_EQ(CountPrefix(lines, "phase title"), 1);
+    // The save of the second new game's start holds what the game counted.
+    EXPECT_EQ(Saved({"g_count"}).at("g_count"), 2);
 }
 
 // SetMap takes any text; the main loop's load refuses what lies outside the project's maps.
