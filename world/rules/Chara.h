@@ -12,14 +12,18 @@
 
 class CCharaAnim;
 class CCharaData;
+class CDisorderData;
 class CDisorderNode;
 class CEquipSlot;
 class CGroup;
 class CItemContainer;
 class CLearnedSkillNode;
+class CMagicData;
 class CMagicEntry;
 class CNamedRecord;
 class CParty;
+class CSkillData;
+class CSkillRefNode;
 
 // The type under which characters stand in the handle table: scripts hold characters only as
 // handles of that type.
@@ -33,6 +37,13 @@ struct CHotkeySlot {
 
     uint32_t kind = kEmpty;
     CNamedRecord* record = nullptr;  // the CItemData or CMagicData; null when empty
+};
+
+// How one character regards another.
+enum CharaRelation : int32_t {
+    RELATION_FRIEND = 0,
+    RELATION_NEUTRAL = 1,
+    RELATION_HOSTILE = 2,
 };
 
 // The ten individual hotkeys of every character.
@@ -163,6 +174,39 @@ public:
     int32_t GetStatusEx(int32_t slot) const;
     // 0: the name; anything else: the message name.
     CString GetName(int32_t which) const;
+
+    // ---- Names, sides and learning --------------------------------------------------------
+    // The name; the message name is the second text, or the name when that is null or empty;
+    // the inventory takes the message name.
+    void SetName(const char* newName, const char* newMessageName);
+    void SetGroup(CGroup* newGroup);
+    // With `update` the character leaves its old party's member list and joins the new one's;
+    // without, only the pointer is set (re-linking a loaded save).
+    void SetParty(CParty* newParty, bool update);
+    // How this character regards `other`: by the root summoners, party first, then this side's
+    // group entry for the other's group (one-sided); neutral when either has no group.
+    CharaRelation Relation(const CChara* other) const;
+    // The operated character, or a member of its party.
+    bool IsPlayerSide() const;
+    // 0 met; 1 the level is too low; 2 a prerequisite is missing or too low; 3 both.
+    int32_t CheckRequirements(int32_t requiredLevel, const CSkillRefNode* prerequisites) const;
+    // 0 learned; 1-3 the requirements; 4 already at or above that level; 5 more than one level
+    // up at once and not forced.
+    int32_t GainSkill(CSkillData* skill, int32_t skillLevel, bool forced);
+    // 0 learned; 1-3 the requirements; 4 already known.
+    int32_t GainMagic(CMagicData* newMagic);
+
+    // ---- Disorders ------------------------------------------------------------------------
+    // False for a dead character, a refusing attribute rule or a block by the equipment; an
+    // active disorder is renewed without a roll.
+    bool AddDisorder(CDisorderData* disorder);
+    // False for a dead character or a disorder it does not have; sets the recalculation flag.
+    bool RemoveDisorder(const CDisorderData* disorder);
+    // Every disorder goes, dead or alive; then RecalcStatus.
+    void RemoveAllDisorders();
+    // An inn rest: the rest-curable disorders go, the gauges fill, and a character other than
+    // the operated one moves into the operated character's place.
+    void RecoverFully();
 
     // ---- Control --------------------------------------------------------------------------
     // Member switch (+1 next, -1 previous): control passes to the next living member of this
