@@ -64,6 +64,9 @@ public:
     CCharaData* data = nullptr;  // the definition; null only for one made to read a save
     CGroup* group = nullptr;     // not owned; null without group
     CParty* party = nullptr;     // not owned; null without party
+    // The party id a save stored for this character; it waits here until the parties are read
+    // and re-link it (the pointer above is never made from it).
+    int32_t partyId = 0;
     // Link references: the address of the list link that points at this character's node
     // (a part's list head or the `next` of the node before), null when not linked. `cell` is
     // where it stands, `leftCell` the place it is leaving during a step.
