@@ -22,6 +22,10 @@ public:
     ~CObjectRefNode() override = default;
 
     CRecord* Clone() const override { return nullptr; }
+    // The stored node: presence word, key, then the object's record (made by CreateElement
+    // when reading). A node cut short ends the list as failed; its object stays in the node.
+    bool Load(CDataFile& file) override;
+    bool Save(CDataFile& file) override;
     CRecord* CreateNext(CDataFile&) override { return CreateNode(); }
     // An empty object of the list's class, for reading one from a file.
     virtual CSerializable* CreateElement() = 0;
