@@ -22,8 +22,9 @@ public:
     ~CObjectRefNode() override = default;
 
     CRecord* Clone() const override { return nullptr; }
-    // The stored node: presence word, key, then the object's record (made by CreateElement
-    // when reading). A node cut short ends the list as failed; its object stays in the node.
+    // One node's stored form: its next flag, its key, then the object's own record (a node
+    // without object cannot be saved). Load makes the object with CreateElement; the object
+    // then belongs to whoever owns the list's objects, also when the load fails.
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
     CRecord* CreateNext(CDataFile&) override { return CreateNode(); }
@@ -42,6 +43,23 @@ public:
     // The node of that key, or null; the walk stops at the first greater key.
     static CObjectRefNode* FindByKey(CObjectRefNode* head, int32_t key);
 };
+
+// A keyed list on disk: a head flag (non-zero when nodes follow), then the nodes. Load answers
+// false for a damaged or cut list and leaves in `head` what it read, objects included.
+bool SaveKeyedList(CDataFile& file, CObjectRefNode* head);
+template <class Node>
+bool LoadKeyedList(CDataFile& file, Node** head);
+bool ReadListFlag(CDataFile& file, bool* present);
+
+template <class Node>
+bool LoadKeyedList(CDataFile& file, Node** head) {
+    *head = nullptr;
+    bool present = false;
+    if (!ReadListFlag(file, &present)) return false;
+    if (!present) return true;
+    *head = new Node;
+    return CRecord::LoadList(*head, file);
+}
 
 template <class Node>
 bool CObjectRefNode::InsertSorted(Node** head, Node* node) {
@@ -122,6 +140,10 @@ bool AddMapChara(CChara* chara);
 void RemoveMapChara(CChara* chara);
 // Deletes the target list's nodes (never the characters).
 void ClearTargetCharas();
+// A character that is being deleted leaves every list of characters where no owner took it
+// out first (its nodes in the map, registered and target lists), is nobody's AI target any
+// more and no watch holds it.
+void ForgetChara(const CChara* chara);
 
 // The frame's walk: each character of g_mapCharas that stands on a cell is handled exactly
 // once, found afresh from the head each time, so characters added, removed or moved meanwhile

@@ -4,11 +4,17 @@
 #include "platform/DataFile.h"
 #include "scenario/GroupData.h"
 #include "scenario/ScenarioData.h"
-#include "world/rules/RegistryFile.h"
 
 CGroupList* g_groups = nullptr;
 
 namespace {
+
+// Every object of the list, then its nodes.
+void DeleteGroups(CGroupList*& head) {
+    DeleteRefObjects(head);
+    delete head;  // the nodes, in the record list's loop
+    head = nullptr;
+}
 
 CGroupRelationNode* NextEntry(const CRecord* entry) {
     return static_cast<CGroupRelationNode*>(entry->next);
@@ -141,7 +147,7 @@ int32_t GetGroupKey(const CGroup* group) {
 }
 
 void ClearGroups() {
-    DeleteRegistry(g_groups);
+    DeleteGroups(g_groups);
 }
 
 void InitGroups() {
@@ -169,12 +175,15 @@ int32_t SetGroupRelation(int32_t a, int32_t b, int32_t value, int32_t both) {
 }
 
 bool SaveGroups(CDataFile& file) {
-    return SaveRegistry(g_groups, file);
+    return SaveKeyedList(file, g_groups);
 }
 
 bool LoadGroups(CDataFile& file) {
     CGroupList* loaded = nullptr;
-    if (!LoadRegistry(file, loaded)) return false;
+    if (!LoadKeyedList(file, &loaded)) {
+        DeleteGroups(loaded);  // what was read before the damage
+        return false;
+    }
     ClearGroups();
     g_groups = loaded;
     return true;

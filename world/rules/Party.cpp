@@ -5,12 +5,18 @@
 #include "platform/DataFile.h"
 #include "scenario/Accessors.h"
 #include "world/rules/Chara.h"
-#include "world/rules/RegistryFile.h"
 #include "world/ui/MessageWindow.h"
 
 CPartyList* g_parties = nullptr;
 
 namespace {
+
+// Every object of the list, then its nodes.
+void DeleteParties(CPartyList*& head) {
+    DeleteRefObjects(head);
+    delete head;  // the nodes, in the record list's loop
+    head = nullptr;
+}
 
 bool HasMember(const CCharaList* head, const CChara* chara) {
     for (const CCharaList* node = head; node != nullptr; node = node->Next())
@@ -167,16 +173,19 @@ int32_t GetPartyKey(const CParty* party) {
 }
 
 void ClearParties() {
-    DeleteRegistry(g_parties);
+    DeleteParties(g_parties);
 }
 
 bool SaveParties(CDataFile& file) {
-    return SaveRegistry(g_parties, file);
+    return SaveKeyedList(file, g_parties);
 }
 
 bool LoadParties(CDataFile& file) {
     CPartyList* loaded = nullptr;
-    if (!LoadRegistry(file, loaded)) return false;
+    if (!LoadKeyedList(file, &loaded)) {
+        DeleteParties(loaded);  // what was read before the damage
+        return false;
+    }
     ClearParties();
     g_parties = loaded;
     // Each registered character takes the party its record named; the member lists stay as
