@@ -11,6 +11,7 @@
 #include "script/runtime/HandleTable.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/CharaNodes.h"
+#include "world/rules/MagicEntry.h"
 #include "world/rules/Party.h"
 #include "world/rules/TargetOrigin.h"
 #include "world/rules/UseLog.h"
@@ -113,6 +114,7 @@ CChara::~CChara() {
     delete animQueue;
     delete disorders;
     delete skills;
+    delete magic;
     delete[] hotkeys;
     g_handleTable.Release(handle);
 }
