@@ -2,6 +2,8 @@
 // stored form.
 #include "world/rules/Party.h"
 
+#include <initializer_list>
+
 #include "platform/DataFile.h"
 #include "scenario/Accessors.h"
 #include "world/rules/Chara.h"
@@ -16,6 +18,13 @@ void DeleteParties(CPartyList*& head) {
     DeleteRefObjects(head);
     delete head;  // the nodes, in the record list's loop
     head = nullptr;
+}
+
+bool InRegistry(const CParty* party) {
+    if (party == nullptr) return false;
+    for (CPartyList* node = g_parties; node != nullptr; node = node->Next())
+        if (node->Party() == party) return true;
+    return false;
 }
 
 bool HasMember(const CCharaList* head, const CChara* chara) {
@@ -173,6 +182,12 @@ int32_t GetPartyKey(const CParty* party) {
 }
 
 void ClearParties() {
+    // A party's destructor frees the characters it lists; a character a damaged save gave a
+    // party that does not list it is freed here.
+    for (CCharaList* list : {g_registeredCharas, g_mapCharas})
+        for (CCharaList* node = list; node != nullptr; node = node->Next())
+            if (CChara* chara = node->Chara(); chara != nullptr && InRegistry(chara->party))
+                chara->party = nullptr;
     DeleteParties(g_parties);
 }
 
