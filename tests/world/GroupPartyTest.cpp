@@ -12,6 +12,7 @@
 #include "tests/world/RulesFixture.h"
 #include "tests/world/WindowTestSupport.h"
 #include "tools/pack/TempFolder.h"
+#include "world/rules/GameState.h"
 
 namespace {
 
@@ -306,6 +307,24 @@ TEST_F(Parties, TheLowestFreeKeyAndTheRegistry) {
     ClearParties();
     EXPECT_EQ(g_parties, nullptr);
     for (CChara* c : m) EXPECT_EQ(c->party, nullptr);
+}
+
+TEST_F(Parties, TheResetClearsCharactersThenPartiesThenGroups) {
+    InitGroups();
+    CParty* party = Party(1, "party");
+    for (int32_t id : {1, 2}) {
+        CChara* c = Registered(id, "member");
+        c->SetParty(party, true);
+        c->SetGroup(FindGroup(id));
+    }
+    CChara* walker = Placed(2, 2);  // on the map, in the party, not registered
+    ASSERT_NE(walker, nullptr);
+    walker->SetParty(party, true);
+    ClearGameState();
+    EXPECT_EQ(g_registeredCharas, nullptr);
+    EXPECT_EQ(g_parties, nullptr);
+    EXPECT_EQ(g_groups, nullptr);
+    EXPECT_EQ(walker->party, nullptr);
 }
 
 // The party section of the save test: party 1 "P" with Ann (id 5) at key 0, a character that is
