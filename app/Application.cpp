@@ -11,7 +11,6 @@
 #include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/GlobalSave.h"
-#include "app/Hooks.h"
 #include "app/MainLoop.h"
 #include "app/OpeningCredits.h"
 #include "app/ProjectLoading.h"
@@ -37,6 +36,8 @@
 #include "script/runtime/ScriptObject.h"
 #include "world/map/Map.h"
 #include "world/map/Particles.h"
+#include "world/rules/CharaList.h"
+#include "world/rules/GameState.h"
 
 char g_projectFolder[kFolderBufferSize] = {};
 bool g_toolLaunch = false;
@@ -119,13 +120,11 @@ void RunShutDownSteps() {
     Step("DeleteScriptObjects", [] { DeleteScriptObjects(); });
     Step("FreeSystemFunctions", [] { FreeSystemFunctions(); });
     Step("DeleteMap", [] {
-        if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
+        ClearMapCharas();
         delete g_currentMap;
         g_currentMap = nullptr;
     });
-    Step("ClearGameState", [] {
-        if (g_appHooks.clearGameState != nullptr) g_appHooks.clearGameState();
-    });
+    Step("ClearGameState", [] { ClearGameState(); });
     Step("DeleteScenarioData", [] {
         delete g_scenarioData;
         g_scenarioData = nullptr;

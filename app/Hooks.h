@@ -4,10 +4,6 @@
 #pragma once
 
 struct AppHooks {
-    // World: the characters on the map.
-    void (*clearMapCharas)() = nullptr;
-    // Item boxes, registered characters, parties and groups.
-    void (*clearGameState)() = nullptr;
     // The world's part of a reset: groups made from the scenario, the script window and the
     // transit values (steps 3 to 5; the view globals are reset beside it); the ten common
     // hotkey slots (the last step).

@@ -23,6 +23,8 @@
 #include "world/map/Map.h"
 #include "world/map/MapRender.h"
 #include "world/map/View.h"
+#include "world/rules/CharaList.h"
+#include "world/rules/GameState.h"
 
 CString g_nextMapName;
 bool g_firstReset = true;
@@ -89,11 +91,11 @@ void RunMainLoop() {
 
 void ResetGameState() {
     WriteTrace("step ResetGameState");
-    if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
+    ClearMapCharas();
     // The 0 x 0 map stands in until the play phase loads one.
     delete g_currentMap;
     g_currentMap = new CMap(0, 0);
-    if (g_appHooks.clearGameState != nullptr) g_appHooks.clearGameState();
+    ClearGameState();
     if (g_appHooks.resetWorld != nullptr) g_appHooks.resetWorld();
     g_renderDir = 0;
     g_lightMode = 0;

@@ -6,7 +6,6 @@
 
 #include "app/AppTexts.h"
 #include "app/Config.h"
-#include "app/Hooks.h"
 #include "app/builtins/BuiltinTable.h"
 #include "platform/CString.h"
 #include "platform/DataFile.h"
@@ -28,6 +27,7 @@
 #include "world/map/Map.h"
 #include "world/map/Particles.h"
 #include "world/map/ViewEffects.h"
+#include "world/rules/CharaList.h"
 #include "world/rules/UseLog.h"
 #include "world/ui/MessageWindow.h"
 #include "world/ui/SystemResources.h"
@@ -146,7 +146,7 @@ bool LoadMapFile(const char* name) {
     ClearSpriteParticles();
     ClearLineParticles();
     ClearTextParticles();
-    if (g_appHooks.clearMapCharas != nullptr) g_appHooks.clearMapCharas();
+    ClearMapCharas();
     delete g_currentMap;
     g_currentMap = new CMap();
     CString dropped;  // a text of the map file nothing compares

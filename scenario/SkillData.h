@@ -9,6 +9,9 @@
 #include "scenario/DataField.h"
 #include "scenario/RefLists.h"
 
+class CChara;
+class CMessageWindow;
+
 // One prerequisite: the skill that the reference names, learned to at least this level.
 class CSkillRefNode : public CRefValueEntry<CSkillRefNode, CSkillRefList> {
 public:
@@ -54,4 +57,9 @@ public:
 
     // Resolves the prerequisite list of every skill from `first` on.
     static void Resolve(CSkillData* first);
+
+    // Appends the description at `level` to the window, each requirement in the enabled or
+    // the disabled colour by whether the character (may be null: it has nothing) meets it.
+    // Given by the game world.
+    void Describe(CMessageWindow* window, int32_t level, const CChara* chara) const;
 };

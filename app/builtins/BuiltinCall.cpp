@@ -2,9 +2,11 @@
 #include "app/builtins/BuiltinCall.h"
 
 #include "script/runtime/CallFrame.h"
+#include "script/runtime/HandleTable.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/StringCell.h"
+#include "world/rules/Chara.h"
 
 namespace {
 
@@ -48,6 +50,9 @@ CString ArgString(int i) {
     if (HasArg(i)) StringCell::Load(g_currentFrame->LocalCell(i), text);
     return text;
 }
+CChara* ArgChara(int i) {
+    return g_handleTable.Resolve<CChara>(ToOffset(ArgPointer(i)), kCharaHandleType);
+}
 
 void SetResultInt(int32_t value) {
     WriteResult(value);
@@ -64,6 +69,10 @@ void SetResultPointer(ScriptAddr value) {
 void SetResultString(const CString& value) {
     const ScriptAddr result = ResultCell();
     if (result != kNullScriptAddr) StringCell::Store(result, value);
+}
+
+void SetResultChara(const CChara* chara) {
+    SetResultPointer(ScriptAddr{chara != nullptr ? chara->handle : 0});
 }
 
 void StoreOutInt(ScriptAddr target, int32_t value) {

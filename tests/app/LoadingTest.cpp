@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/Config.h"
-#include "app/Hooks.h"
 #include "app/MainLoop.h"
 #include "app/ProjectLoading.h"
 #include "app/builtins/BuiltinTable.h"
@@ -16,6 +15,7 @@
 #include "platform/PathResolver.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "scenario/ScenarioData.h"
+#include "script/runtime/HandleTable.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptFunction.h"
 #include "tests/app/AppFixture.h"
@@ -27,13 +27,13 @@
 #include "world/map/Particles.h"
 #include "world/map/View.h"
 #include "world/map/ViewEffects.h"
+#include "world/rules/Chara.h"
+#include "world/rules/CharaList.h"
 #include "world/rules/UseLog.h"
 #include "world/ui/MessageWindow.h"
 #include "world/ui/SystemResources.h"
 
 namespace {
-
-std::vector<std::string> g_calls;
 
 // A map payload after the leading text: one cell of one empty surface under the given version.
 std::vector<uint8_t> MapBody(uint32_t version, const std::string& name) {
@@ -61,21 +61,20 @@ protected:
     kestu::HeadlessHost host_;
     kestu::ScopedHost scoped_{host_};
     kestu::pack::TempFolder temp_;
-    AppHooks saved_ = g_appHooks;
+    // On the map list: a stranger the list owns and a registered character.
+    CChara* stranger_ = new CChara;
+    CChara* kept_ = new CChara;
 
     void SetUp() override {
         apptest::fs::create_directories(temp_.Path() / "MAP");
         GetPathResolver().SetProjectFolder(temp_.Path().string() + "/");
-        g_calls.clear();
-        // The particle lists are cleared before the characters leave the map.
-        g_appHooks.clearMapCharas = [] {
-            const bool cleared = g_spriteParticles == nullptr && g_lineParticles == nullptr &&
-                                 g_textParticles == nullptr;
-            g_calls.push_back(cleared ? "map charas after particles" : "map charas");
-        };
+        AddMapChara(stranger_);
+        AddMapChara(kept_);
+        RegisterChara(1, kept_);
     }
     void TearDown() override {
-        g_appHooks = saved_;
+        ClearMapCharas();
+        ClearRegisteredCharas();
         ClearUseRecords();
         ClearSpriteParticles();
         ClearLineParticles();
@@ -118,7 +117,8 @@ TEST_F(Loaders, MapFileRefusalsChangeNothing) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(LoadMapFile(c.name));
         EXPECT_NE(LastBox().find(c.reason), std::string::npos) << LastBox();
-        EXPECT_TRUE(g_calls.empty());
+        EXPECT_TRUE(IsMapChara(stranger_));
+        EXPECT_TRUE(IsMapChara(kept_));
         EXPECT_NE(g_useRecords, nullptr);
         EXPECT_EQ(g_currentMap, before);
         EXPECT_EQ(g_spriteParticles, sprite);
@@ -136,11 +136,14 @@ TEST_F(Loaders, MapFileClearsTheWorldThenReadsTheBody) {
     new CLineParticle(0x00FF00);
     CTextParticle* popup = new CTextParticle("10", 0x0000FF);
     popup->owner = &popup;
+    const uint32_t stranger = stranger_->handle;
     EXPECT_TRUE(LoadMapFile("village.MAP"));  // names match without letter case
     EXPECT_EQ(g_useRecords, nullptr);
     EXPECT_EQ(popup, nullptr);  // its owner was told
-    const std::vector<std::string> want = {"map charas after particles"};
-    EXPECT_EQ(g_calls, want);
+    // The map's characters are gone with the old map; the registered one lives on, off it.
+    EXPECT_EQ(g_mapCharas, nullptr);
+    EXPECT_EQ(g_handleTable.Resolve(stranger, kCharaHandleType), nullptr);
+    EXPECT_EQ(GetRegisteredChara(1), kept_);
     EXPECT_STREQ(g_currentMap->name.text, "Village");
     EXPECT_EQ(g_currentMap->width, 1);
     EXPECT_EQ(g_currentMap->height, 1);

@@ -10,6 +10,7 @@
 #include "tests/world/WorldHarness.h"
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
+#include "world/rules/Party.h"
 
 namespace {
 
@@ -325,7 +326,8 @@ TEST_F(MapModel, WallState) {
 TEST_F(MapModel, PlaceCharaBranches) {
     // Places: surface top 1 (room 2), box top 3 (room 3: up to the floor at 6), floor top 7.
     const char* stack = "1:0+1[3:2+0] | 2:5+1";
-    CParty* partyA = reinterpret_cast<CParty*>(0x10);
+    CParty party("A");
+    CParty* partyA = &party;
     struct Occupant {
         int place;  // 0 ground, 1 box, 2 floor
         CParty* party;

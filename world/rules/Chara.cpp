@@ -1,30 +1,125 @@
-// CChara: construction and destruction, and the links into the lists of the map parts.
+// CChara: construction and destruction, the status block, and the links into the lists of the
+// map parts.
 #include "world/rules/Chara.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
+#include "scenario/Accessors.h"
+#include "scenario/CharaData.h"
+#include "script/runtime/HandleTable.h"
 #include "world/rules/CharaList.h"
+#include "world/rules/CharaNodes.h"
+#include "world/rules/Party.h"
+#include "world/rules/TargetOrigin.h"
+#include "world/rules/UseLog.h"
+
+namespace {
+
+// The status block in slot order.
+constexpr float CChara::*kStatusSlots[kStatusSlotCount] = {
+    &CChara::exp,
+    &CChara::actionGauge,
+    &CChara::actionGaugeMax,
+    &CChara::actionGaugeBase,
+    &CChara::actionGaugeBonus,
+    &CChara::life,
+    &CChara::lifeMax,
+    &CChara::lifeBase,
+    &CChara::lifeBonus,
+    &CChara::magicGauge,
+    &CChara::magicGaugeMax,
+    &CChara::magicGaugeBase,
+    &CChara::magicGaugeBonus,
+    &CChara::attack,
+    &CChara::defense,
+    &CChara::attackBase,
+    &CChara::defenseBase,
+    &CChara::attackBonus,
+    &CChara::defenseBonus,
+    &CChara::magicAttack,
+    &CChara::magicDefense,
+    &CChara::magicAttackBase,
+    &CChara::magicDefenseBase,
+    &CChara::magicAttackBonus,
+    &CChara::magicDefenseBonus,
+    &CChara::speed,
+    &CChara::speedBase,
+    &CChara::speedBonus,
+    &CChara::hitRate,
+    &CChara::hitRateBase,
+    &CChara::magicHitRate,
+    &CChara::magicHitRateBase,
+};
+
+// What scripts may write: the current gauges and the bonuses.
+constexpr float CChara::*kFixableSlots[] = {
+    &CChara::actionGauge,       &CChara::life,         &CChara::magicGauge,
+    &CChara::actionGaugeBonus,  &CChara::lifeBonus,    &CChara::magicGaugeBonus,
+    &CChara::attackBonus,       &CChara::defenseBonus, &CChara::magicAttackBonus,
+    &CChara::magicDefenseBonus, &CChara::speedBonus,
+};
+constexpr int kFixableSlotCount = sizeof(kFixableSlots) / sizeof(kFixableSlots[0]);
+
+// Into [low, high]; NaN takes the lower bound.
+float ClampStatus(float value, float low, float high) {
+    if (std::isnan(value)) return low;
+    return std::clamp(value, low, high);
+}
+
+}  // namespace
 
 CChara::CChara() : CChara(nullptr, 1) {}
 
 CChara::CChara(CCharaData* definition, int32_t startLevel) : CMapPart(-1, -1, 0, 0) {
     dir = 0;
     data = definition;
-    level = startLevel < 1 ? 1 : startLevel;
+    if (data != nullptr) {
+        height = data->GetHeight(0);
+        effect = data->halfTransparent.value != 0 ? 16 : 0;
+        name = data->name;
+        messageName = data->name;
+    }
+    // The lower bound wins over a max level below 1.
+    level = std::max(1, std::min(startLevel, MaxLevel()));
+    if (data != nullptr)
+        exp = float(data->growth[CCharaData::kExperience].ValueAt(level, MaxLevel()));
+    // The bonuses, kills, deaths, the recalculation flag and the disorders start at 0 (their
+    // initialisers).
+    if (data != nullptr) RecalcStatus();
+    actionGauge = actionGaugeMax;
+    life = lifeMax;
+    magicGauge = magicGaugeMax;
     hotkeys = new CHotkeySlot[kCharaHotkeyCount];
+    handle = g_handleTable.Register(this, kCharaHandleType);
 }
 
 CChara::CChara(const CMapPart& part) : CMapPart(part) {
     hotkeys = new CHotkeySlot[kCharaHotkeyCount];
+    handle = g_handleTable.Register(this, kCharaHandleType);
 }
 
 CChara::~CChara() {
     RemoveFromMap(3);
+    if (g_currentChara == this) g_currentChara = nullptr;
+    if (g_targetOrigin == this) g_targetOrigin = nullptr;
+    // The list nodes, the AI targets and the watches.
+    ForgetChara(this);
+    RemoveUseRecords(this);
+    if (summoned != nullptr && summoned->summoner == this) summoned->summoner = nullptr;
+    if (summoner != nullptr && summoner->summoned == this) summoner->summoned = nullptr;
+    if (party != nullptr) party->RemoveMember(this);
+    delete animQueue;
+    delete disorders;
+    delete skills;
     delete[] hotkeys;
+    g_handleTable.Release(handle);
 }
 
 CRecord* CChara::Clone() const {
-    return new CChara(static_cast<const CMapPart&>(*this));
+    auto* copy = new CChara(static_cast<const CMapPart&>(*this));
+    return copy;
 }
 
 bool CChara::Load(CDataFile&) {
@@ -35,11 +130,140 @@ bool CChara::Save(CDataFile&) {
     return false;
 }
 
-double CChara::GetDistance(const CChara* other) const {
-    const double dx = double(other->x) - double(x);
-    const double dy = double(other->y) - double(y);
-    return std::sqrt(dx * dx + dy * dy);
+// ---- Status ---------------------------------------------------------------------------------
+
+int32_t CChara::MaxLevel() const {
+    return data != nullptr ? data->highestLevel.value : 1;
 }
+
+void CChara::RecalcStatus() {
+    // Without a definition there are no curves: the bases stay as they are.
+    if (data != nullptr) {
+        const int32_t levels = MaxLevel();
+        auto curve = [&](int k) { return float(data->growth[k].ValueAt(level, levels)); };
+        actionGaugeBase = curve(CCharaData::kActionGauge);
+        lifeBase = curve(CCharaData::kLife);
+        magicGaugeBase = curve(CCharaData::kMagicGauge);
+        attackBase = curve(CCharaData::kAttack);
+        defenseBase = curve(CCharaData::kDefense);
+        magicAttackBase = curve(CCharaData::kMagicAttack);
+        magicDefenseBase = curve(CCharaData::kMagicDefense);
+        speedBase = curve(CCharaData::kWalkSpeed);
+        hitRateBase = curve(CCharaData::kHitRate);
+        magicHitRateBase = curve(CCharaData::kMagicHitRate);
+    }
+    actionGaugeMax = actionGaugeBase + actionGaugeBonus;
+    lifeMax = lifeBase + lifeBonus;
+    magicGaugeMax = magicGaugeBase + magicGaugeBonus;
+    attack = attackBase + attackBonus;
+    defense = defenseBase + defenseBonus;
+    magicAttack = magicAttackBase + magicAttackBonus;
+    magicDefense = magicDefenseBase + magicDefenseBonus;
+    speed = speedBase + speedBonus;
+    hitRate = hitRateBase;
+    magicHitRate = magicHitRateBase;
+
+    minRange = -1;
+    maxRange = -1;
+    noAttack = 0;
+    noMagic = 0;
+    noItems = 0;
+    confused = 0;
+
+    for (CDisorderNode* node = disorders; node != nullptr; node = node->Next())
+        node->ApplyStatusEffects(this);
+
+    stepCarry = 0;
+
+    actionGaugeMax = ClampStatus(actionGaugeMax, 0.1f, FLT_MAX);
+    actionGauge = ClampStatus(actionGauge, 0, actionGaugeMax);
+    lifeMax = ClampStatus(lifeMax, 0.1f, FLT_MAX);
+    life = ClampStatus(life, 0, lifeMax);
+    magicGaugeMax = ClampStatus(magicGaugeMax, 0, FLT_MAX);
+    magicGauge = ClampStatus(magicGauge, 0, magicGaugeMax);
+    attack = ClampStatus(attack, 0, FLT_MAX);
+    defense = ClampStatus(defense, 0, FLT_MAX);
+    magicAttack = ClampStatus(magicAttack, 0, FLT_MAX);
+    magicDefense = ClampStatus(magicDefense, 0, FLT_MAX);
+    speed = ClampStatus(speed, 0, 30.0f);
+    hitRate = ClampStatus(hitRate, 0, FLT_MAX);
+    magicHitRate = ClampStatus(magicHitRate, 0, FLT_MAX);
+}
+
+float CChara::GetStatus(int32_t slot) const {
+    if (slot < 0 || slot >= kStatusSlotCount) return 0.0f;
+    return this->*kStatusSlots[slot];
+}
+
+void CChara::FixStatus(int32_t slot, float value) {
+    if (slot < 0 || slot >= kFixableSlotCount) return;
+    this->*kFixableSlots[slot] = value;
+    RecalcStatus();
+}
+
+int32_t CChara::GetStatusEx(int32_t slot) const {
+    if (slot == 0) return kills;
+    if (slot == 1) return deaths;
+    return 0;
+}
+
+CString CChara::GetName(int32_t which) const {
+    return which == 0 ? name : messageName;
+}
+
+// ---- Placing and control ----------------------------------------------------------------------
+
+bool CChara::PutOnMap(int32_t px, int32_t py, int32_t pz, int32_t facing, int mode) {
+    RemoveFromMap(3);
+    if (!(life > 0)) return false;
+    if (g_currentMap == nullptr || !g_currentMap->PlaceChara(px, py, pz, this, mode)) return false;
+    dir = facing & 3;
+    stepFrame = 0;
+    idleFrame = 0;
+    actionFrame = -1;
+    fade = 1.0f;
+    aiTarget = nullptr;
+    if (!IsMapChara(this) && !AddMapChara(this)) {
+        RemoveFromMap(3);
+        return false;
+    }
+    return true;
+}
+
+void CChara::SwitchControl(int32_t step) {
+    if (party == nullptr) return;
+    PlayCursorSound();
+    // Each member is tried once at most, from the operated character's place in this party
+    // (the first place when it is not a member): a party without members, or a current
+    // character outside the list, cannot keep the loop going.
+    const int n = party->MemberCount();
+    int index = 0;
+    int at = 0;
+    for (CCharaList* node = party->members; node != nullptr; node = node->Next(), ++at) {
+        if (node->Chara() == g_currentChara) {
+            index = at;
+            break;
+        }
+    }
+    for (int tries = 0; tries < n; ++tries) {
+        int64_t wrapped = (int64_t{index} + step) % n;
+        if (wrapped < 0) wrapped += n;
+        index = int(wrapped);
+        auto* node = static_cast<CCharaList*>(CRecord::GetAt(party->members, index));
+        CChara* next = node != nullptr ? node->Chara() : nullptr;
+        g_currentChara = next;
+        if (next != nullptr && next->life > 0) {
+            next->CenterView();
+            return;
+        }
+        if (next == this) break;
+    }
+    // No living member: this character keeps control while it lives.
+    g_currentChara = life > 0 ? this : nullptr;
+    if (g_currentChara != nullptr) CenterView();
+}
+
+// ---- The map links --------------------------------------------------------------------------
 
 void CChara::LinkToCell(CRecord** link) {
     leftCell = cell;
@@ -78,4 +302,10 @@ void CChara::Unlink(CRecord**& ref) {
         static_cast<CCharaList*>(node->next)->Chara()->ReplaceCellLink(&node->next, link);
     node->next = nullptr;
     delete node;
+}
+
+double CChara::GetDistance(const CChara* other) const {
+    const double dx = double(other->x) - double(x);
+    const double dy = double(other->y) - double(y);
+    return std::sqrt(dx * dx + dy * dy);
 }

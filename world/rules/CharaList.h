@@ -118,6 +118,10 @@ bool AddMapChara(CChara* chara);
 void RemoveMapChara(CChara* chara);
 // Deletes the target list's nodes (never the characters).
 void ClearTargetCharas();
+// A character that is being deleted leaves every list of characters where no owner took it
+// out first (its nodes in the map, registered and target lists), is nobody's AI target any
+// more and no watch holds it.
+void ForgetChara(const CChara* chara);
 
 // The frame's walk: each character of g_mapCharas that stands on a cell is handled exactly
 // once, found afresh from the head each time, so characters added, removed or moved meanwhile

@@ -7,6 +7,10 @@
 CParty::CParty(const char* partyName) : name(partyName) {}
 
 CParty::~CParty() {
+    // A member does not keep pointing at a party that is gone.
+    for (CCharaList* node = members; node != nullptr; node = node->Next())
+        if (CChara* chara = node->Chara(); chara != nullptr && chara->party == this)
+            chara->party = nullptr;
     delete members;  // the nodes, in the record list's loop
 }
 

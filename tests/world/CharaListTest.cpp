@@ -1,0 +1,394 @@
+// The keyed lists and the world's lists of characters: keys, the registry, the map list and
+// its clearing, placing, the frame's walk and the member switch.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/world/CharaFixture.h"
+#include "world/rules/GameState.h"
+#include "world/rules/Party.h"
+
+namespace {
+
+using worldtest::CharaTest;
+using worldtest::Resolve;
+
+std::vector<int32_t> Keys(const CObjectRefNode* head) {
+    std::vector<int32_t> keys;
+    for (const CRecord* p = head; p != nullptr; p = p->next)
+        keys.push_back(static_cast<const CObjectRefNode*>(p)->key);
+    return keys;
+}
+
+// A list of nodes with these keys, in this order (not necessarily sorted).
+CCharaList* ListOf(const std::vector<int32_t>& keys) {
+    CCharaList* head = nullptr;
+    CCharaList** link = &head;
+    for (int32_t k : keys) {
+        auto* node = new CCharaList;
+        node->key = k;
+        *link = node;
+        link = reinterpret_cast<CCharaList**>(&node->next);
+    }
+    return head;
+}
+
+TEST(KeyedList, InsertTakesTheFirstFreeKeyAboveATakenOne) {
+    struct Case {
+        const char* label;
+        std::vector<int32_t> before;
+        std::vector<int32_t> inserted;
+        std::vector<int32_t> after;
+    };
+    const Case cases[] = {
+        {"5, 5, 5 into nothing", {}, {5, 5, 5}, {5, 6, 7}},
+        {"0 into 0, 2 takes 1", {0, 2}, {0}, {0, 1, 2}},
+        {"0 into 0, 1, 2 goes last", {0, 1, 2}, {0}, {0, 1, 2, 3}},
+        {"before the first greater key", {2, 9}, {4}, {2, 4, 9}},
+        {"at the head", {3}, {1}, {1, 3}},
+        {"the largest key into nothing", {}, {INT_MAX}, {INT_MAX}},
+        {"a key below the largest", {INT_MAX}, {INT_MAX - 1}, {INT_MAX - 1, INT_MAX}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CCharaList* head = ListOf(c.before);
+        for (int32_t k : c.inserted) {
+            auto* node = new CCharaList;
+            node->key = k;
+            EXPECT_TRUE(CObjectRefNode::InsertSorted(&head, node));
+        }
+        EXPECT_EQ(Keys(head), c.after);
+        delete head;
+    }
+}
+
+TEST(KeyedList, AKeyThatWouldPassTheIntRangeIsRefused) {
+    struct Case {
+        const char* label;
+        std::vector<int32_t> before;
+        int32_t key;
+    };
+    const Case cases[] = {
+        {"the largest key taken", {INT_MAX}, INT_MAX},
+        {"raised onto the largest taken key", {INT_MAX - 1, INT_MAX}, INT_MAX - 1},
+        {"behind smaller keys", {1, INT_MAX}, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CCharaList* head = ListOf(c.before);
+        CCharaList* first = head;
+        auto* node = new CCharaList;
+        node->key = c.key;
+        EXPECT_FALSE(CObjectRefNode::InsertSorted(&head, node));
+        EXPECT_EQ(head, first);
+        EXPECT_EQ(Keys(head), c.before);
+        EXPECT_EQ(node->key, c.key);  // the node is the caller's, as it was
+        EXPECT_EQ(node->next, nullptr);
+        delete node;
+        delete head;
+    }
+}
+
+TEST(KeyedList, FindByKeyStopsAtTheFirstGreaterKey) {
+    // A 3 behind the 4 is never reached.
+    CCharaList* head = ListOf({1, 2, 4, 3});
+    EXPECT_EQ(CObjectRefNode::FindByKey(head, 3), nullptr);
+    EXPECT_EQ(CObjectRefNode::FindByKey(head, 2), head->next);
+    EXPECT_EQ(CObjectRefNode::FindByKey(head, 0), nullptr);
+    EXPECT_EQ(CObjectRefNode::FindByKey(nullptr, 1), nullptr);
+    delete head;
+}
+
+TEST_F(CharaTest, RemovingAndDeletingRefNodesAndObjects) {
+    CChara* a = NewChara();
+    CChara* b = NewChara();
+    CObjectRefNode* head = nullptr;
+    for (CChara* c : {a, b, a}) CObjectRefNode::InsertSorted(&head, new CCharaList(c));
+    head = RemoveRefNode(head, a);  // the first node of a only; the character lives
+    EXPECT_EQ(Keys(head), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(static_cast<CCharaList*>(head)->Chara(), b);
+    EXPECT_EQ(a->life, a->lifeMax);
+    head = RemoveRefNode(head, nullptr);  // no node refers to nothing
+    EXPECT_EQ(CRecord::Count(head), 2);
+    // The objects go, the nodes stay: b, then a (its last node).
+    const uint32_t handles[] = {a->handle, b->handle};
+    DeleteRefObjects(head);
+    EXPECT_EQ(CRecord::Count(head), 2);
+    EXPECT_EQ(static_cast<CCharaList*>(head)->object, nullptr);
+    for (uint32_t h : handles) EXPECT_EQ(Resolve(h), nullptr);
+    delete head;
+}
+
+TEST_F(CharaTest, TheRegistry) {
+    CChara* a = NewChara();
+    CChara* b = NewChara();
+    CChara* stranger = LooseChara();
+    EXPECT_TRUE(RegisterChara(3, a));
+    EXPECT_TRUE(RegisterChara(1, b));
+    EXPECT_EQ(a->registered, 1);
+    // Refused: a bad id, a taken one, a second id for one character, nobody.
+    EXPECT_FALSE(RegisterChara(0, stranger));
+    EXPECT_FALSE(RegisterChara(-4, stranger));
+    EXPECT_FALSE(RegisterChara(3, stranger));
+    EXPECT_FALSE(RegisterChara(7, a));
+    EXPECT_FALSE(RegisterChara(8, nullptr));
+    EXPECT_EQ(stranger->registered, 0);
+    EXPECT_EQ(Keys(g_registeredCharas), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(GetRegisteredChara(3), a);
+    EXPECT_EQ(GetRegisteredChara(2), nullptr);
+    EXPECT_EQ(GetRegisteredCharaId(b), 1);
+    EXPECT_EQ(GetRegisteredCharaId(stranger), 0);
+    EXPECT_EQ(GetRegisteredCharaId(nullptr), 0);
+    const uint32_t ha = a->handle;
+    ClearGameState();
+    EXPECT_EQ(g_registeredCharas, nullptr);
+    EXPECT_EQ(Resolve(ha), nullptr);
+}
+
+TEST_F(CharaTest, PartyMembersKeepTheirKeysAndAreOnlyReferred) {
+    CParty party("party");
+    CChara* m[4];
+    for (CChara*& c : m) c = LooseChara();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(party.AddMember(m[i]));
+    EXPECT_EQ(Keys(party.members), (std::vector<int32_t>{0, 1, 2}));
+    party.RemoveMember(m[1]);
+    EXPECT_EQ(m[1]->life, m[1]->lifeMax);  // the character lives on
+    EXPECT_TRUE(party.AddMember(m[3]));
+    EXPECT_EQ(Keys(party.members), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(party.members->Next()->Chara(), m[3]);  // between the first and the last
+    EXPECT_EQ(party.MemberCount(), 3);
+    EXPECT_FALSE(party.AddMember(nullptr));
+    // A member deleted leaves the list; the party gone leaves no member pointing at it.
+    m[0]->party = &party;
+    m[2]->party = &party;
+    delete m[0];
+    loose_.erase(loose_.begin());
+    EXPECT_EQ(party.MemberCount(), 2);
+    {
+        CParty gone("gone");
+        gone.AddMember(m[2]);
+        m[2]->party = &gone;
+    }
+    EXPECT_EQ(m[2]->party, nullptr);
+}
+
+TEST_F(CharaTest, TheTargetListSortsNearestFirstFromTheOrigin) {
+    CChara* origin = LooseChara();
+    origin->x = 2;
+    origin->y = 2;
+    const int cells[][2] = {{5, 5}, {2, 3}, {0, 0}, {3, 3}, {2, 2}};
+    std::vector<CChara*> found;
+    for (const auto& cell : cells) {
+        CChara* c = LooseChara();
+        c->x = cell[0];
+        c->y = cell[1];
+        found.push_back(c);
+        CObjectRefNode::InsertSorted(&g_targetCharas, new CCharaList(c));
+    }
+    g_targetOrigin = origin;
+    CRecord* head = g_targetCharas;
+    CRecord::Sort(&head);
+    g_targetCharas = static_cast<CCharaList*>(head);
+    std::vector<CChara*> order;
+    for (CCharaList* n = g_targetCharas; n != nullptr; n = n->Next()) order.push_back(n->Chara());
+    const std::vector<CChara*> want = {found[4], found[1], found[3], found[2], found[0]};
+    EXPECT_EQ(order, want);
+    EXPECT_DOUBLE_EQ(origin->GetDistance(found[0]), std::sqrt(18.0));
+}
+
+TEST_F(CharaTest, ClearMapCharasDeletesOnlyTheUnregistered) {
+    CChara* stranger = Placed(1, 1);
+    CChara* kept = Placed(2, 1);
+    CChara* offCells = NewChara();  // in the list, never on a cell
+    AddMapChara(offCells);
+    ASSERT_TRUE(RegisterChara(1, kept));
+    const uint32_t hs = stranger->handle, ho = offCells->handle;
+    ClearMapCharas();
+    EXPECT_EQ(g_mapCharas, nullptr);
+    EXPECT_EQ(Resolve(hs), nullptr);
+    EXPECT_EQ(Resolve(ho), nullptr);
+    EXPECT_EQ(Resolve(kept->handle), kept);
+    EXPECT_EQ(kept->cell, nullptr);
+    EXPECT_EQ(g_currentMap->GetCell(2, 1)->charas, nullptr);
+    // Put back on the map and then the game state goes: its node in the map list goes too.
+    ASSERT_TRUE(kept->PutOnMap(3, 3, -1, 1, 0));
+    ClearGameState();
+    EXPECT_EQ(g_mapCharas, nullptr);
+    EXPECT_EQ(g_currentMap->GetCell(3, 3)->charas, nullptr);
+}
+
+TEST_F(CharaTest, RemoveMapChara) {
+    CChara* a = Placed(0, 0);
+    CChara* b = Placed(1, 0);
+    CChara* c = Placed(2, 0);
+    ASSERT_TRUE(RegisterChara(5, b));
+    const uint32_t ha = a->handle;
+    RemoveMapChara(LooseChara());  // not in the list: nothing
+    RemoveMapChara(nullptr);
+    EXPECT_EQ(CRecord::Count(g_mapCharas), 3);
+    RemoveMapChara(b);  // registered: off the map, alive
+    EXPECT_FALSE(IsMapChara(b));
+    EXPECT_EQ(b->cell, nullptr);
+    EXPECT_EQ(GetRegisteredChara(5), b);
+    RemoveMapChara(a);
+    EXPECT_EQ(Resolve(ha), nullptr);
+    EXPECT_EQ(g_mapCharas->Chara(), c);
+    EXPECT_EQ(g_currentMap->GetCell(0, 0)->charas, nullptr);
+    // The next one added takes the lowest free key: the map list's order has a gap no more.
+    CChara* d = Placed(3, 0);
+    EXPECT_EQ(Keys(g_mapCharas), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(g_mapCharas->Chara(), d);
+}
+
+TEST_F(CharaTest, PutOnMap) {
+    CChara* c = NewChara();
+    c->dir = 9;
+    ASSERT_TRUE(c->PutOnMap(2, 3, -1, 6, 0));
+    EXPECT_EQ(c->x, 2);
+    EXPECT_EQ(c->y, 3);
+    EXPECT_EQ(c->z, 1);
+    EXPECT_EQ(c->dir, 2);  // 6 & 3
+    EXPECT_EQ(c->actionFrame, -1);
+    EXPECT_EQ(c->fade, 1.0f);
+    // Again elsewhere: one node in the map list, one cell.
+    c->aiTarget = c;
+    ASSERT_TRUE(c->PutOnMap(4, 4, -1, 0, 0));
+    EXPECT_EQ(CRecord::Count(g_mapCharas), 1);
+    EXPECT_EQ(g_currentMap->GetCell(2, 3)->charas, nullptr);
+    EXPECT_EQ(c->aiTarget, nullptr);
+    // Into an occupied cell with mode 0: refused, and off the map.
+    CChara* other = NewChara();
+    EXPECT_FALSE(other->PutOnMap(4, 4, -1, 0, 0));
+    EXPECT_EQ(other->cell, nullptr);
+    EXPECT_FALSE(IsMapChara(other));
+    // A dead character stays off the map, even where it stood.
+    EXPECT_TRUE(other->PutOnMap(5, 5, -1, 0, 0));
+    other->life = 0;
+    EXPECT_FALSE(other->PutOnMap(5, 5, -1, 0, 0));
+    EXPECT_EQ(other->cell, nullptr);
+    other->life = NAN;
+    EXPECT_FALSE(other->PutOnMap(1, 1, -1, 0, 0));
+    // Outside the map.
+    c->life = 1;
+    EXPECT_FALSE(c->PutOnMap(6, 0, -1, 0, 0));
+    EXPECT_EQ(c->cell, nullptr);
+}
+
+TEST_F(CharaTest, AThousandCharactersInOneCell) {
+    for (int i = 0; i < 1000; ++i) {
+        CChara* c = NewChara();
+        ASSERT_TRUE(c->PutOnMap(1, 1, -1, 0, 3));
+    }
+    EXPECT_EQ(CRecord::Count(g_currentMap->GetCell(1, 1)->charas), 1000);
+    int visits = 0;
+    VisitMapCharasOnce([&](CChara*) { ++visits; });
+    EXPECT_EQ(visits, 1000);
+    ClearMapCharas();
+    EXPECT_EQ(g_currentMap->GetCell(1, 1)->charas, nullptr);
+}
+
+// The walk while the list changes under it: every character on a cell exactly once, none off
+// the cells, whatever a visit adds, removes, places or deletes.
+TEST_F(CharaTest, TheWalkVisitsEachCharacterOnACellOnce) {
+    CChara* a = Placed(0, 0);
+    CChara* b = Placed(1, 0);
+    CChara* offCells = NewChara();
+    AddMapChara(offCells);
+    CChara* c = Placed(2, 0);
+    CChara* d = Placed(3, 0);
+    CChara* e = Placed(4, 0);
+    CChara* target = Placed(5, 0);
+    g_currentChara = d;
+    CObjectRefNode::InsertSorted(&g_targetCharas, new CCharaList(target));
+    CObjectRefNode::InsertSorted(&g_targetCharas, new CCharaList(a));
+    CChara* summon = nullptr;
+    std::vector<CChara*> seen;
+    VisitMapCharasOnce([&](CChara* chara) {
+        seen.push_back(chara);
+        if (chara == a) {
+            // A summon on a cell runs this frame; one off the cells never.
+            summon = Placed(0, 1);
+            AddMapChara(NewChara());
+            // A character moved off its cell before its turn is skipped; one placed is met.
+            c->RemoveFromMap(3);
+            offCells->life = 1;
+            ASSERT_TRUE(offCells->PutOnMap(0, 2, -1, 0, 0));
+        }
+        if (chara == b) {
+            RemoveMapChara(d);       // the operated character, before its turn
+            RemoveMapChara(target);  // a target-list entry
+            RemoveMapChara(b);       // itself
+        }
+        if (chara == e) chara->PutOnMap(5, 5, -1, 0, 0);  // moved: not met again
+    });
+    const std::vector<CChara*> want = {a, b, offCells, e, summon};
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(g_currentChara, nullptr);
+    EXPECT_EQ(CRecord::Count(g_targetCharas), 1);
+    EXPECT_EQ(g_targetCharas->Chara(), a);
+    EXPECT_EQ(c->processed, 0);
+    // UpdateMapCharas walks the same way; a second frame starts afresh.
+    UpdateMapCharas();
+    for (CCharaList* n = g_mapCharas; n != nullptr; n = n->Next())
+        EXPECT_EQ(n->Chara()->processed, n->Chara()->cell != nullptr ? 1 : 0);
+    EXPECT_TRUE(AreAllCharaAnimsDone());
+}
+
+// The member switch: every member tried once at most, from the operated character's place.
+TEST_F(CharaTest, SwitchControl) {
+    struct Case {
+        const char* label;
+        std::vector<bool> alive;  // the members, in order
+        int self;                 // the member switching; -1 an outsider of the party
+        bool selfAlive;           // for an outsider
+        int current;              // g_currentChara: a member, -1 the switching one, -2 null
+        int step;
+        int want;  // the member now operated; -1 the switching one, -2 null
+    };
+    const Case cases[] = {
+        {"next", {true, true, true}, 0, true, 0, 1, 1},
+        {"previous wraps", {true, true, true}, 0, true, 0, -1, 2},
+        {"the dead are passed", {true, false, true}, 0, true, 0, 1, 2},
+        {"back to itself", {true, false, false}, 0, true, 0, 1, 0},
+        {"all dead", {false, false, false}, 1, true, 1, 1, -2},
+        {"an empty party, alive", {}, -1, true, -1, 1, -1},
+        {"an empty party, dead", {}, -1, false, -1, 1, -2},
+        {"outside its list, others dead", {false, false}, -1, true, -1, 1, -1},
+        {"outside its list, dead", {false, false}, -1, false, -1, -1, -2},
+        {"outside its list, one alive", {false, true}, -1, false, -1, 1, 1},
+        {"no current character", {true, true}, 1, true, -2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CParty party("party");
+        std::vector<CChara*> members;
+        for (bool alive : c.alive) {
+            CChara* m = LooseChara();
+            if (!alive) m->life = 0;
+            m->party = &party;
+            party.AddMember(m);
+            members.push_back(m);
+        }
+        CChara* self = c.self >= 0 ? members[size_t(c.self)] : LooseChara();
+        self->party = &party;
+        if (c.self < 0 && !c.selfAlive) self->life = 0;
+        g_currentChara = c.current >= 0    ? members[size_t(c.current)]
+                         : c.current == -1 ? self
+                                           : nullptr;
+        self->SwitchControl(c.step);
+        CChara* want = c.want >= 0 ? members[size_t(c.want)] : c.want == -1 ? self : nullptr;
+        EXPECT_EQ(g_currentChara, want);
+        for (CChara* m : members) m->party = nullptr;
+        self->party = nullptr;
+    }
+    // Without a party nothing happens, not even the sound.
+    CChara* alone = LooseChara();
+    g_currentChara = alone;
+    alone->SwitchControl(1);
+    EXPECT_EQ(g_currentChara, alone);
+}
+
+}  // namespace
