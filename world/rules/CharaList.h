@@ -37,7 +37,19 @@ public:
     static bool InsertSorted(Node** head, Node* node);
     // The node of that key, or null; the walk stops at the first greater key.
     static CObjectRefNode* FindByKey(CObjectRefNode* head, int32_t key);
+
+    // The stored form: presence word, key, the object's record. Load makes the object with
+    // CreateElement; a node cut short ends the list, so the list's load fails.
+    bool Load(CDataFile& file) override;
+    bool Save(CDataFile& file) override;
 };
+
+// A registry on disk: a u32 head word, non-zero when nodes follow, then the nodes.
+bool SaveKeyedList(CDataFile& file, CObjectRefNode* head);
+// Reads a registry so stored into a new list whose first node is `first` (an empty node of the
+// list's class, taken over): its head through `head`, null for an empty registry. On failure
+// false, and the nodes read so far are deleted with their objects.
+bool LoadKeyedList(CDataFile& file, CObjectRefNode* first, CObjectRefNode** head);
 
 template <class Node>
 bool CObjectRefNode::InsertSorted(Node** head, Node* node) {

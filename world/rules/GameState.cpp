@@ -2,7 +2,9 @@
 #include "world/rules/GameState.h"
 
 #include "world/rules/CharaList.h"
+#include "world/rules/ItemContainer.h"
 
 void ClearGameState() {
     ClearRegisteredCharas();
+    ClearItemBoxes();
 }

@@ -2,5 +2,5 @@
 #pragma once
 
 // Deletes that state: the registered characters (they may still stand in g_mapCharas, which
-// lets them go).
+// lets them go), then the item boxes.
 void ClearGameState();
