@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/DataFile.h"
+#include "platform/PathResolver.h"
+#include "tests/scenario/ByteBuilder.h"
 #include "tests/world/CharaFixture.h"
+#include "tools/pack/TempFolder.h"
 #include "world/rules/GameState.h"
 #include "world/rules/Party.h"
 
@@ -99,6 +103,81 @@ TEST(KeyedList, FindByKeyStopsAtTheFirstGreaterKey) {
     EXPECT_EQ(CObjectRefNode::FindByKey(head, 2), head->next);
     EXPECT_EQ(CObjectRefNode::FindByKey(head, 0), nullptr);
     EXPECT_EQ(CObjectRefNode::FindByKey(nullptr, 1), nullptr);
+    delete head;
+}
+
+// A keyed list of plain numbers, to read and write the list form without characters.
+struct Number : CSerializable {
+    int32_t value = 0;
+    bool Load(CDataFile& file) override { return file.Read32(value); }
+    bool Save(CDataFile& file) override { return file.Write32(uint32_t(value)); }
+};
+struct NumberNode : CObjectRefNode {
+    CSerializable* CreateElement() override { return new Number; }
+    CObjectRefNode* CreateNode() override { return new NumberNode; }
+    int32_t Value() const { return static_cast<Number*>(object)->value; }
+};
+
+TEST(KeyedList, StoredAsAHeadFlagAndNodesOfKeyAndRecord) {
+    kestu::pack::TempFolder temp;
+    GetPathResolver().SetProjectFolder(temp.Path().string() + "/");
+    NumberNode* head = nullptr;
+    for (int32_t k : {4, 9}) {
+        auto* node = new NumberNode;
+        node->key = k;
+        node->object = new Number;
+        static_cast<Number*>(node->object)->value = k * 100;
+        CObjectRefNode::InsertSorted(&head, node);
+    }
+    CDataFile out;
+    ASSERT_TRUE(out.Open("list.dat", true));
+    EXPECT_TRUE(SaveKeyedList(out, head));
+    EXPECT_TRUE(SaveKeyedList(out, nullptr));
+    ASSERT_TRUE(out.Close());
+    const std::vector<uint8_t> want = kestu::test::ByteBuilder()
+                                          .U32(1)  // head flag
+                                          .U32(1)
+                                          .I32(4)
+                                          .I32(400)
+                                          .U32(0)
+                                          .I32(9)
+                                          .I32(900)
+                                          .U32(0)  // the empty list
+                                          .Bytes();
+    CDataFile in;
+    ASSERT_TRUE(in.Open("list.dat", false));
+    std::vector<uint8_t> bytes(in.GetSize());
+    ASSERT_TRUE(in.Read(bytes.data(), uint32_t(bytes.size())));
+    EXPECT_EQ(bytes, want);
+
+    in.OpenMemory(want);
+    NumberNode* read = nullptr;
+    ASSERT_TRUE(LoadKeyedList(in, &read));
+    EXPECT_EQ(Keys(read), (std::vector<int32_t>{4, 9}));
+    EXPECT_EQ(static_cast<NumberNode*>(read->next)->Value(), 900);
+    NumberNode* empty = read;
+    EXPECT_TRUE(LoadKeyedList(in, &empty));
+    EXPECT_EQ(empty, nullptr);
+    DeleteRefObjects(read);
+    delete read;
+    // Cut inside the second record: false, with what was read; the half-read object is made
+    // and is the list owner's to delete.
+    in.OpenMemory(std::vector<uint8_t>(want.begin(), want.begin() + 26));
+    ASSERT_FALSE(LoadKeyedList(in, &read));
+    EXPECT_EQ(Keys(read), (std::vector<int32_t>{4, 9}));
+    EXPECT_NE(static_cast<NumberNode*>(read->next)->object, nullptr);
+    DeleteRefObjects(read);
+    delete read;
+    in.OpenMemory({});
+    EXPECT_FALSE(LoadKeyedList(in, &read));
+    EXPECT_EQ(read, nullptr);
+    // A node without object cannot be saved.
+    auto* hollow = new NumberNode;
+    CDataFile again;
+    ASSERT_TRUE(again.Open("hollow.dat", true));
+    EXPECT_FALSE(SaveKeyedList(again, hollow));
+    delete hollow;
+    DeleteRefObjects(head);
     delete head;
 }
 

@@ -13,6 +13,7 @@
 #include "world/rules/CharaNodes.h"
 #include "world/rules/Equipment.h"
 #include "world/rules/ItemContainer.h"
+#include "world/rules/MagicEntry.h"
 #include "world/rules/Party.h"
 #include "world/rules/TargetOrigin.h"
 #include "world/rules/UseLog.h"
@@ -118,6 +119,7 @@ CChara::~CChara() {
     delete inventory;
     delete equipSlots;
     delete skills;
+    delete magic;
     delete[] hotkeys;
     g_handleTable.Release(handle);
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "platform/DataFile.h"
 #include "world/rules/Chara.h"
 #include "world/rules/TargetOrigin.h"
 
@@ -28,6 +29,37 @@ bool CObjectRefNode::InsertSorted(CObjectRefNode** head, CObjectRefNode* node) {
         before->next = node;
     else
         *head = node;
+    return true;
+}
+
+bool CObjectRefNode::Load(CDataFile& file) {
+    object = nullptr;
+    if (!CRecord::Load(file)) return false;
+    if (!file.Read32(key)) {
+        follows = false;  // a node cut short ends the list
+        return false;
+    }
+    object = CreateElement();
+    if (object == nullptr || !object->Load(file)) {
+        follows = false;
+        return false;
+    }
+    return true;
+}
+
+bool CObjectRefNode::Save(CDataFile& file) {
+    return object != nullptr && CRecord::Save(file) && file.Write32(uint32_t(key)) &&
+           object->Save(file);
+}
+
+bool SaveKeyedList(CDataFile& file, CObjectRefNode* head) {
+    return file.Write32(head != nullptr ? CRecord::kLinkWord : 0) && CRecord::SaveList(head, file);
+}
+
+bool ReadListFlag(CDataFile& file, bool* present) {
+    uint32_t flag = 0;
+    if (!file.Read32(flag)) return false;
+    *present = flag != 0;
     return true;
 }
 

@@ -22,6 +22,11 @@ public:
     ~CObjectRefNode() override = default;
 
     CRecord* Clone() const override { return nullptr; }
+    // One node's stored form: its next flag, its key, then the object's own record (a node
+    // without object cannot be saved). Load makes the object with CreateElement; the object
+    // then belongs to whoever owns the list's objects, also when the load fails.
+    bool Load(CDataFile& file) override;
+    bool Save(CDataFile& file) override;
     CRecord* CreateNext(CDataFile&) override { return CreateNode(); }
     // An empty object of the list's class, for reading one from a file.
     virtual CSerializable* CreateElement() = 0;
@@ -37,19 +42,24 @@ public:
     static bool InsertSorted(Node** head, Node* node);
     // The node of that key, or null; the walk stops at the first greater key.
     static CObjectRefNode* FindByKey(CObjectRefNode* head, int32_t key);
-
-    // The stored form: presence word, key, the object's record. Load makes the object with
-    // CreateElement; a node cut short ends the list, so the list's load fails.
-    bool Load(CDataFile& file) override;
-    bool Save(CDataFile& file) override;
 };
 
-// A registry on disk: a u32 head word, non-zero when nodes follow, then the nodes.
+// A keyed list on disk: a head flag (non-zero when nodes follow), then the nodes. Load answers
+// false for a damaged or cut list and leaves in `head` what it read, objects included.
 bool SaveKeyedList(CDataFile& file, CObjectRefNode* head);
-// Reads a registry so stored into a new list whose first node is `first` (an empty node of the
-// list's class, taken over): its head through `head`, null for an empty registry. On failure
-// false, and the nodes read so far are deleted with their objects.
-bool LoadKeyedList(CDataFile& file, CObjectRefNode* first, CObjectRefNode** head);
+template <class Node>
+bool LoadKeyedList(CDataFile& file, Node** head);
+bool ReadListFlag(CDataFile& file, bool* present);
+
+template <class Node>
+bool LoadKeyedList(CDataFile& file, Node** head) {
+    *head = nullptr;
+    bool present = false;
+    if (!ReadListFlag(file, &present)) return false;
+    if (!present) return true;
+    *head = new Node;
+    return CRecord::LoadList(*head, file);
+}
 
 template <class Node>
 bool CObjectRefNode::InsertSorted(Node** head, Node* node) {

@@ -227,9 +227,13 @@ bool SaveItemBoxes(CDataFile& file) {
 }
 
 bool LoadItemBoxes(CDataFile& file) {
-    CObjectRefNode* loaded = nullptr;
-    if (!LoadKeyedList(file, new CItemBoxList, &loaded)) return false;
+    CItemBoxList* loaded = nullptr;
+    if (!LoadKeyedList(file, &loaded)) {
+        DeleteRefObjects(loaded);
+        delete loaded;
+        return false;
+    }
     ClearItemBoxes();
-    g_itemBoxes = static_cast<CItemBoxList*>(loaded);
+    g_itemBoxes = loaded;
     return true;
 }
