@@ -132,8 +132,9 @@ int32_t CItemContainer::CountItem(const CItemData* item) const {
 }
 
 void CItemContainer::AddMoney(int64_t amount) {
-    // Both are within 2^31 of zero as long as the amount is: the sum cannot wrap.
-    const int64_t bounded = std::clamp<int64_t>(amount, -kIntMax * 2, kIntMax * 2);
+    // Any change of 2^32 or more crosses the whole int range; so bounded, the sum cannot wrap.
+    constexpr int64_t kWholeRange = int64_t{1} << 32;
+    const int64_t bounded = std::clamp<int64_t>(amount, -kWholeRange, kWholeRange);
     money = ClampToInt(money + bounded);
 }
 
