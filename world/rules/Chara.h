@@ -10,13 +10,16 @@
 #include "world/map/Map.h"
 #include "world/rules/Serializable.h"
 
+class CAttributeData;
 class CCharaAnim;
 class CCharaData;
+class CCharaEquipPlaceList;
 class CDisorderData;
 class CDisorderNode;
 class CEquipSlot;
 class CGroup;
 class CItemContainer;
+class CItemData;
 class CLearnedSkillNode;
 class CMagicData;
 class CMagicEntry;
@@ -24,6 +27,7 @@ class CNamedRecord;
 class CParty;
 class CSkillData;
 class CSkillRefNode;
+class CWeaponData;
 
 // The type under which characters stand in the handle table: scripts hold characters only as
 // handles of that type.
@@ -211,6 +215,34 @@ public:
     // the operated one moves into the operated character's place.
     void RecoverFully();
 
+    // ---- Belongings and equipment ---------------------------------------------------------
+    // Money into the inventory; nothing for a negative amount. A registered character shows
+    // the amount rising above it.
+    void GainMoney(int32_t amount);
+    // 0 when the character has slots for the places, free or not; 4 when it has not. With
+    // `onePlace` one of the places is enough, otherwise each place needs a slot of its own.
+    int32_t CanFitPlaces(bool onePlace, const CCharaEquipPlaceList* places);
+    // Wears `item` in the chosen slot or where it fits (null: empties the chosen slot); what
+    // comes off goes into `container`. 0 done; 1-3 the requirements; 4 no fitting slot; 5 the
+    // chosen slot does not take it; 6 the container cannot take back what comes off. A refusal
+    // changes nothing. The item itself is not taken out of any container.
+    int32_t Equip(CItemData* item, CItemContainer* container);
+    // Loads `item` for the first weapon worn. 0 done; 1-3 the requirements; 4 no weapon; 5 the
+    // weapon takes no ammunition, or none of the item's classes.
+    int32_t SetAmmunition(CItemData* item);
+    // The slots holding `item` as their own (a multi-slot item counts once); 0 for an item
+    // that is no equipment.
+    int32_t CountEquipped(const CItemData* item) const;
+    // The first weapon worn, its slot through `slot`; null when none.
+    CWeaponData* EquippedWeapon(CEquipSlot** slot = nullptr) const;
+    // The walks over the items worn, each multi-slot item once: their static bonuses (during
+    // RecalcStatus), their per-frame effects, and the sums of what they ward off.
+    void ApplyEquipBonuses();
+    void ApplyEquipPerFrame();
+    float EquipResistance(CAttributeData* attribute) const;
+    float EquipDisorderBlock(CDisorderData* disorder) const;
+    float EquipReflectRate() const;
+
     // ---- Control --------------------------------------------------------------------------
     // Member switch (+1 next, -1 previous): control passes to the next living member of this
     // character's party.
@@ -274,4 +306,10 @@ private:
     explicit CChara(const CMapPart& part);
     // Takes this character's node out of the list at `ref` and clears the reference.
     void Unlink(CRecord**& ref);
+    // Construction with a definition: the inventory, the skills and magic of the level, the
+    // equipment slots, and the initial items worn or carried.
+    void TakeBelongings();
+    // The items a change of equipment takes off, as Equip marks them: what they weigh and the
+    // capacity they gave are counted in the capacity test.
+    void MarkForRemoval(CEquipSlot* slot, int64_t& load, int64_t& capacity);
 };

@@ -3,10 +3,11 @@
 
 #include "world/rules/CharaList.h"
 #include "world/rules/Group.h"
+#include "world/rules/ItemContainer.h"
 #include "world/rules/Party.h"
 
 void ClearGameState() {
-    // The item boxes are cleared here, first of all (ClearItemBoxes).
+    ClearItemBoxes();
     ClearRegisteredCharas();
     ClearParties();
     ClearGroups();
