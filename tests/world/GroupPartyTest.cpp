@@ -259,6 +259,33 @@ TEST_F(RulesTest, AGroupSectionCutAnywhereChangesNothing) {
     EXPECT_EQ(g_groups, head);
 }
 
+TEST_F(RulesTest, LongChainsAreMadeReadSavedAndDeletedInLoops) {
+    constexpr int kLong = 100000;
+    // A record listing B that often gives one entry.
+    CRecord* last = groupC_->relations = RelationEntry(groupB_, CGroupRelationNode::kHostile);
+    for (int i = 1; i < kLong; ++i) last = last->next = RelationEntry(groupB_, 0);
+    InitGroups();
+    EXPECT_EQ(Entries(FindGroup(3)), (Pairs{{2, 2}}));
+    // A saved group with that many entries reads, saves and goes.
+    ByteBuilder section;
+    section.U32(1).U32(0).I32(1).U32(1).U32(1);
+    for (int i = 0; i < kLong; ++i) section.U32(i + 1 < kLong ? 1 : 0).U32(2).I32(i % 3);
+    ASSERT_TRUE(ReadAll(section.Bytes(), LoadGroups));
+    EXPECT_EQ(CRecord::Count(FindGroup(1)->relations), kLong);
+    EXPECT_EQ(Written(SaveGroups), section.Bytes());
+    ClearGroups();
+    // A party of that many stored members of one character, and of none, keeps one node.
+    CChara* ann = NewChara();
+    ASSERT_TRUE(RegisterChara(5, ann));
+    ann->partyId = 1;
+    ByteBuilder parties;
+    parties.U32(1).U32(0).I32(1).Str("P").U32(1);
+    for (int i = 0; i < kLong; ++i)
+        parties.U32(i + 1 < kLong ? 1 : 0).I32(i).U32(i % 2 != 0 ? 5 : 0);
+    ASSERT_TRUE(ReadAll(parties.Bytes(), LoadParties));
+    EXPECT_EQ(Keys(FindParty(1)->members), (std::vector<int32_t>{1}));
+}
+
 // ---- Parties ----------------------------------------------------------------------------------
 
 class Parties : public RulesTest {

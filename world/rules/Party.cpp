@@ -3,6 +3,7 @@
 #include "world/rules/Party.h"
 
 #include <initializer_list>
+#include <unordered_set>
 
 #include "platform/DataFile.h"
 #include "scenario/Accessors.h"
@@ -24,12 +25,6 @@ bool InRegistry(const CParty* party) {
     if (party == nullptr) return false;
     for (CPartyList* node = g_parties; node != nullptr; node = node->Next())
         if (node->Party() == party) return true;
-    return false;
-}
-
-bool HasMember(const CCharaList* head, const CChara* chara) {
-    for (const CCharaList* node = head; node != nullptr; node = node->Next())
-        if (node->Chara() == chara) return true;
     return false;
 }
 
@@ -134,8 +129,11 @@ bool SavePartyMembers(CCharaList* head, CDataFile& file) {
 
 bool LoadPartyMembers(CCharaList*& head, CDataFile& file) {
     head = nullptr;
-    CCharaList* loaded = nullptr;
-    // Every turn reads twelve bytes or stops, so the bytes bound the turns.
+    CRecord* loaded = nullptr;
+    CRecord** tail = &loaded;
+    std::unordered_set<const CChara*> seen;
+    // Every turn reads twelve bytes or stops, so the bytes bound the turns; the nodes stay in
+    // the order they were stored.
     for (uint32_t more = 1; more != 0;) {
         int32_t key = 0;
         int32_t id = 0;
@@ -145,12 +143,13 @@ bool LoadPartyMembers(CCharaList*& head, CDataFile& file) {
         }
         CChara* chara = GetRegisteredChara(id);
         // A node without character, or a second node of one, would outlive the character.
-        if (chara == nullptr || HasMember(loaded, chara)) continue;
+        if (chara == nullptr || !seen.insert(chara).second) continue;
         auto* node = new CCharaList(chara);
         node->key = key;
-        if (!CObjectRefNode::InsertSorted(&loaded, node)) delete node;
+        *tail = node;
+        tail = &node->next;
     }
-    head = loaded;
+    head = static_cast<CCharaList*>(loaded);
     return true;
 }
 
