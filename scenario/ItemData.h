@@ -209,6 +209,11 @@ public:
     bool Save(CDataFile& file) override;
     void ApplyEquipStatus(CChara* wearer) override;
     void EquipPerFrame(CChara* wearer) override;
+    // The sums over the armour's effect entries.
+    float GetResistance(CAttributeData* attribute) override;
+    float GetDisorderBlock(CDisorderData* disorder) override;
+    float GetReflectRate() override;
+    int32_t GetCorrection() override;
     void Resolve() override;
 };
 

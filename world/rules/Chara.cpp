@@ -11,6 +11,9 @@
 #include "script/runtime/HandleTable.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/CharaNodes.h"
+#include "world/rules/Equipment.h"
+#include "world/rules/ItemContainer.h"
+#include "world/rules/MagicEntry.h"
 #include "world/rules/Party.h"
 #include "world/rules/TargetOrigin.h"
 #include "world/rules/UseLog.h"
@@ -87,6 +90,7 @@ CChara::CChara(CCharaData* definition, int32_t startLevel) : CMapPart(-1, -1, 0,
         exp = float(data->growth[CCharaData::kExperience].ValueAt(level, MaxLevel()));
     // The bonuses, kills, deaths, the recalculation flag and the disorders start at 0 (their
     // initialisers).
+    if (data != nullptr) TakeBelongings();
     if (data != nullptr) RecalcStatus();
     actionGauge = actionGaugeMax;
     life = lifeMax;
@@ -112,7 +116,10 @@ CChara::~CChara() {
     if (party != nullptr) party->RemoveMember(this);
     delete animQueue;
     delete disorders;
+    delete inventory;
+    delete equipSlots;
     delete skills;
+    delete magic;
     delete[] hotkeys;
     g_handleTable.Release(handle);
 }
@@ -169,6 +176,9 @@ void CChara::RecalcStatus() {
     noMagic = 0;
     noItems = 0;
     confused = 0;
+    if (inventory != nullptr && data != nullptr) inventory->capacity = data->itemCapacity.value;
+
+    ApplyEquipBonuses();
 
     for (CDisorderNode* node = disorders; node != nullptr; node = node->Next())
         node->ApplyStatusEffects(this);

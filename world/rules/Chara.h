@@ -10,16 +10,24 @@
 #include "world/map/Map.h"
 #include "world/rules/Serializable.h"
 
+class CAttributeData;
 class CCharaAnim;
 class CCharaData;
+class CCharaEquipPlaceList;
+class CDisorderData;
 class CDisorderNode;
 class CEquipSlot;
 class CGroup;
 class CItemContainer;
+class CItemData;
 class CLearnedSkillNode;
+class CMagicData;
 class CMagicEntry;
 class CNamedRecord;
 class CParty;
+class CSkillData;
+class CSkillRefNode;
+class CWeaponData;
 
 // The type under which characters stand in the handle table: scripts hold characters only as
 // handles of that type.
@@ -33,6 +41,13 @@ struct CHotkeySlot {
 
     uint32_t kind = kEmpty;
     CNamedRecord* record = nullptr;  // the CItemData or CMagicData; null when empty
+};
+
+// How one character regards another.
+enum CharaRelation : int32_t {
+    RELATION_FRIEND = 0,
+    RELATION_NEUTRAL = 1,
+    RELATION_HOSTILE = 2,
 };
 
 // The ten individual hotkeys of every character.
@@ -53,6 +68,9 @@ public:
     CCharaData* data = nullptr;  // the definition; null only for one made to read a save
     CGroup* group = nullptr;     // not owned; null without group
     CParty* party = nullptr;     // not owned; null without party
+    // The party id a save stored for this character; it waits here until the parties are read
+    // and re-link it (the pointer above is never made from it).
+    int32_t partyId = 0;
     // Link references: the address of the list link that points at this character's node
     // (a part's list head or the `next` of the node before), null when not linked. `cell` is
     // where it stands, `leftCell` the place it is leaving during a step.
@@ -164,6 +182,67 @@ public:
     // 0: the name; anything else: the message name.
     CString GetName(int32_t which) const;
 
+    // ---- Names, sides and learning --------------------------------------------------------
+    // The name; the message name is the second text, or the name when that is null or empty;
+    // the inventory takes the message name.
+    void SetName(const char* newName, const char* newMessageName);
+    void SetGroup(CGroup* newGroup);
+    // With `update` the character leaves its old party's member list and joins the new one's;
+    // without, only the pointer is set (re-linking a loaded save).
+    void SetParty(CParty* newParty, bool update);
+    // How this character regards `other`: by the root summoners, party first, then this side's
+    // group entry for the other's group (one-sided); neutral when either has no group.
+    CharaRelation Relation(const CChara* other) const;
+    // The operated character, or a member of its party.
+    bool IsPlayerSide() const;
+    // 0 met; 1 the level is too low; 2 a prerequisite is missing or too low; 3 both.
+    int32_t CheckRequirements(int32_t requiredLevel, const CSkillRefNode* prerequisites) const;
+    // 0 learned; 1-3 the requirements; 4 already at or above that level; 5 more than one level
+    // up at once and not forced.
+    int32_t GainSkill(CSkillData* skill, int32_t skillLevel, bool forced);
+    // 0 learned; 1-3 the requirements; 4 already known.
+    int32_t GainMagic(CMagicData* newMagic);
+
+    // ---- Disorders ------------------------------------------------------------------------
+    // False for a dead character, a refusing attribute rule or a block by the equipment; an
+    // active disorder is renewed without a roll.
+    bool AddDisorder(CDisorderData* disorder);
+    // False for a dead character or a disorder it does not have; sets the recalculation flag.
+    bool RemoveDisorder(const CDisorderData* disorder);
+    // Every disorder goes, dead or alive; then RecalcStatus.
+    void RemoveAllDisorders();
+    // An inn rest: the rest-curable disorders go, the gauges fill, and a character other than
+    // the operated one moves into the operated character's place.
+    void RecoverFully();
+
+    // ---- Belongings and equipment ---------------------------------------------------------
+    // Money into the inventory; nothing for a negative amount. A registered character shows
+    // the amount rising above it.
+    void GainMoney(int32_t amount);
+    // 0 when the character has slots for the places, free or not; 4 when it has not. With
+    // `onePlace` one of the places is enough, otherwise each place needs a slot of its own.
+    int32_t CanFitPlaces(bool onePlace, const CCharaEquipPlaceList* places);
+    // Wears `item` in the chosen slot or where it fits (null: empties the chosen slot); what
+    // comes off goes into `container`. 0 done; 1-3 the requirements; 4 no fitting slot; 5 the
+    // chosen slot does not take it; 6 the container cannot take back what comes off. A refusal
+    // changes nothing. The item itself is not taken out of any container.
+    int32_t Equip(CItemData* item, CItemContainer* container);
+    // Loads `item` for the first weapon worn. 0 done; 1-3 the requirements; 4 no weapon; 5 the
+    // weapon takes no ammunition, or none of the item's classes.
+    int32_t SetAmmunition(CItemData* item);
+    // The slots holding `item` as their own (a multi-slot item counts once); 0 for an item
+    // that is no equipment.
+    int32_t CountEquipped(const CItemData* item) const;
+    // The first weapon worn, its slot through `slot`; null when none.
+    CWeaponData* EquippedWeapon(CEquipSlot** slot = nullptr) const;
+    // The walks over the items worn, each multi-slot item once: their static bonuses (during
+    // RecalcStatus), their per-frame effects, and the sums of what they ward off.
+    void ApplyEquipBonuses();
+    void ApplyEquipPerFrame();
+    float EquipResistance(CAttributeData* attribute) const;
+    float EquipDisorderBlock(CDisorderData* disorder) const;
+    float EquipReflectRate() const;
+
     // ---- Control --------------------------------------------------------------------------
     // Member switch (+1 next, -1 previous): control passes to the next living member of this
     // character's party.
@@ -227,4 +306,10 @@ private:
     explicit CChara(const CMapPart& part);
     // Takes this character's node out of the list at `ref` and clears the reference.
     void Unlink(CRecord**& ref);
+    // Construction with a definition: the inventory, the skills and magic of the level, the
+    // equipment slots, and the initial items worn or carried.
+    void TakeBelongings();
+    // The items a change of equipment takes off, as Equip marks them: what they weigh and the
+    // capacity they gave are counted in the capacity test.
+    void MarkForRemoval(CEquipSlot* slot, int64_t& load, int64_t& capacity);
 };

@@ -1,5 +1,5 @@
-// The game-world slots of the item classes, neutral until the game world gives them their
-// behaviour: nothing is shown or changed and every answer is 0.
+// The game-world slots of the item classes for programs without the game world: nothing is
+// shown or changed and every answer is 0.
 #include "scenario/ItemData.h"
 
 void CItemData::Describe(CMessageWindow*, CChara*) {}
@@ -29,6 +29,18 @@ void CWeaponData::ApplyEquipStatus(CChara*) {}
 void CWeaponData::EquipPerFrame(CChara*) {}
 void CArmorData::ApplyEquipStatus(CChara*) {}
 void CArmorData::EquipPerFrame(CChara*) {}
+float CArmorData::GetResistance(CAttributeData*) {
+    return 0;
+}
+float CArmorData::GetDisorderBlock(CDisorderData*) {
+    return 0;
+}
+float CArmorData::GetReflectRate() {
+    return 0;
+}
+int32_t CArmorData::GetCorrection() {
+    return 0;
+}
 
 int CAmmoData::Use(int, int, CChara*) {
     return 0;  // ammunition is loaded, not used

@@ -1,0 +1,52 @@
+// CEquipSlot: the slots a character wears its equipment in, one per equipment place of its
+// definition; the walks over the items worn, and the list of an item's places for descriptions.
+#pragma once
+
+#include <cstdint>
+
+#include "world/rules/CharaNodes.h"
+
+class CCharaEquipPlaceList;
+class CEquipPlaceData;
+class CItemData;
+class CMessageWindow;
+
+class CEquipSlot : public CIntNode {
+public:
+    // Working bits of the equip rule and of the lists; never stored.
+    static constexpr int32_t kEmpty = 1;    // to be emptied; in lists: already listed
+    static constexpr int32_t kReceive = 2;  // to receive the new item
+    static constexpr int32_t kCounted = 4;  // its place already counted
+
+    int32_t index = 0;  // its position in the character's slot list, 0 first
+    int32_t marks = 0;
+    // The item worn; null when empty and in the second and later slots of a multi-slot item.
+    CItemData* item = nullptr;
+    CItemData* ammunition = nullptr;  // loaded for the weapon in this slot; null: none
+    // In the second and later slots of a multi-slot item: the slot that holds the item.
+    CEquipSlot* link = nullptr;
+
+    CEquipSlot() = default;  // for the save reader
+    CEquipSlot(CEquipPlaceData* place, int32_t index);
+
+    CEquipPlaceData* Place() const;
+    CEquipSlot* Next() const { return static_cast<CEquipSlot*>(next); }
+    // The item shown for the slot: its own, or that of the slot it links to.
+    CItemData* ShownItem() const;
+
+    CRecord* CreateNext(CDataFile&) override { return new CEquipSlot; }
+};
+
+// Calls visit(item) for each slot of the list that holds an item of its own, in slot order:
+// a multi-slot item once, through its first slot.
+template <class Visit>
+void ForEachWornItem(CEquipSlot* slots, Visit visit) {
+    for (CEquipSlot* slot = slots; slot != nullptr; slot = slot->Next())
+        if (slot->link == nullptr && slot->item != nullptr) visit(slot->item);
+}
+
+// The names of an item's places, `separator` between them: each enabled when the first slot of
+// that place exists and was not counted for an earlier place of the list (it is then counted),
+// else disabled; "-" (disabled) for a list without places.
+void ListEquipPlaces(const CCharaEquipPlaceList* places, CMessageWindow* window,
+                     const char* separator, CEquipSlot* slots);
