@@ -29,6 +29,7 @@
 #include "world/map/ViewEffects.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/GameState.h"
+#include "world/rules/Group.h"
 #include "world/rules/TargetOrigin.h"
 
 CString g_nextMapName;
@@ -193,6 +194,7 @@ void ResetGameState() {
     delete g_currentMap;
     g_currentMap = new CMap(0, 0);
     ClearGameState();
+    InitGroups();
     g_scriptWindow.Init(9, 23, 20, 5, 3);
     g_transitDir = 0;
     g_transitH = 0;

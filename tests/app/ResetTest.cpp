@@ -7,6 +7,7 @@
 #include "app/MainLoop.h"
 #include "app/ProjectLoading.h"
 #include "platform/PathResolver.h"
+#include "scenario/GroupData.h"
 #include "scenario/ScenarioData.h"
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/CallFrame.h"
@@ -25,6 +26,9 @@
 #include "world/map/View.h"
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
+#include "world/rules/Group.h"
+#include "world/rules/ItemContainer.h"
+#include "world/rules/Party.h"
 #include "world/rules/TargetOrigin.h"
 
 namespace {
@@ -50,6 +54,20 @@ protected:
         GetPathResolver().SetProjectFolder((temp_.Path() / "game").string() + "/");
         h.Scenario().scenarioKey = CString(kKey);
         h.Scenario().startMap = CString("Start.map");
+        // Group records of ids 0, 2 and 5, in that order, after any the harness has.
+        CGroupData* last = nullptr;
+        for (CGroupData* g = h.Scenario().groupList; g != nullptr;
+             g = static_cast<CGroupData*>(g->next))
+            last = g;
+        for (int32_t id : {0, 2, 5}) {
+            auto* record = new CGroupData("group");
+            record->id = id;
+            if (last == nullptr)
+                h.Scenario().groupList = record;
+            else
+                last->next = record;
+            last = record;
+        }
         g_scriptMemory.Reset();
         ASSERT_TRUE(LoadScriptModule());
         g_firstReset = true;
@@ -97,6 +115,13 @@ TEST_F(Reset, PutsBackEverythingAGameChanged) {
     g_nextMapName = CString("Elsewhere.map");
     ASSERT_TRUE(g_script->RunFunction(CString("Play")));
     SaveGlobalSave();
+    ASSERT_EQ(SetGroupRelation(2, 5, 2, 1), 1);
+    ASSERT_TRUE(AddGroup(9, new CGroup));
+    ASSERT_TRUE(InitItemBox(1, "box", 10));
+    auto* party = new CParty("party");
+    ASSERT_TRUE(AddParty(1, party));
+    ASSERT_TRUE(party->AddMember(friendly));
+    friendly->party = party;
 
     ResetGameState();
     EXPECT_EQ(g_scriptWindow.x, 9);
@@ -119,10 +144,19 @@ TEST_F(Reset, PutsBackEverythingAGameChanged) {
     EXPECT_EQ(g_currentMap->height, 0);
     EXPECT_EQ(g_mapCharas, nullptr);
     EXPECT_EQ(g_registeredCharas, nullptr);
+    EXPECT_EQ(g_itemBoxes, nullptr);
+    EXPECT_EQ(g_parties, nullptr);
     EXPECT_EQ(g_currentChara, nullptr);
     EXPECT_EQ(g_targetOrigin, nullptr);
     EXPECT_EQ(g_targetCharas, nullptr);
     EXPECT_STREQ(g_nextMapName.text, "Start.map");
+    // The groups of the records again, the one of id 0 left out, their relations as recorded.
+    std::vector<int32_t> keys;
+    for (const CGroupList* node = g_groups; node != nullptr; node = node->Next())
+        keys.push_back(node->key);
+    EXPECT_EQ(keys, (std::vector<int32_t>{2, 5}));
+    ASSERT_NE(FindGroup(2), nullptr);
+    EXPECT_EQ(FindGroup(2)->RelationTo(FindGroup(5)), 1);
     // A plain variable starts again; the saved one comes back from Global.ks.
     EXPECT_EQ(Int("g_plain"), 1);
     EXPECT_EQ(Int("g_kept"), 42);
