@@ -121,18 +121,19 @@ std::vector<std::string> RunResult::OutLines() const {
 
 RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& options,
                       const std::vector<std::string>& systemArgs,
-                      const std::vector<std::string>& prefix) {
+                      const std::vector<std::string>& prefix, bool trace) {
     static const fs::path player =
         fs::path(kestu::ReadExeFolder()) / "../../app/kestu2run-headless";
     const fs::path scratch = fs::temp_directory_path() / ("a1-run-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
-    const fs::path out = scratch / "out", err = scratch / "err", trace = scratch / "trace";
+    const fs::path out = scratch / "out", err = scratch / "err", traceFile = scratch / "trace";
     std::string command = "cd " + Quote(cwd.string()) + " && ";
     if (!prefix.empty()) {
         fs::permissions(scratch, fs::perms::all);
         for (const std::string& p : prefix) command += Quote(p) + " ";
     }
-    command += Quote(player.string()) + " --trace " + Quote(trace.string());
+    command += Quote(player.string());
+    if (trace) command += " --trace " + Quote(traceFile.string());
     for (const std::string& o : options) command.append(" ").append(Quote(o));
     command += " --";
     for (const std::string& a : systemArgs) command.append(" ").append(Quote(a));
@@ -142,7 +143,7 @@ RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& optio
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.out = ReadFile(out);
     result.err = ReadFile(err);
-    result.trace = ReadFile(trace);
+    result.trace = ReadFile(traceFile);
     fs::remove_all(scratch);
     return result;
 }

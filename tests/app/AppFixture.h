@@ -47,10 +47,10 @@ struct RunResult {
 
 // Runs kestu2run-headless with the options, then "--" and the system's arguments, in `cwd`.
 // A `prefix` command (such as one that drops privileges) runs the player; its output files
-// are then writable by anyone.
+// are then writable by anyone. Without `trace` no trace file is asked for.
 RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& options,
                       const std::vector<std::string>& systemArgs,
-                      const std::vector<std::string>& prefix = {});
+                      const std::vector<std::string>& prefix = {}, bool trace = true);
 
 // Every file under `folder` with its bytes, for "nothing changed" checks.
 std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder);

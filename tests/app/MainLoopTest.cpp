@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "tests/app/PlayFixture.h"
@@ -580,6 +581,19 @@ TEST_F(MainLoop, EscapeOrCloseAnywhereEndsOrderly) {
         EXPECT_EQ(Saved({"g_count"}).at("g_count"), 7);
         EXPECT_FALSE(GlobalSaveBytes().empty());
     }
+}
+
+// The schedule's waits see the player's own trace lines when no trace is written too.
+TEST_F(MainLoop, ScheduleWaitsWorkWithoutATrace) {
+    Scenario()["titleFunction"] = "";
+    Write();
+    const apptest::fs::path file = temp_.Path() / "schedule.txt";
+    std::ofstream(file) << "pump 3 tap Z\n" << kQuitFromTheMenu << "limit presents 1000\n";
+    const RunResult r =
+        apptest::RunHeadless(elsewhere_, {"--input", file.string()},
+                             {"KESTU2KIT_CALL", (game_ / "Main.ks2").string()}, {}, false);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.trace.empty());
 }
 
 // A schedule line waiting for a trace line that never comes ends the run at the limit.
