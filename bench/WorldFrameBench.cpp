@@ -12,12 +12,22 @@
 // mean and 95th percentile of the phase and of each list in microseconds, and the mean number
 // of particles of each kind. The map render before it is not timed.
 //
+// The characters: a frame of ordinary play on the play harness less its SyncFrame and FlipScreen
+// (the headless present hashes the picture): walkers on queued animations updated, the map
+// rendered with them, the particles updated, fed at a fight's rate to about 500 sprites and 50
+// texts. The typical case is the determinism run (a 32 x 32 map, 30 walkers); the large one a
+// 128 x 128 map with 200. Counters: mean, 95th percentile and maximum of the frame, the mean and
+// 95th percentile of each phase, in microseconds, and the mean particle counts; the label
+// carries the run hash, which for the typical case is the one the determinism test pins.
+//
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,11 +39,14 @@
 #include "platform/host/headless/HeadlessHost.h"
 #include "scenario/MapKindData.h"
 #include "scenario/Sheets.h"
+#include "tests/world/PlayHarness.h"
 #include "tests/world/WorldHarness.h"
 #include "world/map/MapRender.h"
 #include "world/map/Particles.h"
 #include "world/map/View.h"
 #include "world/map/WorldMath.h"
+#include "world/rules/Chara.h"
+#include "world/rules/CharaList.h"
 #include "world/ui/SystemResources.h"
 
 namespace {
@@ -300,8 +313,99 @@ void Particles(benchmark::State& state) {
     state.counters["texts"] = textCount / frames;
 }
 
+// What a fight adds around the view's centre in a frame: a spray of 34 blobs every frame and
+// five popups every other, from a generator of their own (the shared one stays the
+// characters').
+void FeedFight(int frame, std::mt19937& random) {
+    std::uniform_real_distribution<float> cell(-6.0f, 6.0f);
+    std::uniform_real_distribution<float> unit(-0.5f, 0.5f);
+    std::uniform_real_distribution<float> size(5.0f, 10.0f);
+    const float cx = float(g_renderCenterX), cy = float(g_renderCenterY);
+    const float x = cx + cell(random);
+    const float y = cy + cell(random);
+    for (int i = 0; i < 34; ++i) {
+        auto* blob = new CSpriteParticle(0xC02020);
+        blob->x = x + unit(random);
+        blob->y = y + unit(random);
+        blob->z = 2 + unit(random);
+        blob->vx = unit(random) * 0.3f;
+        blob->vy = unit(random) * 0.3f;
+        blob->vz = unit(random) * 0.3f;
+        blob->radius = size(random);
+        blob->shrink = 0.5f;
+    }
+    if (frame % 2 != 0) return;
+    for (int i = 0; i < 5; ++i) {
+        auto* popup = new CTextParticle(std::to_string(random() % 300).c_str(), 0xFFE040);
+        popup->x = cx + cell(random);
+        popup->y = cy + cell(random);
+        popup->z = 4;
+        popup->vz = 0.1f;
+        popup->life = 2.0f;
+        popup->decay = 0.1f;
+    }
+}
+
+void CharaFrame(benchmark::State& state) {
+    const int32_t side = int32_t(state.range(0));
+    const int count = int(state.range(1));
+    worldtest::PlayHarness h;
+    worldtest::SetUpWalkerRun(h, side, count);
+    std::mt19937 random(7);
+
+    std::vector<double> frame, update, render, particles;
+    double spriteCount = 0, textCount = 0;
+    int index = 0;
+    for (auto _ : state) {
+        FeedFight(index++, random);
+        spriteCount += CRecord::Count(g_spriteParticles);
+        textCount += CRecord::Count(g_textParticles);
+        const auto start = Clock::now();
+        worldtest::QueueWalks();
+        h.Update();
+        const auto afterUpdate = Clock::now();
+        h.Render();
+        const auto afterRender = Clock::now();
+        h.Particles();
+        const auto end = Clock::now();
+        h.Fold();
+
+        auto us = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count() * 1e6; };
+        frame.push_back(us(start, end));
+        update.push_back(us(start, afterUpdate));
+        render.push_back(us(afterUpdate, afterRender));
+        particles.push_back(us(afterRender, end));
+        state.SetIterationTime(frame.back() / 1e6);
+    }
+    const double frames = double(frame.size());
+    state.counters["frame_mean_us"] = Mean(frame);
+    state.counters["frame_p95_us"] = Percentile95(frame);
+    state.counters["frame_max_us"] = *std::max_element(frame.begin(), frame.end());
+    state.counters["update_mean_us"] = Mean(update);
+    state.counters["update_p95_us"] = Percentile95(update);
+    state.counters["render_mean_us"] = Mean(render);
+    state.counters["render_p95_us"] = Percentile95(render);
+    state.counters["particles_mean_us"] = Mean(particles);
+    state.counters["particles_p95_us"] = Percentile95(particles);
+    state.counters["sprites"] = spriteCount / frames;
+    state.counters["texts"] = textCount / frames;
+    state.counters["charas"] = double(CRecord::Count(g_mapCharas));
+    char label[96];
+    std::snprintf(label, sizeof label,
+                  "%d x %d, %d walkers, run hash %016" PRIx64 " after %d frames", side, side, count,
+                  h.RunHash(), h.FramesRun());
+    state.SetLabel(label);
+}
+
 }  // namespace
 
 BENCHMARK(MapRender)->Arg(128)->Arg(32)->UseManualTime()->Iterations(500)->Unit(
     benchmark::kMicrosecond);
 BENCHMARK(Particles)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
+// 600 frames: the determinism run's length.
+BENCHMARK(CharaFrame)
+    ->Args({worldtest::kWalkerRunSide, worldtest::kWalkerRunCount})
+    ->Args({128, 200})
+    ->UseManualTime()
+    ->Iterations(worldtest::kWalkerRunFrames)
+    ->Unit(benchmark::kMicrosecond);

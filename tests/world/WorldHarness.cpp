@@ -290,13 +290,16 @@ CMap* GenerateBenchMap(const WorldHarness& h, int32_t side, uint32_t seed) {
         for (int32_t x = 0; x < side; ++x) {
             const bool animated = percent() < 10;
             const int32_t groundKind = animated ? kWaterA : (percent() < 50 ? kGround : kFloor);
-            CMapSurface* bottom = NewSurface(h, x, y, 0, 1 + int32_t(random() % 3), groundKind,
-                                             int32_t(random() % 4));
+            // One draw a statement: the order of a call's arguments is the compiler's.
+            const int32_t groundHeight = 1 + int32_t(random() % 3);
+            const int32_t groundDir = int32_t(random() % 4);
+            CMapSurface* bottom = NewSurface(h, x, y, 0, groundHeight, groundKind, groundDir);
             bottom->effect = effect();
             CMapSurface* top = bottom;
             if (percent() < 25) {
-                top = NewSurface(h, x, y, 2 + int32_t(random() % 3), 1, kFloor,
-                                 int32_t(random() % 4));
+                const int32_t gap = 2 + int32_t(random() % 3);
+                const int32_t floorDir = int32_t(random() % 4);
+                top = NewSurface(h, x, y, gap, 1, kFloor, floorDir);
                 top->effect = effect();
                 bottom->next = top;
             }

@@ -1,6 +1,7 @@
-// The drawing of one character frame from the character sheet: which graphic set, which motion
+// The drawing of characters: one frame from the character sheet (which graphic set, which motion
 // chain and which frame of it, the frame timers of the standing and action motions, the lunge of
-// an action without pictures of its own, and the stamp for the mode and fade.
+// an action without pictures of its own, the stamp for the mode and fade), and a character as
+// the map pass meets it on the parts it stands on.
 #include <cstdint>
 
 #include "platform/Bitmap.h"
@@ -10,6 +11,7 @@
 #include "scenario/Sheets.h"
 #include "world/map/MapRender.h"
 #include "world/map/WorldMath.h"
+#include "world/rules/Chara.h"
 
 namespace {
 
@@ -191,4 +193,40 @@ void CCharaData::DrawGraphic(int sx, int sy, int direction, int mode, int set, i
             return;
     }
     if (picture != nullptr) StampFrame(*picture, x, y, vd, mode, alpha);
+}
+
+void CChara::DrawInCell(int cellX, int cellY, int partZ, int sx, int sy, int d, int effectLow) {
+    const int vd = TurnDir(facingOverride >= 0 ? facingOverride : dir, d);
+    popupCount = 0;
+    // A character stands on the top of its part.
+    const bool ownCell = cellX == x && cellY == y;
+    if (ownCell) z = partZ;
+    const int mode = effect | effectLow | ((marks & 0xF) << 8);
+    const int64_t rise = int64_t{gap} * 10;
+    if (stepFrame != 0) {
+        // Linked into two places, it is drawn once: at the second of them the pass meets.
+        if (!drawnOnce && leftCell != nullptr) {
+            drawnOnce = 1;
+            return;
+        }
+        drawnOnce = 0;
+        const int motion = (speedMode <= 1 ? 3 : 5) + (stepFoot & 1);
+        int32_t dx = 0;
+        int32_t dy = 0;
+        GetScreenPos(&dx, &dy, !ownCell);
+        int progress = stepFrame;
+        int length = stepLength;
+        if (data != nullptr)
+            data->DrawGraphic(ScreenCoord(int64_t{sx} - dx), ScreenCoord(sy - rise - dy), vd, mode,
+                              graphicSet, motion, &progress, &length, fade);
+    } else if (data != nullptr) {
+        const int x0 = sx;
+        const int y0 = ScreenCoord(sy - rise);
+        if (actionFrame >= 0)
+            data->DrawGraphic(x0, y0, vd, mode, graphicSet, 1, &actionFrame, &actionTimer, fade);
+        else
+            data->DrawGraphic(x0, y0, vd, mode, graphicSet, 0, &idleFrame, &idleTimer, fade);
+    }
+    marks = 0;
+    UpdateMotion();
 }

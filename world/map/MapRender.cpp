@@ -79,7 +79,7 @@ void CMap::Render(int32_t originX, int32_t originY, int32_t d, int32_t animate) 
     g_animateFlag = animate;
     g_highlightMode = 0;
     if (g_backColor != kNoBackColor) FillScreen(g_backColor);
-    // The characters' animation queues run here, before any cell is drawn.
+    RunAllAnimQueues();  // before any cell is drawn
     ForEachCellInDrawOrder(d, originX, originY, [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
         cells[width * y + x]->DrawCell(*this, x, y, 0, sx, sy, d);
     });

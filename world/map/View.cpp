@@ -1,8 +1,12 @@
 // The view: projection of cells and points, the draw order, centring and the view direction.
 #include "world/map/View.h"
 
+#include <algorithm>
+
 #include "world/map/Map.h"
 #include "world/map/WorldMath.h"
+#include "world/rules/Chara.h"
+#include "world/rules/CharaList.h"
 
 int32_t g_renderDir = 0;
 bool g_fixRenderDir = false;
@@ -99,6 +103,42 @@ void SetRenderCenterPoint(float fx, float fy, float fz) {
 
 void ChangeRenderDir(int32_t d, bool recentre) {
     g_renderDir = d & 3;
-    // Centring on the current character comes with the characters; the next follow step
-    // recomputes the origin.
+    // The origin itself is recomputed by the next follow step.
+    if (recentre && g_currentChara != nullptr) g_currentChara->CenterView();
+}
+
+void CChara::CenterView() const {
+    g_renderCenterX = x;
+    g_renderCenterY = y;
+    g_renderCenterZ = z;
+}
+
+void CChara::FollowWithView() const {
+    const int64_t m = g_scrollMargin;
+    g_renderCenterZ = z;
+    const int64_t cx = g_renderCenterX;
+    const int64_t cy = g_renderCenterY;
+    if (cx >= x - m && cx <= x + m && cy >= y - m && cy <= y + m) {
+        // Inside the margin the view stays; a step that changes height scrolls it smoothly.
+        SetRenderCenterCell(g_renderCenterX, g_renderCenterY, z);
+        if (stepFrame != 0 && stepLength != 0)
+            g_renderOriginY =
+                ClampToInt(g_renderOriginY + int64_t{10} * (int64_t{stepStartZ} - z) *
+                                                 (int64_t{stepLength} - stepFrame) / stepLength);
+        return;
+    }
+    // Beyond it the centre is held at the margin and slides with the character's step; the
+    // last pass of a step keeps it there.
+    const int64_t nx = std::max(x - m, std::min(cx, x + m));
+    const int64_t ny = std::max(y - m, std::min(cy, y + m));
+    if (stepFrame == stepLength) {
+        g_renderCenterX = ClampToInt(nx);
+        g_renderCenterY = ClampToInt(ny);
+    }
+    SetRenderCenterCell(ClampToInt(nx), ClampToInt(ny), g_renderCenterZ);
+    int32_t dx = 0;
+    int32_t dy = 0;
+    GetScreenPos(&dx, &dy, false);
+    g_renderOriginX = ClampToInt(int64_t{g_renderOriginX} + dx);
+    g_renderOriginY = ClampToInt(int64_t{g_renderOriginY} + dy);
 }

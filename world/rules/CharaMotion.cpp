@@ -1,0 +1,301 @@
+// How characters move: the step with its duration, the knock-back, the queue of scripted
+// animations, the motion that advances once per render pass, and the geometry of positions.
+#include <cfloat>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/Input.h"
+#include "platform/Random.h"
+#include "scenario/CharaData.h"
+#include "world/map/Map.h"
+#include "world/map/MapRender.h"
+#include "world/map/View.h"
+#include "world/map/WorldMath.h"
+#include "world/rules/Chara.h"
+#include "world/rules/CharaList.h"
+#include "world/rules/CharaNodes.h"
+
+namespace {
+
+// The forward step of each facing: 0 toward x-1, 1 toward y-1, 2 toward x+1, 3 toward y+1.
+constexpr int kForward[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+
+constexpr int kCommandAction = 6;
+
+int64_t Distance(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// An int field decreased by one, never past the lowest int.
+int32_t Decreased(int32_t value) {
+    return value > INT32_MIN ? value - 1 : value;
+}
+
+}  // namespace
+
+bool CChara::Step(int32_t stepDir, int mode, int32_t stepSpeedMode) {
+    if (stepFrame != 0 || actionFrame >= 0 || !(life > 0) || !(speed > 0)) return false;
+    // Confusion: half the time a random direction, which may be the wanted one.
+    if (confused && RandomInt(2) != 0) stepDir = RandomInt(4);
+    dir = stepDir;  // turned also when the step fails
+    stepStartZ = z;
+    idleFrame = 0;
+    idleTimer = 0;
+    const int* forward = kForward[DirIndex(stepDir)];
+    if (!g_currentMap->PlaceChara(x + forward[0], y + forward[1], z, this, mode)) return false;
+    stepFrame = 1;
+    stepFoot = (stepFoot & 1) ^ 1;
+    // Frames per cell: 30 frames a second over the steps a second, with the fraction carried to
+    // the next step. A dash percentage below 1 would make a step endless or negative: it walks.
+    int32_t percent = 100;
+    if (stepSpeedMode >= 2 && data != nullptr && data->dashSpeed.value >= 1)
+        percent = data->dashSpeed.value;
+    const double t = 30.0 / (double{float(percent) * speed} * 0.01) + double{stepCarry};
+    const int32_t length = ToIntSaturated(t);
+    stepLength = length < 1 ? 1 : length;
+    const double carry = t - stepLength;
+    stepCarry = !(carry > 0) ? 0.0f : carry > FLT_MAX ? FLT_MAX : float(carry);
+    speedMode = stepSpeedMode;
+    drawnOnce = 0;
+    return true;
+}
+
+bool CChara::KnockBack(int32_t pushDir) {
+    if (!(life > 0)) return false;
+    const int* forward = kForward[DirIndex(pushDir)];
+    idleFrame = 0;
+    idleTimer = 0;
+    dir = TurnDir(pushDir, 2);  // it faces the one who pushed it
+    // The place it leaves mid-step goes first; the one it stands on only when the push lands,
+    // so a push into a blocked cell leaves it where it was.
+    RemoveFromMap(2);
+    const int32_t fromZ = z;
+    if (!g_currentMap->PlaceChara(x + forward[0], y + forward[1], z, this, 2)) return false;
+    RemoveFromMap(2);
+    // The push plays as the last 10 passes of a 30-pass step from the height it had.
+    stepStartZ = fromZ;
+    stepFrame = 20;
+    stepLength = 30;
+    stepCarry = 0;
+    speedMode = 1;
+    return true;
+}
+
+void CChara::PushAnim(int32_t animDir, int32_t count, int32_t animSpeedMode) {
+    animQueue = static_cast<CCharaAnim*>(
+        CRecord::Append(animQueue, new CCharaAnim(animDir, count, animSpeedMode)));
+}
+
+void CChara::RunAnimQueue() {
+    if (!g_animateFlag) return;
+    while (animQueue != nullptr && stepFrame == 0 && actionFrame < 0) {
+        CCharaAnim* entry = animQueue;
+        bool drop = false;
+        bool stop = false;
+        if (entry->direction == -1) {
+            // A wait: one count a pass; the pass that uses the last one drops it.
+            entry->count = Decreased(entry->count);
+            drop = entry->count <= 0;
+            stop = true;
+        } else {
+            bool blocked = false;
+            if (entry->count != 0)
+                blocked = !Step(entry->direction, 2, entry->speedMode);
+            else
+                dir = entry->direction;
+            entry->count = Decreased(entry->count);
+            drop = entry->count < 1;
+            // A step that failed fails again the same way while nothing rolls for it: the rest
+            // of the entry's counts go with it at once.
+            if (blocked && !confused) drop = true;
+        }
+        if (drop) {
+            animQueue = entry->Next();
+            entry->next = nullptr;
+            delete entry;
+        }
+        if (stop) return;
+    }
+}
+
+bool CChara::IsIdle() const {
+    if (!(life > 0)) return fade <= 0;
+    return stepFrame == 0 && actionFrame < 0 && animQueue == nullptr;
+}
+
+void CChara::LeaveMap() {
+    stepFrame = 0;
+    idleFrame = 0;
+    actionFrame = -1;
+    RecalcStatus();
+    actionGauge = 0;
+    RemoveFromMap(3);
+    for (CRecord* node = g_mapCharas; node != nullptr; node = node->next) {
+        CChara* other = static_cast<CCharaList*>(node)->Chara();
+        if (other->aiTarget == this) other->aiTarget = nullptr;
+    }
+}
+
+void CChara::UpdateMotion() {
+    if (g_animateFlag && stepFrame != 0) {
+        if (stepFrame == stepLength) {
+            stepFrame = 0;
+            RemoveFromMap(2);
+        } else if (life > 0) {
+            stepFrame =
+                stepFrame < stepLength ? stepFrame + 1 : stepLength;  // a dead one's freezes
+        }
+    }
+    // A summoned creature's time runs out also in passes that stand still.
+    if (life > 0 && lifetime > 0) {
+        --lifetime;
+        if (lifetime == 0) Kill();
+    }
+    if (g_animateFlag && !(life > 0)) {
+        fade -= 0.1f;
+        if (fade <= 0) LeaveMap();
+    }
+}
+
+void CChara::GetPos(int32_t* px, int32_t* py, int32_t* pz) const {
+    int32_t cx = x;
+    int32_t cy = y;
+    int32_t cz = z;
+    if (stepFrame != 0) {
+        // The cell it is leaving lies one step back against its facing.
+        const int* forward = kForward[DirIndex(dir)];
+        cx = ClampToInt(int64_t{x} - forward[0]);
+        cy = ClampToInt(int64_t{y} - forward[1]);
+        cz = stepStartZ;
+    }
+    if (px != nullptr) *px = cx;
+    if (py != nullptr) *py = cy;
+    if (pz != nullptr) *pz = cz;
+}
+
+void CChara::GetFrontCell(int32_t* px, int32_t* py) const {
+    const int* forward = kForward[DirIndex(dir)];
+    if (px != nullptr) *px = ClampToInt(int64_t{x} + forward[0]);
+    if (py != nullptr) *py = ClampToInt(int64_t{y} + forward[1]);
+}
+
+void CChara::GetFacingVectors(int32_t* fx, int32_t* fy, int32_t* sx, int32_t* sy) const {
+    const int* forward = kForward[DirIndex(dir)];
+    const int* side = kForward[TurnDir(dir, 1)];
+    if (fx != nullptr) *fx = forward[0];
+    if (fy != nullptr) *fy = forward[1];
+    if (sx != nullptr) *sx = side[0];
+    if (sy != nullptr) *sy = side[1];
+}
+
+void CChara::GetWorldPos(float* px, float* py, float* pz) const {
+    // r runs from just above -1 to 0 along the step: how far back toward the cell it leaves.
+    float r = 0;
+    if (stepFrame != 0 && stepLength != 0)
+        r = float(int64_t{stepFrame} - stepLength) / float(stepLength);
+    float fx = float(x);
+    float fy = float(y);
+    switch (DirIndex(dir)) {
+        case 0:
+            fx -= r;
+            break;
+        case 1:
+            fy -= r;
+            break;
+        case 2:
+            fx += r;
+            break;
+        default:
+            fy += r;
+            break;
+    }
+    if (px != nullptr) *px = fx;
+    if (py != nullptr) *py = fy;
+    if (pz != nullptr) *pz = float(z) + r * float(int64_t{z} - stepStartZ);
+}
+
+void CChara::GetScreenPos(int32_t* dx, int32_t* dy, bool fromLeftCell) const {
+    int64_t ox = 0;
+    int64_t oy = 0;
+    if (stepFrame != 0) {
+        // In 64 bits: a long step times a tall climb.
+        const int64_t n = stepLength >= 1 ? stepLength : 1;
+        const int64_t k = n - stepFrame;
+        const int64_t h = (int64_t{z} - stepStartZ) * 10;
+        int64_t a = 20 * k / n;
+        int64_t b = 10 * k / n;
+        int64_t c = h * k / n;
+        if (fromLeftCell) {
+            a -= 20;
+            b -= 10;
+            c -= h;
+        }
+        switch (TurnDir(dir, g_renderDir)) {
+            case 0:
+                ox = -a;
+                oy = -(b + c);
+                break;
+            case 1:
+                ox = a;
+                oy = -(b + c);
+                break;
+            case 2:
+                ox = a;
+                oy = b - c;
+                break;
+            default:
+                ox = -a;
+                oy = b - c;
+                break;
+        }
+    }
+    if (dx != nullptr) *dx = ClampToInt(ox);
+    if (dy != nullptr) *dy = ClampToInt(oy);
+}
+
+bool CChara::CheckPos(int32_t px, int32_t py, int32_t pz) const {
+    int32_t cx = 0, cy = 0, cz = 0;
+    GetPos(&cx, &cy, &cz);
+    return (px < 0 || px == cx) && (py < 0 || py == cy) && (pz < 0 || pz == cz);
+}
+
+bool CChara::CheckRect(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2,
+                       int32_t z2) const {
+    int32_t cx = 0, cy = 0, cz = 0;
+    GetPos(&cx, &cy, &cz);
+    auto within = [](int32_t v, int32_t a, int32_t b) {
+        return a < 0 || (a <= b ? a <= v && v <= b : b <= v && v <= a);
+    };
+    return within(cx, x1, x2) && within(cy, y1, y2) && within(cz, z1, z2);
+}
+
+bool CChara::Investigate(int32_t px, int32_t py, int32_t pz, int32_t facing) const {
+    if (stepFrame != 0 || actionFrame >= 0 || GetActionStatus(kCommandAction) != KEY_PRESSED)
+        return false;
+    int32_t fx = 0, fy = 0;
+    GetFrontCell(&fx, &fy);
+    return fx == px && fy == py && (pz < 0 || Distance(pz, z) <= 1) &&
+           (facing < 0 || DirIndex(facing) == DirIndex(dir));
+}
+
+bool CChara::SpeakTo(CChara* other, bool turn) {
+    if (other == nullptr || stepFrame != 0 || actionFrame >= 0 ||
+        GetActionStatus(kCommandAction) != KEY_PRESSED || !IsMapChara(other) || !(other->life > 0))
+        return false;
+    int32_t fx = 0, fy = 0;
+    GetFrontCell(&fx, &fy);
+    int32_t lx = 0, ly = 0, lz = 0;
+    other->GetPos(&lx, &ly, &lz);
+    const bool facesIt = (fx == other->x && fy == other->y && Distance(other->z, z) <= 1) ||
+                         (fx == lx && fy == ly && Distance(lz, z) <= 1);
+    if (!facesIt) return false;
+    if (turn) {
+        // The other turns to the speaker in the picture behind the conversation at once; its
+        // facing follows when it is free to turn.
+        other->facingOverride = TurnDir(dir, 2);
+        g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 0);
+        if (other->stepFrame == 0 && other->actionFrame < 0) other->dir = other->facingOverride;
+        other->facingOverride = -1;
+    }
+    return true;
+}
