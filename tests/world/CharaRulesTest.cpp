@@ -8,6 +8,7 @@
 #include "tests/world/RulesFixture.h"
 #include "world/rules/CharaNodes.h"
 #include "world/rules/CharaRules.h"
+#include "world/rules/ItemContainer.h"
 #include "world/rules/MagicEntry.h"
 
 namespace {
@@ -113,6 +114,11 @@ TEST_F(RulesTest, AnEmptyOrMissingMessageNameIsTheName) {
     EXPECT_STREQ(c->messageName.text, "the smith");
     EXPECT_STREQ(c->GetName(0).text, "Carl");
     EXPECT_STREQ(c->GetName(1).text, "the smith");
+    ASSERT_NE(c->inventory, nullptr);
+    EXPECT_STREQ(c->inventory->name.text, "the smith");  // its load line names it so
+    CChara bare;                                         // without definition, without inventory
+    bare.SetName("Dora", nullptr);
+    EXPECT_STREQ(bare.messageName.text, "Dora");
 }
 
 TEST_F(RulesTest, SetPartyMovesTheMemberNodeOrOnlyThePointer) {

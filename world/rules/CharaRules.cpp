@@ -13,6 +13,7 @@
 #include "world/rules/CharaList.h"
 #include "world/rules/CharaNodes.h"
 #include "world/rules/Group.h"
+#include "world/rules/ItemContainer.h"
 #include "world/rules/MagicEntry.h"
 #include "world/rules/Party.h"
 
@@ -68,11 +69,6 @@ CDisorderNode* DropDisorders(CDisorderNode* head, Pick pick) {
     return static_cast<CDisorderNode*>(first);
 }
 
-// The chance in percent that the worn equipment wards the disorder off.
-float EquipmentDisorderBlock(const CChara&, const CDisorderData*) {
-    return 0.0f;  // PLACEHOLDER until the slot walks exist
-}
-
 }  // namespace
 
 // ---- Names, group and party -----------------------------------------------------------------
@@ -83,7 +79,7 @@ void CChara::SetName(const char* newName, const char* newMessageName) {
         messageName.Assign(newMessageName);
     else
         messageName.Assign(name);
-    // PLACEHOLDER: the inventory takes the message name.
+    if (inventory != nullptr) inventory->name.Assign(messageName);
 }
 
 void CChara::SetGroup(CGroup* newGroup) {
@@ -179,7 +175,7 @@ bool CChara::AddDisorder(CDisorderData* disorder) {
     const bool listed = HasListedAttribute(*this, disorder->attributes);
     if (listed != (disorder->attributeMode != 0)) return false;
     const float roll = RandomFloat(100);
-    if (EquipmentDisorderBlock(*this, disorder) > roll) return false;
+    if (EquipDisorderBlock(disorder) > roll) return false;
     disorders =
         static_cast<CDisorderNode*>(CRecord::Append(disorders, new CDisorderNode(disorder)));
     RecalcStatus();

@@ -2,9 +2,13 @@
 #include "world/rules/GameState.h"
 
 #include "world/rules/CharaList.h"
+#include "world/rules/Group.h"
 #include "world/rules/ItemContainer.h"
+#include "world/rules/Party.h"
 
 void ClearGameState() {
-    ClearRegisteredCharas();
     ClearItemBoxes();
+    ClearRegisteredCharas();
+    ClearParties();
+    ClearGroups();
 }

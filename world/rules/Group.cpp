@@ -1,6 +1,8 @@
 // CGroup, the group registry and its stored form.
 #include "world/rules/Group.h"
 
+#include <unordered_set>
+
 #include "platform/DataFile.h"
 #include "scenario/GroupData.h"
 #include "scenario/ScenarioData.h"
@@ -59,9 +61,10 @@ CGroupRelationNode* DropUnresolved(CGroupRelationNode* head) {
 CGroup::CGroup(CGroupData* source) : record(source) {
     if (source == nullptr) return;
     CGroupRelationNode* last = nullptr;
+    std::unordered_set<const CGroupData*> seen;  // a long record list stays a linear walk
     for (CGroupRelationNode* e = source->relations; e != nullptr; e = NextEntry(e)) {
         auto* other = static_cast<CGroupData*>(e->ref.record);
-        if (other == nullptr || FindEntry(relations, other) != nullptr) continue;
+        if (other == nullptr || !seen.insert(other).second) continue;
         CGroupRelationNode* entry = MakeEntry(other, e->relation.value);
         if (last != nullptr)
             last->next = entry;

@@ -2,6 +2,9 @@
 // stored form.
 #include "world/rules/Party.h"
 
+#include <initializer_list>
+#include <unordered_set>
+
 #include "platform/DataFile.h"
 #include "scenario/Accessors.h"
 #include "world/rules/Chara.h"
@@ -18,9 +21,10 @@ void DeleteParties(CPartyList*& head) {
     head = nullptr;
 }
 
-bool HasMember(const CCharaList* head, const CChara* chara) {
-    for (const CCharaList* node = head; node != nullptr; node = node->Next())
-        if (node->Chara() == chara) return true;
+bool InRegistry(const CParty* party) {
+    if (party == nullptr) return false;
+    for (CPartyList* node = g_parties; node != nullptr; node = node->Next())
+        if (node->Party() == party) return true;
     return false;
 }
 
@@ -125,8 +129,11 @@ bool SavePartyMembers(CCharaList* head, CDataFile& file) {
 
 bool LoadPartyMembers(CCharaList*& head, CDataFile& file) {
     head = nullptr;
-    CCharaList* loaded = nullptr;
-    // Every turn reads twelve bytes or stops, so the bytes bound the turns.
+    CRecord* loaded = nullptr;
+    CRecord** tail = &loaded;
+    std::unordered_set<const CChara*> seen;
+    // Every turn reads twelve bytes or stops, so the bytes bound the turns; the nodes stay in
+    // the order they were stored.
     for (uint32_t more = 1; more != 0;) {
         int32_t key = 0;
         int32_t id = 0;
@@ -136,12 +143,13 @@ bool LoadPartyMembers(CCharaList*& head, CDataFile& file) {
         }
         CChara* chara = GetRegisteredChara(id);
         // A node without character, or a second node of one, would outlive the character.
-        if (chara == nullptr || HasMember(loaded, chara)) continue;
+        if (chara == nullptr || !seen.insert(chara).second) continue;
         auto* node = new CCharaList(chara);
         node->key = key;
-        if (!CObjectRefNode::InsertSorted(&loaded, node)) delete node;
+        *tail = node;
+        tail = &node->next;
     }
-    head = loaded;
+    head = static_cast<CCharaList*>(loaded);
     return true;
 }
 
@@ -173,6 +181,12 @@ int32_t GetPartyKey(const CParty* party) {
 }
 
 void ClearParties() {
+    // A party's destructor frees the characters it lists; a character a damaged save gave a
+    // party that does not list it is freed here.
+    for (CCharaList* list : {g_registeredCharas, g_mapCharas})
+        for (CCharaList* node = list; node != nullptr; node = node->Next())
+            if (CChara* chara = node->Chara(); chara != nullptr && InRegistry(chara->party))
+                chara->party = nullptr;
     DeleteParties(g_parties);
 }
 
