@@ -175,10 +175,11 @@ TEST_F(Loaders, MapBodiesThatFailLeaveThePartlyReadMapCurrent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         WriteMap("Village.map", kMapFileKey, c.payload);
-        CMap* before = g_currentMap;
+        // A name no map file holds marks the map before; a new one may reuse its address.
+        g_currentMap->name = CString("before");
         EXPECT_FALSE(LoadMapFile("Village.map"));
         EXPECT_NE(LastBox().find(c.box), std::string::npos) << LastBox();
-        EXPECT_NE(g_currentMap, before);
+        EXPECT_NE(g_currentMap->name, CString("before"));
         EXPECT_EQ(g_currentMap->width, c.width);
         for (int32_t i = 0; i < g_currentMap->width * g_currentMap->height; ++i)
             EXPECT_NE(g_currentMap->cells[i], nullptr);

@@ -60,7 +60,7 @@ TEST_F(SdlAudioTest, TheDeviceRendersTheMixInRealTime) {
     EXPECT_EQ(g_directSound, &GetMixer());
     EXPECT_FALSE(GetMixer().IsClockDriven());
     const double ms = TimedRequest();
-    EXPECT_GE(ms, 290.0);  // the device may have taken a buffer ahead
+    EXPECT_GE(ms, 250.0);  // the device may have taken two buffers (2 x 23 ms) ahead
     EXPECT_LT(ms, 700.0);
 }
 

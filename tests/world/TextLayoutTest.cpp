@@ -284,7 +284,7 @@ TEST_F(Layout, TheContentHoldsEachGlyphAtItsUnits) {
     window.Draw();
     window.SetAlign(1);
     window.PushString(("Ab" + Cp932Literal("漢") + "c").c_str(), 0x10E020, 0);
-    window.PushString(("\n" + Cp932Literal("字")).c_str(), 0xE0E0E0, 0);
+    window.PushString(std::string("\n").append(Cp932Literal("字")).c_str(), 0xE0E0E0, 0);
     window.Show();
     CBitmap want(window.contentWidth, window.contentHeight);
     window.frameImage.PlainStamp(want, 0, 0, 16, 16, window.contentWidth, window.contentHeight);
