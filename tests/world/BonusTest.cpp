@@ -161,6 +161,9 @@ TEST_F(BonusTest, PerFrameEffectsGiveTheirValuePerSecondOverThirtyFrames) {
     hero_->ApplyEquipPerFrame();
     EXPECT_FLOAT_EQ(hero_->magicGauge, 1.5f);
     EXPECT_NEAR(hero_->life, 5.2f, 1e-5);
+    // The common update of every frame applies them, each worn item once.
+    hero_->UpdateCommon();
+    EXPECT_NEAR(hero_->life, 5.3f, 1e-5);
 }
 
 TEST_F(BonusTest, ArmourWardsOffBySumsOverItsEntries) {

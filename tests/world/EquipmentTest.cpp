@@ -149,6 +149,8 @@ TEST_F(EquipmentTest, RefusalsChangeNothing) {
     CWeaponData* sword = Weapon("sword", {right_}, false, 3);
     ASSERT_EQ(hero_->Equip(sword, &Bag()), 0);
     const Strings before = Worn(hero_);
+    CWeaponData* heavy = Weapon("heavy", {left_});
+    heavy->requiredLevel.value = 5;
     struct Case {
         const char* what;
         CItemData* item;
@@ -162,6 +164,7 @@ TEST_F(EquipmentTest, RefusalsChangeNothing) {
         {"no equipment", Plain("stone"), -1, 4},
         {"a chosen slot not among the places", Weapon("club", {left_}), 4, 5},
         {"a chosen slot for a one-place item", Armor("ring", {leftFinger_}, true), 0, 5},
+        {"a level too low", heavy, -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,6 +277,9 @@ TEST_F(EquipmentTest, AmmunitionLoadsIntoTheFirstWeaponOfAMatchingClass) {
     bow->ammoClass.record = arrowClass_;
     EXPECT_EQ(hero_->SetAmmunition(pellet), 5);  // a class that matches nothing
     EXPECT_EQ(hero_->SetAmmunition(nullptr), 5);
+    CAmmoData* heavyArrow = Ammo("heavy arrow", arrowClass_);
+    heavyArrow->requiredLevel.value = 5;
+    EXPECT_EQ(hero_->SetAmmunition(heavyArrow), 1);
     EXPECT_EQ(Slot(hero_, 0)->ammunition, nullptr);
     EXPECT_EQ(hero_->SetAmmunition(arrow), 0);
     EXPECT_EQ(Slot(hero_, 0)->ammunition, arrow);

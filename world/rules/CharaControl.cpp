@@ -71,6 +71,7 @@ void CChara::UpdateCommon() {
     const bool dashing = speedMode >= 2;
     actionGauge += !stepping ? GetApRegenStand() : dashing ? GetApRegenDash() : GetApRegenWalk();
     magicGauge += !stepping ? GetMpRegenStand() : dashing ? GetMpRegenDash() : GetMpRegenWalk();
+    ApplyEquipPerFrame();
     if (disorders != nullptr) {
         needsRecalc = 0;
         float wx = 0, wy = 0, wz = 0;
