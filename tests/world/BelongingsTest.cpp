@@ -68,6 +68,17 @@ TEST_F(BelongingsTest, InitialEquipmentStopsAtThePieceNothingTakes) {
     EXPECT_EQ(hero->inventory->load, 60);
 }
 
+TEST_F(BelongingsTest, WeightlessEquipmentGivenWithoutEndFillsTheStackAtOnce) {
+    // Each piece after the first swaps for a like one; the count is the int range, so one
+    // call per piece would never end in a test's time.
+    CArmorData* ring = Armor("ring", {body_}, false, 0);
+    data_->items = Count(ring, INT_MAX);
+    CChara* hero = LooseChara();
+    EXPECT_EQ(Worn(hero), (Strings{"-", "-", "-", "-", "ring"}));
+    EXPECT_EQ(Stacks(*hero->inventory), (Strings{"ring x2147483646"}));
+    EXPECT_EQ(hero->inventory->load, 0);
+}
+
 TEST_F(BelongingsTest, InitialAmmunitionIsCarriedAndLoaded) {
     CWeaponData* bow = Weapon("bow", {left_});
     bow->ranged.value = 1;

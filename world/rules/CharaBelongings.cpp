@@ -54,10 +54,12 @@ void CChara::TakeBelongings() {
 
     CEquipSlot* last = nullptr;
     int32_t index = 0;
+    int64_t slotCount = 0;
     for (const CRecord* r = data->places; r != nullptr; r = r->next) {
         auto* place = static_cast<CEquipPlaceData*>(static_cast<const CRecordRef*>(r)->ref.record);
         if (place == nullptr) continue;
         auto* slot = new CEquipSlot(place, index++);
+        ++slotCount;
         if (last != nullptr)
             last->next = slot;
         else
@@ -78,10 +80,19 @@ void CChara::TakeBelongings() {
             if (item->IsAmmunition()) SetAmmunition(item);
             continue;
         }
-        for (int32_t n = 0; n < pieces; ++n) {
+        // Once every slot that can take the item has had a piece, a further piece only swaps
+        // for a like one, which goes into the inventory: those go in at once, as above, so a
+        // weightless piece of equipment given billions of times costs no more than the rest.
+        const int32_t rounds = std::min(pieces, ClampToInt(int64_t{slotCount} + 1));
+        int32_t n = 0;
+        for (; n < rounds; ++n) {
             const bool taken = Equip(item, inventory) == 0 || inventory->AddItem(item, 1) == 0;
             // Nothing a later piece meets differs from what refused this one.
             if (!taken) break;
+        }
+        if (n == rounds && n < pieces) {
+            const int32_t fit = PiecesThatFit(*inventory, *item, pieces - n);
+            if (fit > 0) inventory->AddItem(item, fit);
         }
     }
 }
