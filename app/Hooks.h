@@ -1,6 +1,6 @@
-// Steps of start-up, reset and shutdown that belong to the game world, still to come. Each is
-// null until its piece installs it; a null step is skipped. The script module, the global save
-// and the map are part of the program and are called directly.
+// Steps of the reset and of the play frame that belong to parts of the game still to come.
+// Each is null until its piece installs it; a null step is skipped. Everything else is called
+// directly.
 #pragma once
 
 #include <cstdint>
