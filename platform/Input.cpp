@@ -19,14 +19,6 @@ uint32_t g_joyLow[JOY_AXIS_COUNT];
 
 namespace {
 
-// The default keys of the actions, in action order: field moves turned by 45 degrees onto the
-// arrows, item selection, command Z, cancel X, view turns A/S, member switch D/C, dash and fast
-// messages Ctrl, scrolling Page Up/Down, hotkeys F1-F10 and 1-9, 0.
-constexpr int32_t kDefaultActionKeys[ACTION_COUNT] = {
-    37,  38,  39,  40,  38,  40,  90,  88,  65, 83, 68, 67, 17, 33, 34, 17, 112, 113,
-    114, 115, 116, 117, 118, 119, 120, 121, 49, 50, 51, 52, 53, 54, 55, 56, 57,  48,
-};
-
 // Each axis of a pad ranges 0 to 65535: the device's signed value + 32768.
 constexpr uint32_t kAxisRange = 65535;
 

@@ -38,6 +38,14 @@ extern JoyAxisCaps g_joyCaps[JOY_AXIS_COUNT];
 extern uint32_t g_joyHigh[JOY_AXIS_COUNT];
 extern uint32_t g_joyLow[JOY_AXIS_COUNT];
 
+// The default keys of the actions, in action order: field moves turned by 45 degrees onto the
+// arrows, item selection, command Z, cancel X, view turns A/S, member switch D/C, dash and fast
+// messages Ctrl, scrolling Page Up/Down, hotkeys F1-F10 and 1-9, 0.
+inline constexpr int32_t kDefaultActionKeys[ACTION_COUNT] = {
+    37,  38,  39,  40,  38,  40,  90,  88,  65, 83, 68, 67, 17, 33, 34, 17, 112, 113,
+    114, 115, 116, 117, 118, 119, 120, 121, 49, 50, 51, 52, 53, 54, 55, 56, 57,  48,
+};
+
 // The bindings of the actions, filled by the settings: a virtual-key code and a joystick flag
 // (-1 none) each. They start as the defaults of a run without a settings file.
 extern int32_t g_actionKeys[ACTION_COUNT];

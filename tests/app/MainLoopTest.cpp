@@ -293,27 +293,32 @@ TEST_F(MainLoop, AReturningMapFunctionLoadsTheNextMapAtOnce) {
 }
 
 // NewGame in play: the global save first, so a globalsave the game changed lives on; then the
-// reset, the fade, the music stopped, the wait, the start map again. (The load and option
-// menus on the way are left at once.)
+// reset, the fade, the music stopped, the wait, the start map again. (The load menu on the
+// way is left at once, the option menu by cancel.)
 TEST_F(MainLoop, NewGameInPlayKeepsTheGlobalSaveAndStartsAgain) {
     SetMaps(R"(globalsave int g_count = 0;
 globalsave double g_clock = 0;
 int g_plain = 5;
 mapfunc MapA()
 {
-    LoadMenu(1, 1);
-    OptionMenu(1, 1);
     g_count = g_count + 1;
     g_plain = g_plain + 1;
-    if (g_count == 2) {
-        g_clock = Timer();
-        if (g_plain == 6) ForceShutDown();
-    }
+    if (g_count == 2) g_clock = Timer();
+    LoadMenu(1, 1);
+    OptionMenu(1, 1);
+    if (g_count == 2 && g_plain == 6) ForceShutDown();
     NewGame();
 }
 )");
     Write();
-    const RunResult r = Run(kNewGameThenQuit);
+    // Each run of MapA leaves the option menu by cancel.
+    const RunResult r = Run(
+        "on \"phase title\" tap Z\n"
+        "on \"window select\" up X\n"
+        "+2 tap X\n"
+        "on \"window select\" up X\n"
+        "+2 tap X\n"
+        "limit presents 3000\n");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const Lines lines = r.TraceLines();
     const auto at = InOrder(lines, {"phase play 0", "mapfunc \"MapA\"", "flow CNewHandler",

@@ -117,7 +117,9 @@ TEST_F(Title, TheMenuAndItsEntries) {
             "+3 tap Z\n"                    // load: it is left at once
             "on \"window select\" tap DOWN\n"
             "+3 tap DOWN\n"
-            "+3 tap Z\n"  // options: left at once too
+            "+3 tap Z\n"  // options: left by cancel
+            "on \"window select\" up X\n"
+            "+2 tap X\n"
             "on \"window select\" tap UP\n"
             "+3 tap Z\n"  // from options up to the credits
             "on \"window message\" tap Z\n"
