@@ -11,6 +11,7 @@
 #include "app/Hooks.h"
 #include "app/ProjectLoading.h"
 #include "app/TitleScreen.h"
+#include "app/builtins/CharaBuiltins.h"
 #include "platform/FrameStep.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
@@ -186,6 +187,8 @@ void RunMainLoop() {
 void ResetGameState() {
     WriteTrace("step ResetGameState");
     ClearMapCharas();
+    // What a script made and nothing took goes with the variables that could hold it.
+    FreeUnownedCharas();
     // Every character is gone: nothing may point at one any more.
     g_currentChara = nullptr;
     g_targetOrigin = nullptr;
