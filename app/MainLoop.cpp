@@ -198,7 +198,7 @@ void ResetGameState() {
     g_currentMap = new CMap(0, 0);
     ClearGameState();
     InitGroups();
-    g_scriptWindow.Init(9, 23, 20, 5, 3);
+    ResetScriptWindow();
     g_transitDir = 0;
     g_transitH = 0;
     g_transitY = 0;
