@@ -17,6 +17,7 @@
 #include "scenario/CharaData.h"
 #include "script/runtime/HandleTable.h"
 #include "script/runtime/ScriptFault.h"
+#include "tests/app/PlayFixture.h"
 #include "tests/app/ProjectFixture.h"
 #include "world/map/Map.h"
 #include "world/map/View.h"
@@ -657,6 +658,100 @@ TEST_F(CharaRows, TheHeroWalksWhereTheViewTurnsRightAndHandsOver) {
     Main("PeekAllMessage(); NormalProcess(1); r = GetCurrentChara() == GetRegistChara(2);");
     EXPECT_EQ(GlobalInt("r"), 1);
     EXPECT_EQ(Presents() - before, 3 + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The hero through the headless player ------------------------------------------------------
+
+class HeroRun : public apptest::PlayRun {
+protected:
+    void SetUp() override {
+        PlayRun::SetUp();
+        apptest::AddRowWorld(project_, apptest::kPlayKey);
+        Scenario()["titleFunction"] = "Title";
+    }
+};
+
+// A new game from the title into the map function: the hero made, kept, operated and put at
+// the transit place, then play frames while RIGHT is held; it stands one or more cells along
+// +x and is drawn there. A second member joins; D hands control over.
+TEST_F(HeroRun, TheMapFunctionPutsTheHeroWhoWalksAndHandsOver) {
+    // Where the top face of each cell (x, 2) shows when the view is centred on (0, 2) and the
+    // view does not move (the hero stays within the scroll margin): probes inside the figure.
+    CMap map(kSide, kSide);
+    int32_t sx = 0, sy = 0;
+    map.ProjectCell(&sx, &sy, 0, 2, 0, 0, 0);
+    const int32_t originX = 300 - sx;
+    const int32_t originY = 230 - sy;
+    std::string probes;
+    for (int32_t x = 0; x < kSide; ++x) {
+        map.ProjectCell(&sx, &sy, x, 2, originX, originY, 0);
+        probes += "px[" + std::to_string(x) + "] = " + std::to_string(sx + 20) + "; py[" +
+                  std::to_string(x) + "] = " + std::to_string(sy - 12) + ";\n";
+    }
+    SetSource(R"(globalsave int hx = -1;
+globalsave int hy = -1;
+globalsave int probe = 0;
+globalsave int handed = 0;
+globalsave int frames = 0;
+int px[6];
+int py[6];
+void Title()
+{
+    NewGame();
+}
+mapfunc MapA()
+{
+    void* c;
+    void* q;
+    int i;
+)" + probes + R"(
+    c = CreateChara(1, 1);
+    RegisterChara(1, c);
+    SetCurrentChara(c);
+    SetTransit(0, 2, 0, 0);
+    PutPlayer();
+    for (i = 0; i < 20; i++) {
+        PeekAllMessage();
+        NormalProcess(1);
+    }
+    GetCharaPos(c, &hx, &hy, 0);
+    probe = GetPixel(-1, px[hx], py[hx]);
+    RegisterParty(1, "band");
+    SetCharaParty(c, 1);
+    q = CreateChara(2, 1);
+    RegisterChara(2, q);
+    SetCharaParty(q, 1);
+    PutChara(q, 0, 0, -1, 0);
+    for (i = 0; i < 30 && GetCurrentChara() == c; i++) {
+        PeekAllMessage();
+        NormalProcess(1);
+    }
+    handed = GetCurrentChara() == q;
+    frames = i;
+    ForceShutDown();
+}
+)");
+    Write();
+    const apptest::RunResult r =
+        Run("on \"mapfunc \\\"MapA\\\"\" down RIGHT\n"
+            "+10 up RIGHT\n"
+            "+15 tap D\n"
+            "limit presents 3000\n");
+    std::string steps;
+    for (const std::string& line : apptest::Steps(r.TraceLines())) steps += line + "\n";
+    ASSERT_EQ(r.status, 0) << r.err << steps;
+    const auto saved = Saved({"hx", "hy", "probe", "handed", "frames"});
+    EXPECT_GE(saved.at("hx"), 1);
+    EXPECT_LE(saved.at("hx"), 3);
+    EXPECT_EQ(saved.at("hy"), 2);
+    EXPECT_EQ(uint32_t(saved.at("probe")) & 0xFFFFFF, kHeroColour);
+    EXPECT_EQ(saved.at("handed"), 1);
+    EXPECT_GE(saved.at("frames"), 1);
+    EXPECT_LE(saved.at("frames"), 10);
 }
 
 }  // namespace
