@@ -755,3 +755,48 @@ mapfunc MapA()
 }
 
 }  // namespace
+
+namespace {
+
+// A handle read as memory is a hard fault: its message names the handle, then the title.
+TEST_F(HeroRun, ReadingTheOperatedCharacterAsMemoryFaultsBackToTheTitle) {
+    SetSource(R"(void Title()
+{
+    while (1) {
+        PeekAllMessage();
+        if (SysButton(6) == 2) NewGame();
+        if (SysButton(7) == 2) ForceShutDown();
+        SyncFrame();
+        FlipScreen();
+    }
+}
+mapfunc MapA()
+{
+    void* c;
+    int i;
+    c = CreateChara(1, 1);
+    RegisterChara(1, c);
+    SetCurrentChara(c);
+    i = *(int*)GetCurrentChara();
+    ExitMapFunc();
+}
+)");
+    Write();
+    const apptest::RunResult r =
+        Run("on \"phase title\" tap Z\n"
+            "on \"phase title\" tap X\n"
+            "answer ok\n"
+            "limit presents 3000\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = r.TraceLines();
+    const int fault = apptest::Find(lines, "flow CScriptFaultHandler");
+    ASSERT_GE(fault, 0);
+    const int box = apptest::Find(lines, "box ", size_t(fault));
+    ASSERT_GE(box, 0);
+    EXPECT_NE(lines[size_t(box)].find("キャラクタハンドルをデータとして参照しました。(7"),
+              std::string::npos)
+        << lines[size_t(box)];
+    EXPECT_GT(apptest::Find(lines, "phase title", size_t(box)), box);
+}
+
+}  // namespace
