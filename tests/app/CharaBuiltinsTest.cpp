@@ -421,6 +421,8 @@ TEST_F(CharaRows, AFacingIsStoredAsGivenAndUsedMasked) {
         q->GetFrontCell(&qx, &qy);
         EXPECT_EQ(px - p->x, qx - q->x);
         EXPECT_EQ(py - p->y, qy - q->y);
+        // Drawn through its four-entry frame tables: the sanitizers see any unmasked index.
+        g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 0);
     }
 }
 
