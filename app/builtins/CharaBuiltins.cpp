@@ -36,9 +36,11 @@ constexpr int32_t kDashMode = 2;
 
 // The handles of the characters CreateChara made that nothing may have taken yet. Entries go
 // stale when their character is deleted; those and the registered ones are dropped whenever
-// the list has doubled since the last look, so its length stays within twice the live ones.
+// the list has doubled since the last look, so it stays within twice the characters that are
+// still unregistered (a map character is deleted by the next map load, never given back).
+constexpr size_t kFirstUnownedLook = 64;
 std::vector<uint32_t> g_unownedHandles;
-size_t g_unownedLimit = 64;
+size_t g_unownedLimit = kFirstUnownedLook;
 
 CChara* Resolve(uint32_t handle) {
     return g_handleTable.Resolve<CChara>(handle, kCharaHandleType);
@@ -51,7 +53,7 @@ void PruneUnowned() {
         if (chara != nullptr && chara->registered == 0) kept.push_back(handle);
     }
     g_unownedHandles.swap(kept);
-    g_unownedLimit = std::max<size_t>(64, 2 * g_unownedHandles.size());
+    g_unownedLimit = std::max(kFirstUnownedLook, 2 * g_unownedHandles.size());
 }
 
 void KeepUnowned(const CChara* chara) {
@@ -79,7 +81,7 @@ void AnswerOperated(Test test) {
 void FreeUnownedCharas() {
     std::vector<uint32_t> handles;
     handles.swap(g_unownedHandles);
-    g_unownedLimit = 64;
+    g_unownedLimit = kFirstUnownedLook;
     for (uint32_t handle : handles) {
         // A handle met twice resolves to nothing the second time: the first delete released it.
         CChara* chara = Resolve(handle);

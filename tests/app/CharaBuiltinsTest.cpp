@@ -593,6 +593,21 @@ TEST_F(CharaRows, TheResetFreesWhatCreateCharaMadeAndNothingTook) {
         EXPECT_EQ(g_handleTable.Resolve(handle, kCharaHandleType), nullptr);
 }
 
+// Many made, every other one registered: the list of those nobody took is looked over as it
+// grows, and the reset frees each of them once (the sanitizers see a leak or a second delete).
+TEST_F(CharaRows, ManyCharactersNobodyTookAreFreedOnce) {
+    Main(
+        "for (i = 1; i <= 300; i++) { q = CreateChara(1, 1); if (i % 2 == 0) RegisterChara(i, q);"
+        "  if (i % 3 == 0) PutChara(q, i % 6, 1, -1, 0); if (i == 7) p = q; }");
+    EXPECT_EQ(RegisteredCount(), 150);
+    EXPECT_EQ(MapCharaCount(), 100);
+    ASSERT_NE(Chara("p"), nullptr);  // unregistered, on no map
+    const uint32_t seventh = uint32_t(GlobalInt("p"));
+    ResetWorld();
+    EXPECT_EQ(g_handleTable.Resolve(seventh, kCharaHandleType), nullptr);
+    EXPECT_EQ(g_registeredCharas, nullptr);
+}
+
 TEST_F(CharaRows, CreateCharaWithTheHandleTableFullAnswersNothing) {
     // All but 40 slots taken by objects of another type.
     int dummy = 0;
