@@ -9,6 +9,8 @@
 // The window the message-window built-ins write to; every reset puts it back at cell (9, 23),
 // 20 x 5 cells, with the flags 3.
 extern CMessageWindow g_scriptWindow;
+// Puts the script's window back where a new game starts it, emptied.
+void ResetScriptWindow();
 
 // The transit place of a save: the cell, the height level and the facing the operated
 // character is put at when the save is loaded. 0 after every reset.

@@ -14,6 +14,7 @@
 #include "app/MainLoop.h"
 #include "app/OpeningCredits.h"
 #include "app/ProjectLoading.h"
+#include "app/builtins/CharaBuiltins.h"
 #include "platform/DisplayMode.h"
 #include "platform/FrameStep.h"
 #include "platform/Input.h"
@@ -121,6 +122,7 @@ void RunShutDownSteps() {
     Step("FreeSystemFunctions", [] { FreeSystemFunctions(); });
     Step("DeleteMap", [] {
         ClearMapCharas();
+        FreeUnownedCharas();
         delete g_currentMap;
         g_currentMap = nullptr;
     });

@@ -11,6 +11,7 @@
 #include "app/Hooks.h"
 #include "app/ProjectLoading.h"
 #include "app/TitleScreen.h"
+#include "app/builtins/CharaBuiltins.h"
 #include "platform/FrameStep.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
@@ -186,6 +187,8 @@ void RunMainLoop() {
 void ResetGameState() {
     WriteTrace("step ResetGameState");
     ClearMapCharas();
+    // What a script made and nothing took goes with the variables that could hold it.
+    FreeUnownedCharas();
     // Every character is gone: nothing may point at one any more.
     g_currentChara = nullptr;
     g_targetOrigin = nullptr;
@@ -195,7 +198,7 @@ void ResetGameState() {
     g_currentMap = new CMap(0, 0);
     ClearGameState();
     InitGroups();
-    g_scriptWindow.Init(9, 23, 20, 5, 3);
+    ResetScriptWindow();
     g_transitDir = 0;
     g_transitH = 0;
     g_transitY = 0;

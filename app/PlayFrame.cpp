@@ -4,11 +4,10 @@
 #include "app/Config.h"
 #include "app/Hooks.h"
 #include "app/TitleScreen.h"
+#include "app/builtins/MapFrame.h"
 #include "platform/FpsDisplay.h"
 #include "platform/FrameStep.h"
 #include "platform/Input.h"
-#include "world/map/Map.h"
-#include "world/map/Particles.h"
 #include "world/map/View.h"
 #include "world/map/ViewEffects.h"
 #include "world/rules/Chara.h"
@@ -32,13 +31,6 @@ constexpr int kLastFrames = 10;
 
 bool Pressed(int action) {
     return GetActionStatus(action) == KEY_PRESSED;
-}
-
-void RenderMapFrame() {
-    g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 1);
-    UpdateSpriteParticles(1);
-    UpdateLineParticles(1);
-    UpdateTextParticles(1);
 }
 
 // The view and menu actions of the operated character's frame.
@@ -70,12 +62,7 @@ void ControlOperated() {
 
 // Nobody to operate: the scene runs on unchanged, then the game is over.
 void RunLastFrames() {
-    for (int i = 0; i < kLastFrames; ++i) {
-        PeekAllMessage();
-        RenderMapFrame();
-        SyncFrame();
-        FlipScreen();
-    }
+    for (int i = 0; i < kLastFrames; ++i) RunMapFrame(0);
     GameOver();  // returns only when the scenario's game-over function ran and returned
 }
 
@@ -89,7 +76,7 @@ void NormalProcess(int32_t draw) {
         RunLastFrames();
     UpdateMapCharas();
     if (draw == 0) return;
-    RenderMapFrame();
+    RenderAnimatedMap();
     ShowCompass();
     ShowMiniStatus();
     if (g_showFPS != 0) ShowFPS();

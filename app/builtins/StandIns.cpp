@@ -2,7 +2,6 @@
 #include "app/builtins/StandIns.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/builtins/BuiltinCall.h"
@@ -15,10 +14,6 @@ namespace {
 bool g_named[kBuiltinCount] = {};
 
 void WriteFailureValue(const BuiltinEntry& entry) {
-    if (std::strcmp(entry.name, "Select") == 0) {
-        SetResultInt(ArgInt(1));  // the cancel index: the script takes it as "cancelled"
-        return;
-    }
     switch (entry.returnType) {
         case TYPE_VOID:
             return;

@@ -346,19 +346,6 @@ TEST_F(BuiltinCall, StandInsAnswerFailureAndNameThemselvesOnce) {
     EXPECT_EQ(err, "kestu2run: built-in GetCharaStatus is a stand-in\n");
 }
 
-TEST_F(BuiltinCall, SelectStandInAnswersItsCancelIndexAfterOneFrame) {
-    Build(
-        "int r = 5; int value = 77;\n"
-        "void main() { r = Select(2, -1, &value); }\n");
-    const int pumps = host_.PumpCount();
-    testing::internal::CaptureStderr();
-    Run("main");
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(GlobalInt("r"), -1);
-    EXPECT_EQ(GlobalInt("value"), 77);  // the out-pointer untouched
-    EXPECT_EQ(host_.PumpCount(), pumps + 1);
-}
-
 TEST_F(BuiltinCall, StringStandInAnswersEmpty) {
     Build(
         "string s = \"x\";\n"

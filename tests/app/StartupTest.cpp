@@ -528,7 +528,7 @@ TEST_F(PlayerRun, ReadOnlyProjectFolderCannotTakeTheGlobalSave) {
 // A title looping over a stand-in that runs frames stays paced at 30 frames a second, and
 // Escape ends it as any frame loop.
 TEST_F(PlayerRun, TitleLoopingOverStandInsStaysPacedAndEscapeEndsIt) {
-    WriteProject("void Title()\n{\n    while (1) WaitAllAnim(0);\n}\n");
+    WriteProject("void Title()\n{\n    while (1) OpenItemBox(1);\n}\n");
     const int escapeAt = kStartupPresents + 60;
     const RunResult r = RunNormal(
         {"--input", Schedule("present " + std::to_string(escapeAt) + " tap ESCAPE\n").string()});
@@ -539,7 +539,7 @@ TEST_F(PlayerRun, TitleLoopingOverStandInsStaysPacedAndEscapeEndsIt) {
     EXPECT_LE(presents, escapeAt + 2);
     const double span = PresentMs(lines, escapeAt) - PresentMs(lines, kStartupPresents + 11);
     EXPECT_NEAR(span, (escapeAt - kStartupPresents - 11) * 1000.0 / 30.0, 1.0);
-    EXPECT_EQ(Count(lines, "stand-in WaitAllAnim"), 1);
+    EXPECT_EQ(Count(lines, "stand-in OpenItemBox"), 1);
     EXPECT_EQ(GlobalSaveVersion(), 203u);
 }
 
