@@ -302,10 +302,15 @@ TEST_F(Fight, EachRefusalLeavesEverythingAsItWas) {
              foe_->RemoveFromMap(3);
              foe_->PutOnMap(0, 2, -1, 0, 3);
          }},
-        {"the foe beyond the reach", true,
+        {"the foe on the hero's own cell", true,
          [this] {
              foe_->RemoveFromMap(3);
-             foe_->PutOnMap(2, 2 + 0, -1, 0, 3);  // on the hero's own cell: distance 0
+             foe_->PutOnMap(2, 2, -1, 0, 3);
+         }},
+        {"the foe beside the cone", true,
+         [this] {
+             foe_->RemoveFromMap(3);
+             foe_->PutOnMap(4, 5, -1, 0, 3);  // 56 degrees off
          }},
     };
     for (const Case& c : cases) {
@@ -696,6 +701,26 @@ TEST_F(Fight, WeaponEffectsInOrderThenAbsorptionAndKnockBack) {
     const auto round = [](float v) { return std::to_string(int(v + 0.5f)); };
     EXPECT_EQ(Popups(),
               (std::vector<std::string>{round(taken), round(taken * 0.5f), round(taken * 0.2f)}));
+}
+
+TEST_F(Fight, NaNEffectAmountsHitRollAndPushNothing) {
+    g_showBlood = 0;
+    Duel();
+    CWeaponData* sword = Sword();
+    sword->effects = Chained<CWeaponEffect>({
+        EffectEntry<CWeaponEffect>(4, kNaN, fire_),
+        EffectEntry<CWeaponEffect>(5, kNaN, poison_),
+        EffectEntry<CWeaponEffect>(8, kNaN),
+    });
+    ASSERT_EQ(hero_->Equip(sword, hero_->inventory), 0);
+    SeedRandom(21);
+    ASSERT_TRUE(hero_->Attack());
+    SeedRandom(21);
+    RandomFloat(100);
+    EXPECT_FLOAT_EQ(foe_->lifeChange, RandomFloatRange(10, 30));
+    EXPECT_EQ(foe_->disorders, nullptr);
+    EXPECT_EQ(foe_->x, 3);
+    EXPECT_FALSE(std::isnan(foe_->life));
 }
 
 TEST_F(Fight, OnlyAWeaponHitThatTakesNothingShowsItsZero) {
