@@ -330,8 +330,9 @@ TEST_F(Fight, EachRefusalLeavesEverythingAsItWas) {
         EXPECT_EQ(foe_->lifeChange, 0);
         EXPECT_EQ(host_.AudioLines().size(), heard);
         EXPECT_EQ(g_lineParticles, nullptr);
-        if (c.bow && Slot(hero_, 0)->ammunition != nullptr)
+        if (c.bow && Slot(hero_, 0)->ammunition != nullptr) {
             EXPECT_EQ(hero_->inventory->CountItem(Slot(hero_, 0)->ammunition), arrows);
+        }
         ClearMapCharas();
     }
 }
@@ -473,10 +474,7 @@ TEST_F(Fight, CriticalsAndFacings) {
         SeedRandom(11);
         ASSERT_TRUE(hero_->Attack());
         const float expected = (raw + c.add * 20) * c.factor;
-        if (expected > 0)
-            EXPECT_FLOAT_EQ(foe_->lifeChange, expected);
-        else  // a negative hit heals, without defence
-            EXPECT_FLOAT_EQ(foe_->lifeChange, expected);
+        EXPECT_FLOAT_EQ(foe_->lifeChange, expected);
         ClearMapCharas();
     }
 }
@@ -727,7 +725,9 @@ TEST_F(Fight, OnlyAWeaponHitThatTakesNothingShowsItsZero) {
     for (bool armed : {true, false}) {
         SCOPED_TRACE(armed);
         Duel();
-        if (armed) ASSERT_EQ(hero_->Equip(Sword(), hero_->inventory), 0);
+        if (armed) {
+            ASSERT_EQ(hero_->Equip(Sword(), hero_->inventory), 0);
+        }
         foe_->defense = 1e30f;  // takes the hit to nothing
         ASSERT_TRUE(hero_->Attack());
         EXPECT_EQ(foe_->life, 100);
