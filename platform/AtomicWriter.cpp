@@ -2,6 +2,7 @@
 #include "platform/AtomicWriter.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,17 +13,32 @@
 namespace {
 
 AtomicWriter::Step g_failNext = AtomicWriter::Step::None;
-
-// True when a test asked this step to fail; the request is used up.
-bool Injected(AtomicWriter::Step step) {
-    if (g_failNext != step) return false;
-    g_failNext = AtomicWriter::Step::None;
-    return true;
-}
+std::string g_failName;  // empty: the next writer of any file
+AtomicWriter::StageHook g_stageHook;
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when a test asked this step of a writer of this file to fail; the request is used up.
+bool Injected(AtomicWriter::Step step, const std::string& path) {
+    if (g_failNext != step) return false;
+    if (!g_failName.empty() && strcasecmp(g_failName.c_str(), NameOf(path).c_str()) != 0) {
+        return false;  // names match as the path resolver matches them: without case
+    }
+    g_failNext = AtomicWriter::Step::None;
+    g_failName.clear();
+    return true;
+}
+
+void Reached(const std::string& path, AtomicWriter::Stage stage) {
+    if (g_stageHook) g_stageHook(path, stage);
 }
 
 // The mode a new file gets from open(): 0666 less the umask. The temporary file is made
@@ -41,32 +57,55 @@ AtomicWriter::~AtomicWriter() {
     Abandon();
 }
 
-void AtomicWriter::FailNext(Step step) {
+void AtomicWriter::FailNext(Step step, std::string name) {
     g_failNext = step;
+    g_failName = std::move(name);
+}
+
+void AtomicWriter::SetStageHook(StageHook hook) {
+    g_stageHook = std::move(hook);
+}
+
+const char* AtomicWriter::StageName(Stage stage) {
+    switch (stage) {
+        case Stage::Created:
+            return "created";
+        case Stage::Written:
+            return "written";
+        case Stage::Synced:
+            return "synced";
+        case Stage::Renamed:
+            return "renamed";
+    }
+    return "";
 }
 
 bool AtomicWriter::Create() {
     Abandon();
     failed = false;
-    std::string pattern = FolderOf(path) + ".kestu-write-XXXXXX";
-    if (Injected(Step::Create)) {
+    const std::string temp = FolderOf(path) + "." + NameOf(path) + ".kestu-write";
+    if (Injected(Step::Create, path)) {
         failed = true;
         return false;
     }
-    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    // What a killed write left under that name goes first; whatever it is, the new file is
+    // made afresh and never through a link.
+    unlink(temp.c_str());
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         failed = true;
         return false;
     }
-    tempPath = pattern;
+    tempPath = temp;
     struct stat old {};
     fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode());
+    Reached(path, Stage::Created);
     return true;
 }
 
 bool AtomicWriter::Write(const void* data, size_t n) {
     if (fd < 0 || failed) return false;
-    if (Injected(Step::Write)) {
+    if (Injected(Step::Write, path)) {
         failed = true;
         return false;
     }
@@ -89,16 +128,21 @@ bool AtomicWriter::Commit() {
         Abandon();
         return false;
     }
+    Reached(path, Stage::Written);
     // The bytes must be on disk before the name moves, or a crash could leave an empty file
     // under the old name.
-    if (Injected(Step::Flush) || fsync(fd) != 0) {
+    if (Injected(Step::Flush, path) || fsync(fd) != 0) {
         Abandon();
         return false;
     }
     const int closing = fd;
     fd = -1;
-    if (close(closing) != 0 || Injected(Step::Rename) ||
-        std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    if (close(closing) != 0) {
+        Abandon();
+        return false;
+    }
+    Reached(path, Stage::Synced);
+    if (Injected(Step::Rename, path) || std::rename(tempPath.c_str(), path.c_str()) != 0) {
         Abandon();
         return false;
     }
@@ -109,6 +153,7 @@ bool AtomicWriter::Commit() {
         fsync(dir);
         close(dir);
     }
+    Reached(path, Stage::Renamed);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ProjectLoading.h"
+#include "platform/AtomicWriter.h"
 #include "platform/Trace.h"
 #include "platform/host/TextCodec.h"
 #include "platform/host/headless/HeadlessHost.h"
@@ -69,14 +70,38 @@ struct Options {
     bool compileLog = false;
     std::string instance;
     bool unansweredOk = false;
+    std::string holdName;  // --hold-write NAME:STAGE
+    std::string holdStage;
     std::vector<const char*> systemArgs;  // argv[0] first
 };
+
+bool IsWriteStage(const std::string& name) {
+    for (auto stage : {AtomicWriter::Stage::Created, AtomicWriter::Stage::Written,
+                       AtomicWriter::Stage::Synced, AtomicWriter::Stage::Renamed}) {
+        if (name == AtomicWriter::StageName(stage)) return true;
+    }
+    return false;
+}
+
+// --hold-write: at that stage of a write of that file the player says so and waits to be
+// killed, so a test can end it in the middle of a write.
+void HoldWrites(const std::string& name, const std::string& stage) {
+    AtomicWriter::SetStageHook([name, stage](const std::string& path, AtomicWriter::Stage at) {
+        const size_t slash = path.rfind('/');
+        const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (file != name || stage != AtomicWriter::StageName(at)) return;
+        std::fprintf(stderr, "headless: holding write \"%s\" %s\n", name.c_str(), stage.c_str());
+        std::fflush(stderr);
+        for (;;) pause();
+    });
+}
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: kestu2run-headless [--exe-folder DIR] [--input FILE] [--frames N]\n"
                  "         [--screenshot N:FILE.png]... [--trace FILE] [--compile-log]\n"
-                 "         [--instance NAME] [--unanswered-ok] -- [system command line]\n");
+                 "         [--instance NAME] [--unanswered-ok] [--hold-write NAME:STAGE]\n"
+                 "         -- [system command line]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -122,6 +147,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (!value(options.instance)) return false;
         } else if (arg == "--unanswered-ok") {
             options.unansweredOk = true;
+        } else if (arg == "--hold-write") {
+            if (!value(text)) return false;
+            const size_t colon = text.rfind(':');
+            if (colon == std::string::npos || colon == 0) return false;
+            options.holdName = text.substr(0, colon);
+            options.holdStage = text.substr(colon + 1);
+            if (!IsWriteStage(options.holdStage)) return false;
         } else {
             return false;
         }
@@ -228,6 +260,7 @@ int main(int argc, char** argv) {
     static StderrCompileLog compileLog;
     if (options.compileLog) g_loadCompileLog = &compileLog;
     g_unansweredOk = options.unansweredOk;
+    if (!options.holdName.empty()) HoldWrites(options.holdName, options.holdStage);
     g_exitStatusFilter = FinalStatus;
     std::fflush(stdout);
     const std::string commandLine =

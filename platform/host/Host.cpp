@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace kestu {
 
@@ -22,6 +23,14 @@ void Host::WaitUntilMs(double deadlineMs) {
             YieldNow();
         }
     }
+}
+
+Host::LocalTime Host::LocalDateTime() {
+    const time_t now = time(nullptr);
+    struct tm local {};
+    if (localtime_r(&now, &local) == nullptr) return {};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 int Host::ShowCursor(bool show) {

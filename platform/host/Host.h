@@ -41,6 +41,18 @@ public:
     // Gives up the rest of the time slice.
     virtual void YieldNow() = 0;
 
+    // The local date and time of the wall clock, as a save file records it (a host that
+    // does not override it reads the system's clock).
+    struct LocalTime {
+        int year = 0;    // e.g. 2003
+        int month = 0;   // 1-12
+        int day = 0;     // 1-31
+        int hour = 0;    // 0-23
+        int minute = 0;  // 0-59
+        int second = 0;  // 0-60
+    };
+    virtual LocalTime LocalDateTime();
+
     // How close to a deadline WaitUntilMs stops sleeping and starts yielding: the scheduler's
     // wake-up can be late by about a millisecond.
     static constexpr double kWaitSpinMs = 1.5;

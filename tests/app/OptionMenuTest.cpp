@@ -2,9 +2,11 @@
 // assignment, and the settings file the shutdown writes from what it changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,100 @@ TEST_F(OptionMenu, PadAssignment) {
     written = Written();
     EXPECT_EQ(written.Flag(0), JOY_BUTTON_FLAG);
     EXPECT_EQ(written.Flag(1), JOY_BUTTON_FLAG + 3);
+}
+
+// ---- A kill during a write ---------------------------------------------------------------
+
+// The player runs under a shell that waits for its "holding write" line and kills it then
+// (or lets it end when no write holds).
+const std::vector<std::string> kKillWhenHeld = {
+    "sh", "-c",
+    "f=$(mktemp); \"$@\" 2>\"$f\" & p=$!; "
+    "while ! grep -q 'holding write' \"$f\"; do kill -0 $p 2>/dev/null || break; sleep 0.05; "
+    "done; kill -9 $p 2>/dev/null; wait $p; s=$?; cat \"$f\" >&2; rm -f \"$f\"; exit $s",
+    "sh"};
+
+class KilledWrite : public OptionMenu {
+public:
+    RunResult RunKilled(const std::string& schedule, const std::string& hold) {
+        const apptest::fs::path file = temp_.Path() / "schedule.txt";
+        std::ofstream(file) << schedule;
+        return apptest::RunHeadless(elsewhere_, {"--input", file.string(), "--hold-write", hold},
+                                    {"KESTU2KIT_CALL", (game_ / "Main.ks2").string()},
+                                    kKillWhenHeld);
+    }
+    // Whether the project folder holds a file of that name.
+    bool Holds(const std::string& name) const {
+        const std::vector<std::string> names = Files();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : apptest::fs::directory_iterator(game_))
+            if (e.is_regular_file()) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Back to the title writes Global.ks: killed before its rename, the old file stands byte for
+// byte and the next run reads it; killed after it, the new one is whole.
+TEST_F(KilledWrite, GlobalSaveAtBackToTitle) {
+    SetSource(R"(globalsave int g_count = 0;
+mapfunc MapA()
+{
+    g_count = g_count + 1;
+    BackToTitle();
+}
+)");
+    Write();
+    const std::string schedule =
+        "pump 3 tap Z\n" + kOpened + "+2 tap UP\n+3 tap Z\n" +  // new game
+        "on \"phase title\" up Z\n+5 tap Z\n" + kOpened +       // the title again
+        "+2 tap DOWN\n+3 tap DOWN\n+3 tap DOWN\n+3 tap Z\nlimit presents 5000\n";
+    const RunResult first = Run(schedule);
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(Saved({"g_count"}).at("g_count"), 1);
+    const std::string old = GlobalSaveBytes();
+
+    const RunResult held = RunKilled(schedule, "Global.ks:synced");
+    EXPECT_EQ(held.status, 128 + 9) << held.err;
+    EXPECT_NE(held.err.find("headless: holding write \"Global.ks\" synced"), std::string::npos);
+    EXPECT_GE(Find(held.TraceLines(), "mapfunc \"MapA\""), 0);
+    EXPECT_EQ(GlobalSaveBytes(), old);
+    EXPECT_TRUE(Holds(".Global.ks.kestu-write"));  // what the kill left
+    EXPECT_EQ(Saved({"g_count"}).at("g_count"), 1);
+
+    // The next run reads the old file, and its write replaces what the kill left.
+    const RunResult next = Run(schedule);
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(Saved({"g_count"}).at("g_count"), 2);
+    EXPECT_FALSE(Holds(".Global.ks.kestu-write"));
+
+    const RunResult after = RunKilled(schedule, "Global.ks:renamed");
+    EXPECT_EQ(after.status, 128 + 9) << after.err;
+    EXPECT_EQ(Saved({"g_count"}).at("g_count"), 3);
+}
+
+// The end writes Config.dat: killed before the rename, the old settings stay; after it, the
+// new ones are whole.
+TEST_F(KilledWrite, SettingsAtTheEnd) {
+    Write();
+    const std::string schedule = kToTheOptions + ChooseEntry(0, 0) + ChooseDown(2) + kLeaveAndQuit;
+    const RunResult plain = Run(kToTheOptions + kLeaveAndQuit);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string old = apptest::ReadFile(game_ / "Config.dat");
+    ASSERT_EQ(Written().word[1], 3u);
+
+    const RunResult held = RunKilled(schedule, "Config.dat:written");
+    EXPECT_EQ(held.status, 128 + 9) << held.err;
+    EXPECT_NE(held.err.find("headless: holding write \"Config.dat\" written"), std::string::npos);
+    EXPECT_EQ(apptest::ReadFile(game_ / "Config.dat"), old);
+
+    const RunResult after = RunKilled(schedule, "Config.dat:renamed");
+    EXPECT_EQ(after.status, 128 + 9) << after.err;
+    EXPECT_EQ(Written().word[1], 5u);
+    EXPECT_FALSE(Holds(".Config.dat.kestu-write"));
 }
 
 }  // namespace

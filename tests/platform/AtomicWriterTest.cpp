@@ -1,6 +1,7 @@
 // AtomicWriter: a failure at any step keeps the old file whole and leaves no temporary file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/AtomicWriter.h"
 #include "platform/DataFile.h"
@@ -82,6 +83,58 @@ TEST(AtomicWriter, AnUncommittedWriterRemovesItsTemporaryFile) {
     EXPECT_FALSE(w.Create());
     EXPECT_FALSE(w.Write("abc", 3));
     EXPECT_FALSE(w.Commit());
+}
+
+// The temporary file is named after the target; what a killed write left there, a file or a
+// link to somewhere else, is replaced and the place it pointed at is not touched.
+TEST(AtomicWriter, TheTemporaryFileIsNamedAfterTheTargetAndReplacesALeftover) {
+    TempProject project;
+    project.Put("outside.txt", "keep");
+    project.Put(".Global.ks.kestu-write", "left by a kill");
+    {
+        AtomicWriter w(project.path() + "Global.ks");
+        ASSERT_TRUE(w.Create());
+        ASSERT_TRUE(w.Write("new", 3));
+        EXPECT_EQ(project.List(),
+                  (std::vector<std::string>{".Global.ks.kestu-write", "outside.txt"}));
+        ASSERT_TRUE(w.Commit());
+    }
+    EXPECT_EQ(project.Get("Global.ks"), (Bytes{'n', 'e', 'w'}));
+    ASSERT_EQ(symlink((project.path() + "outside.txt").c_str(),
+                      (project.path() + ".Global.ks.kestu-write").c_str()),
+              0);
+    ASSERT_TRUE(AtomicWriter::WriteFile(project.path() + "Global.ks", "again", 5));
+    EXPECT_EQ(project.Get("Global.ks"), (Bytes{'a', 'g', 'a', 'i', 'n'}));
+    EXPECT_EQ(project.Get("outside.txt"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(project.List(), (std::vector<std::string>{"Global.ks", "outside.txt"}));
+}
+
+// A failure asked for one file waits for that file's writer, whatever the case of its name.
+TEST(AtomicWriter, AFailureForANamedFileSkipsTheOthers) {
+    TempProject project;
+    project.Put("local0001.ks", "old");
+    AtomicWriter::FailNext(Step::Rename, "Local0001.ks");
+    EXPECT_TRUE(AtomicWriter::WriteFile(project.path() + "Global.ks", "g", 1));
+    EXPECT_FALSE(AtomicWriter::WriteFile(project.path() + "local0001.ks", "new", 3));
+    EXPECT_EQ(project.Get("local0001.ks"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_TRUE(AtomicWriter::WriteFile(project.path() + "local0001.ks", "new", 3));
+}
+
+// The stages in order; the old file stands until the rename.
+TEST(AtomicWriter, TheStageHookSeesEachStageInOrder) {
+    TempProject project;
+    project.Put("Config.dat", "old");
+    std::vector<std::string> seen;
+    AtomicWriter::SetStageHook([&](const std::string& path, AtomicWriter::Stage stage) {
+        const Bytes now = project.Get("Config.dat");
+        seen.push_back(path.substr(project.path().size()) + " " + AtomicWriter::StageName(stage) +
+                       " " + std::string(now.begin(), now.end()));
+    });
+    const bool written = AtomicWriter::WriteFile(project.path() + "Config.dat", "new", 3);
+    AtomicWriter::SetStageHook(nullptr);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Config.dat created old", "Config.dat written old",
+                                              "Config.dat synced old", "Config.dat renamed new"}));
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ public:
     double NowMs() override { return nowMs_; }
     void WaitUntilMs(double deadlineMs) override;
     void SleepMs(int ms) override;
+    // 2003-01-02 04:05:06 unless a test sets another.
+    LocalTime LocalDateTime() override { return localTime_; }
+    void SetLocalDateTime(const LocalTime& time) { localTime_ = time; }
     void YieldNow() override;
     // Moves the clock by ms (a test's own passage of time); negative values are ignored.
     void AdvanceMs(double ms);
@@ -229,6 +232,7 @@ private:
     void RunDueRelatives();
 
     std::vector<std::string> audioLines_;
+    LocalTime localTime_{2003, 1, 2, 4, 5, 6};
     double nowMs_ = kStartMs;
     std::string exeFolder_;
     std::deque<Answer> answers_;
