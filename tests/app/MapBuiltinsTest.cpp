@@ -8,6 +8,7 @@
 #include "platform/MainWindow.h"
 #include "script/runtime/CallFrame.h"
 #include "script/runtime/ScriptFault.h"
+#include "tests/app/PlayFixture.h"
 #include "tests/app/ProjectFixture.h"
 #include "world/map/Map.h"
 #include "world/map/MapRender.h"
@@ -335,6 +336,48 @@ TEST_F(MapRows, WaitAllAnimRunsUntilTheQueuesAreDone) {
     before = Presents();
     RunMain("WaitAllAnim(0);");
     EXPECT_EQ(Presents(), before);
+}
+
+// ---- The headless player ------------------------------------------------------------------
+
+// A map function's transition and animation frames, the view turned and glided, then the end
+// of the player: every frame of them presented, in order.
+class MapRun : public apptest::PlayRun {
+public:
+    void SetUp() override {
+        PlayRun::SetUp();
+        apptest::AddRowWorld(project_, apptest::kPlayKey);
+    }
+};
+
+TEST_F(MapRun, TransitionAndAnimationFramesInAMapFunction) {
+    SetSource(
+        "globalsave int dir = -1;\n"
+        "mapfunc MapA()\n{\n"
+        "    SetRenderCenter(2.5f, 2.5f, 0);\n"
+        "    TransitMap(99, 0);\n"
+        "    PlayAnimation(30, 6);\n"
+        "    SetRenderDir(-1);\n"
+        "    dir = 3;\n"
+        "    MoveRenderCenter(1.5f, 1.5f, 0, 0, 0);\n"
+        "    RenderMap(1);\n"
+        "    ForceShutDown();\n}\n");
+    Write();
+    const apptest::RunResult r =
+        Run("pump 3 tap Z\n"
+            "on \"window select\" tap UP\n"
+            "+3 tap Z\n"
+            "limit presents 3000\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const auto lines = r.TraceLines();
+    const int start = apptest::Find(lines, "mapfunc \"MapA\"");
+    const int end = apptest::Find(lines, "flow CShutDownHandler");
+    ASSERT_GE(start, 0);
+    ASSERT_GT(end, start);
+    // Two frames of a random transition, 30 of animation, one of the glide, 15 of the fade.
+    EXPECT_EQ(apptest::CountPrefix(lines, "present ", size_t(start), size_t(end)), 2 + 30 + 1 + 15);
+    EXPECT_EQ(apptest::CountPrefix(lines, "stand-in ", size_t(start), size_t(end)), 0);
+    EXPECT_EQ(Saved({"dir"}).at("dir"), 3);
 }
 
 }  // namespace
