@@ -9,20 +9,16 @@
 
 #include "app/AppState.h"
 #include "app/builtins/BuiltinCall.h"
-#include "platform/FrameStep.h"
+#include "app/builtins/MapFrame.h"
 #include "platform/Random.h"
 #include "scenario/CharaData.h"
 #include "scenario/ScenarioData.h"
 #include "script/runtime/HandleTable.h"
 #include "world/map/Map.h"
-#include "world/map/Particles.h"
-#include "world/map/View.h"
-#include "world/map/ViewEffects.h"
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/Group.h"
 #include "world/rules/Party.h"
-#include "world/ui/MiniStatus.h"
 
 namespace {
 
@@ -38,15 +34,13 @@ constexpr int32_t kLastMotion = 3;
 constexpr int32_t kWalkMode = 1;
 constexpr int32_t kDashMode = 2;
 
-// WaitCharaAnim's flags: the compass and the mini status over each frame.
-constexpr int32_t kCompassFlag = 2;
-constexpr int32_t kMiniStatusFlag = 4;
-
 // The handles of the characters CreateChara made that nothing may have taken yet. Entries go
 // stale when their character is deleted; those and the registered ones are dropped whenever
-// the list has doubled since the last look, so its length stays within twice the live ones.
+// the list has doubled since the last look, so it stays within twice the characters that are
+// still unregistered (a map character is deleted by the next map load, never given back).
+constexpr size_t kFirstUnownedLook = 64;
 std::vector<uint32_t> g_unownedHandles;
-size_t g_unownedLimit = 64;
+size_t g_unownedLimit = kFirstUnownedLook;
 
 CChara* Resolve(uint32_t handle) {
     return g_handleTable.Resolve<CChara>(handle, kCharaHandleType);
@@ -59,7 +53,7 @@ void PruneUnowned() {
         if (chara != nullptr && chara->registered == 0) kept.push_back(handle);
     }
     g_unownedHandles.swap(kept);
-    g_unownedLimit = std::max<size_t>(64, 2 * g_unownedHandles.size());
+    g_unownedLimit = std::max(kFirstUnownedLook, 2 * g_unownedHandles.size());
 }
 
 void KeepUnowned(const CChara* chara) {
@@ -76,21 +70,6 @@ bool IsLiving(const CChara* chara) {
     return chara->life > 0.0f;
 }
 
-// One frame of the map while a character's queue runs: the map animated at the current
-// origin and view direction, the particles, the compass and the mini status as the flags say.
-void RunAnimationFrame(int32_t flags) {
-    PeekAllMessage();
-    if (g_currentMap != nullptr)
-        g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 1);
-    UpdateSpriteParticles(1);
-    UpdateLineParticles(1);
-    UpdateTextParticles(1);
-    if ((flags & kCompassFlag) != 0) ShowCompass();
-    if ((flags & kMiniStatusFlag) != 0) ShowMiniStatus();
-    SyncFrame();
-    FlipScreen();
-}
-
 // The operated character's test of a place, 0 without one.
 template <class Test>
 void AnswerOperated(Test test) {
@@ -102,7 +81,7 @@ void AnswerOperated(Test test) {
 void FreeUnownedCharas() {
     std::vector<uint32_t> handles;
     handles.swap(g_unownedHandles);
-    g_unownedLimit = 64;
+    g_unownedLimit = kFirstUnownedLook;
     for (uint32_t handle : handles) {
         // A handle met twice resolves to nothing the second time: the first delete released it.
         CChara* chara = Resolve(handle);
@@ -353,5 +332,5 @@ void WaitCharaAnimHandler() {
     CCharaWatch watch(ArgChara(0));
     const int32_t flags = ArgInt(1);
     while (watch.chara != nullptr && watch.chara->cell != nullptr && !watch.chara->IsIdle())
-        RunAnimationFrame(flags);
+        RunMapFrame(flags);
 }
