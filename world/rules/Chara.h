@@ -181,6 +181,13 @@ public:
     int32_t GetStatusEx(int32_t slot) const;
     // 0: the name; anything else: the message name.
     CString GetName(int32_t which) const;
+    // Experience; a negative or NaN amount does nothing. Each level reached below the max level
+    // raises the current gauges by what their curves grow, recalculates and learns what the
+    // definition lists for the new level; the player's side sees each level, the status sheet
+    // and each skill and magic learned, the map drawn once before the first.
+    void GainExp(float amount);
+    // The status sheet at cell (x, y) with the face beside it, until a key.
+    void StatusSheet(int32_t x, int32_t y);
 
     // ---- Names, sides and learning --------------------------------------------------------
     // The name; the message name is the second text, or the name when that is null or empty;
