@@ -118,7 +118,9 @@ TEST_F(Trails, AFadingTrailIsDrawnOnceAnUpdateUntilItsFadeIsSpent) {
             const bool left = Frame();
             const int now = Brightness(Pixel(kSpotX, kSpotY));
             EXPECT_GT(now, 0) << frame;
-            if (c.fadeDecay > 0) EXPECT_LT(now, last) << frame;  // fainter each update
+            if (c.fadeDecay > 0) {
+                EXPECT_LT(now, last) << frame;  // fainter each update
+            }
             last = now;
             if (!left) gone = frame;
         }
