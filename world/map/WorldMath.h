@@ -39,9 +39,3 @@ constexpr int DirIndex(int32_t dir) {
 constexpr int TurnDir(int32_t dir, int32_t turn) {
     return (DirIndex(dir) + DirIndex(turn)) & 3;
 }
-
-// A gauge into [0, max]; NaN goes to the lower bound.
-inline float ClampGauge(float value, float max) {
-    if (!(value > 0)) return 0;
-    return value > max ? max : value;
-}
