@@ -52,10 +52,6 @@ void CChara::ControlByPlayer() {
 
 void CChara::ControlByAI() {}
 
-bool CChara::Attack() {
-    return false;
-}
-
 void CChara::UpdateCommon() {
     if (!(life > 0)) {
         if (fade >= 1.0f) Kill();  // a fade below 1.0 marks the death as handled

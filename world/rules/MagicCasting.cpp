@@ -19,12 +19,15 @@
 #include "world/WorldTexts.h"
 #include "world/map/Map.h"
 #include "world/map/Particles.h"
+#include "world/map/Trails.h"
 #include "world/map/View.h"
 #include "world/map/ViewEffects.h"
 #include "world/map/WorldMath.h"
 #include "world/rules/Chara.h"
+#include "world/rules/CharaFight.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/CharaRules.h"
+#include "world/rules/MagicEntry.h"
 #include "world/rules/TargetOrigin.h"
 #include "world/rules/UseLog.h"
 #include "world/ui/MessageWindow.h"
@@ -55,29 +58,10 @@ constexpr float kSameSpot = 1e-6f;
 constexpr float kFarLine = 16.0f;
 constexpr float kBeforeFar = 8.0f;
 
-// ---- Pieces that other parts of the world bring in (stand-ins until then) ------------------
-
-void CollectTargets(CChara*, int32_t, float, float, float, int32_t) {
-    ClearTargetCharas();
-}
-int ListTargetRows(CCharaList* list, CMessageWindow* window, CChara*) {
-    int rows = 0;
-    for (CCharaList* node = list; node != nullptr; node = node->Next(), ++rows) {
-        window->PushOption(reinterpret_cast<intptr_t>(node->Chara()));
-        window->PushString(node->Chara()->messageName.text, GetTextColor(), 0);
-    }
-    return rows;
-}
-void SetTrailBlendMode(int32_t) {}
-bool RunTrails() {
-    return false;
-}
-void ShowChangesOf(CChara*) {}
-
 }  // namespace
 
-void PopupMagicName(CChara*, const CMagicData& magic) {
-    (void)MagicNameColour(magic);
+void PopupMagicName(CChara* caster, const CMagicData& magic) {
+    caster->PopupText(magic.name.text, MagicNameColour(magic), kMagicNameLife);
 }
 
 // ---- Numbers ------------------------------------------------------------------------------
@@ -243,7 +227,7 @@ void CMagicCasting::Cast() {
     // 7: the effect begins.
     PlaySoundFile(magic_.castSound, false);
     PopupMagicName(caster_, magic_);
-    SetTrailBlendMode(magic_.trailBlend.value);
+    g_trailBlendMode = magic_.trailBlend.value;
     if (setup_.targeting != CastTargeting::kArea) {
         g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 0);
         SaveScreenToBuffer(kBeforeBuffer);
@@ -269,7 +253,7 @@ void CMagicCasting::Cast() {
         RestoreScreenFromBuffer(kViewBuffer);
         UpdateSpriteParticles(1);
         UpdateTextParticles(1);
-        more = RunTrails();
+        more = UpdateTrails();
         SyncFrame();
         FlipScreen();
     }
@@ -325,5 +309,5 @@ void CMagicCasting::FinishTreatment(CChara* target) {
     if (target->needsRecalc) target->RecalcStatus();
     target->life = ClampGauge(target->life, target->lifeMax);
     target->magicGauge = ClampGauge(target->magicGauge, target->magicGaugeMax);
-    ShowChangesOf(target);
+    target->ShowGaugeChanges();
 }

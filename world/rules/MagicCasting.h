@@ -94,7 +94,8 @@ protected:
     // single kind its target from the list sorted nearest first (null: none).
     virtual bool AIWantsArea() { return true; }
     virtual CChara* AIChooseTarget() { return nullptr; }
-    // The point the view centres on; false keeps the current centre (summon).
+    // The point the view centres on; false keeps the current centre (summon). Called with the
+    // geometry of step 8 in place, before SetUpTrails.
     virtual bool ViewCentre(float* x, float* y, float* z) = 0;
     // Creates the trails of the kind's trail style (each coloured by TrailColour).
     virtual void SetUpTrails() = 0;
@@ -102,7 +103,8 @@ protected:
     virtual void Effect() = 0;
 
     // ---- What the frame offers the kinds ------------------------------------------------
-    // The magic's first trail colour when RandomInt (2) is non-zero, else the second.
+    // The magic's first trail colour when RandomInt (2) is non-zero, else the second: drawn
+    // for each trail before the trail's own rolls.
     uint32_t TrailColour(uint32_t first, uint32_t second) const;
     // Unless free: hit when RandomFloat (100) is below the caster's magic hit rate.
     bool HitRoll() const;
