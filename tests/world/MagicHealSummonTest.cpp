@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/Input.h"
 #include "platform/MainWindow.h"
 #include "platform/Random.h"
+#include "platform/Trace.h"
 #include "scenario/DisorderData.h"
 #include "scenario/GroupData.h"
 #include "scenario/MagicData.h"
-#include "tests/world/CharaFixture.h"
+#include "tests/world/PlayHarness.h"
 #include "world/map/Particles.h"
 #include "world/map/Trails.h"
 #include "world/map/View.h"
@@ -22,68 +24,67 @@
 #include "world/rules/CharaNodes.h"
 #include "world/rules/Group.h"
 #include "world/rules/UseLog.h"
+#include "world/ui/MessageWindow.h"
 
 namespace {
 
 using namespace worldtest;
 
 constexpr uint32_t kRecovery = 0x40FF40;
+constexpr int32_t kImp = 3;
+// The render passes of the view's return after the summon: its 7 pictures.
+constexpr int32_t kViewBackPasses = 7;  // the summoned character's definition: highest level 10
 
-// Notes, at every present, where the view stands and how many trails there are.
-class RecordingHost : public kestu::HeadlessHost {
-public:
+class HealSummon : public testing::Test {
+protected:
+    // Where the view stands and how many trails there are, after a present.
     struct Frame {
         int32_t originX, originY;
         int trails;
     };
-    void PresentFrame(const uint32_t* pixels) override {
-        frames.push_back({g_renderOriginX, g_renderOriginY, CRecord::Count(g_trails)});
-        HeadlessHost::PresentFrame(pixels);
-    }
-    int MostTrails() const {
-        int most = 0;
-        for (const Frame& f : frames) most = std::max(most, f.trails);
-        return most;
-    }
-    // The presents that showed trails (the trail loop's frames, after the first).
-    int FramesWithTrails() const {
-        int n = 0;
-        for (const Frame& f : frames) n += f.trails > 0;
-        return n;
-    }
-    std::vector<Frame> frames;
-};
 
-class HealSummon : public testing::Test {
-protected:
     void SetUp() override {
-        auto* map = new CMap(8, 8);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                PutStack(*map, x, y, NewSurface(harness_, x, y, 0, 1, kGround));
-        harness_.UseMap(map);
-        harness_.Scenario().systemColors[9] = kRecovery;
-        data_ = MakeCharaData("hero", 10, 10, 100);
-        MakeShadeSprites();
+        h_.Scenario().systemColors[9] = kRecovery;
+        CharaSpec imp = WalkerSpec();
+        imp.id = kImp;
+        imp.name = "imp";
+        imp.maxLevel = 10;
+        h_.AddDef(imp);
         SeedRandom(11);
+        // The schedule's "on" lines see the world's trace lines.
+        SetTraceSink([this](const std::string& line) { h_.host.NoteTraceLine(line); });
+        WatchPresents();
     }
     void TearDown() override {
-        ClearMapCharas();
-        ClearRegisteredCharas();
-        ClearTargetCharas();
-        g_currentChara = nullptr;
-        g_targetOrigin = nullptr;
-        ClearTextParticles();
-        ClearSpriteParticles();
-        ClearUseRecords();
+        SetTraceSink(nullptr);
         delete g_trails;
         g_trails = nullptr;
     }
 
-    // A living character on the map at (x, y) facing dir, with life `life` of 10.
+    // Notes the view origin and the trail count after each of the next presents.
+    void WatchPresents() {
+        frames_.clear();
+        const int from = h_.host.PresentCount() + 1;
+        for (int n = from; n < from + 1000; ++n)
+            h_.host.AtPresent(n, [this](kestu::HeadlessHost&) {
+                frames_.push_back({g_renderOriginX, g_renderOriginY, CRecord::Count(g_trails)});
+            });
+    }
+    int MostTrails() const {
+        int most = 0;
+        for (const Frame& f : frames_) most = std::max(most, f.trails);
+        return most;
+    }
+    int FramesWithTrails() const {
+        int n = 0;
+        for (const Frame& f : frames_) n += f.trails > 0;
+        return n;
+    }
+
+    // A walker (life 100) at (x, y) facing dir with that life and a full action gauge.
     CChara* Placed(int32_t x, int32_t y, float life, int32_t dir = 0) {
-        auto* c = new CChara(data_.get(), 1);
-        EXPECT_TRUE(c->PutOnMap(x, y, -1, dir, 0));
+        CChara* c = h_.Spawn(kWalker, x, y, dir);
+        EXPECT_NE(c, nullptr);
         c->life = life;
         c->actionGauge = c->actionGaugeMax;
         return c;
@@ -108,8 +109,8 @@ protected:
     }
     std::unique_ptr<CSummonMagicData> Summon(int32_t percentage, int32_t lifetime) {
         auto m = std::make_unique<CSummonMagicData>(CMagicData("Call"));
-        m->character.record = summoned_.get();
-        m->character.value = 1;
+        m->character.record = h_.Def(kImp);
+        m->character.value = kImp;
         m->levelFactor.value = percentage;
         m->lifetime.value = lifetime;
         return m;
@@ -125,21 +126,25 @@ protected:
     }
     static bool AnyText(const char* text, uint32_t colour) {
         for (CTextParticle* p = g_textParticles; p != nullptr; p = p->Next())
-            if (p->text == CString(text) && p->colour == colour) return true;
+            if (std::string(p->text.text) == text && p->colour == colour) return true;
         return false;
     }
-    // The caster's gauges and the use records, to see that nothing was paid or recorded.
+    // The decide action's key tapped every few pumps from now on: the confirmation's first
+    // answer is the cast.
+    void DecideSoon() {
+        const int from = h_.host.PumpCount() + 1;
+        for (int n = from; n < from + 60; n += 3)
+            h_.host.AtPump(n, [](kestu::HeadlessHost& host) { host.Tap(g_actionKeys[6]); });
+    }
+    // The caster's gauges, to see that nothing was paid.
     struct Gauges {
         float action, life, magic;
         bool operator==(const Gauges&) const = default;
     };
     static Gauges Of(const CChara* c) { return {c->actionGauge, c->life, c->magicGauge}; }
 
-    RecordingHost host_;
-    kestu::ScopedHost scoped_{host_};
-    WorldHarness harness_;
-    std::unique_ptr<CCharaData> data_;
-    std::unique_ptr<CCharaData> summoned_ = MakeCharaData("imp", 10, 20, 200);
+    PlayHarness h_;
+    std::vector<Frame> frames_;
 };
 
 // ---- Heal -------------------------------------------------------------------------------
@@ -166,20 +171,20 @@ TEST_F(HealSummon, AnAreaHealReachingTheCasterHealsItWhenItIsItsOwnFriend) {
 TEST_F(HealSummon, TheAIHealsOnlyBelowHalfLife) {
     CGroupData record("Ours");
     CGroup ours(&record);
-    CChara* caster = Placed(3, 3, 10);
-    CChara* friendly = Placed(2, 3, 5);  // ahead in facing 0, at exactly half
+    CChara* caster = Placed(3, 3, 100);
+    CChara* friendly = Placed(2, 3, 50);  // ahead in facing 0, at exactly half
     caster->SetGroup(&ours);
     friendly->SetGroup(&ours);
     auto area = AreaHeal(100, 0, 2, 360);
     auto single = SingleHeal(100, 2);
     EXPECT_EQ(area->Execute(-1, -1, caster, 1, 3.0f, false), 0);
     EXPECT_EQ(single->Execute(-1, -1, caster, 1, 3.0f, false), 0);
-    EXPECT_EQ(friendly->life, 5.0f);
-    EXPECT_TRUE(host_.frames.empty());  // nothing shown
-    friendly->life = 4.5f;
+    EXPECT_EQ(friendly->life, 50.0f);
+    EXPECT_TRUE(frames_.empty());  // nothing shown
+    friendly->life = 45;
     EXPECT_EQ(single->Execute(-1, -1, caster, 1, 3.0f, false), 1);
-    EXPECT_EQ(friendly->life, 7.5f);
-    EXPECT_EQ(caster->life, 10.0f);
+    EXPECT_EQ(friendly->life, 48.0f);
+    EXPECT_EQ(caster->life, 100.0f);
     caster->SetGroup(nullptr);
     friendly->SetGroup(nullptr);
 }
@@ -197,14 +202,14 @@ TEST_F(HealSummon, ASingleHealOnTheCasterCentresOnItAndSparklesAroundIt) {
     EXPECT_EQ(heal->Execute(-1, -1, caster, 1, 4.0f, false), 1);
     EXPECT_EQ(caster->life, 3.0f);
     int centred = 0;
-    for (const RecordingHost::Frame& f : host_.frames)
+    for (const Frame& f : frames_)
         if (f.trails > 0) {
             EXPECT_EQ(f.originX, centre.first);
             EXPECT_EQ(f.originY, centre.second);
             ++centred;
         }
     EXPECT_GT(centred, 0);
-    EXPECT_EQ(host_.MostTrails(), 31);
+    EXPECT_EQ(MostTrails(), 31);
     EXPECT_EQ(g_renderOriginX, startX);  // and back
     EXPECT_EQ(g_renderOriginY, startY);
     caster->SetGroup(nullptr);
@@ -213,22 +218,21 @@ TEST_F(HealSummon, ASingleHealOnTheCasterCentresOnItAndSparklesAroundIt) {
 TEST_F(HealSummon, AHealOnAFullLifeShowsItsRecoveryAndLeavesTheLifeAtItsMaximum) {
     CGroupData record("Ours");
     CGroup ours(&record);
-    CChara* caster = Placed(3, 3, 10);
+    CChara* caster = Placed(3, 3, 100);
     caster->SetGroup(&ours);
     auto heal = AreaHeal(100, 0, 1, 360);
-    std::string error;
-    ASSERT_TRUE(host_.LoadSchedule("on \"window select\" tap Z\n", error)) << error;
+    DecideSoon();
     EXPECT_EQ(heal->Execute(0, 0, caster, 1, 2.5f, false), 1);
-    EXPECT_EQ(caster->life, 10.0f);
+    EXPECT_EQ(caster->life, 100.0f);
     EXPECT_EQ(caster->lifeChange, -2.5f);
-    EXPECT_TRUE(AnyText("2.5", kRecovery) || AnyText("3", kRecovery));
+    EXPECT_TRUE(AnyText("3", kRecovery));  // 2.5 rounded
     caster->SetGroup(nullptr);
 }
 
 TEST_F(HealSummon, AHealOfNothingStillRollsItsDisordersAndShowsNoMarker) {
     CGroupData record("Ours");
     CGroup ours(&record);
-    CChara* caster = Placed(3, 3, 2);
+    CChara* caster = Placed(3, 3, 60);
     caster->SetGroup(&ours);
     CDisorderData poison("Poison");
     auto* link = new CDisorderLink;
@@ -237,9 +241,9 @@ TEST_F(HealSummon, AHealOfNothingStillRollsItsDisordersAndShowsNoMarker) {
     auto heal = AreaHeal(0, 0, 1, 360);
     heal->disorders = link;
     EXPECT_EQ(heal->Execute(-1, -1, caster, 1, 4.0f, false), 0);  // the AI: below half only
-    caster->life = 1;
+    caster->life = 10;
     EXPECT_EQ(heal->Execute(-1, -1, caster, 1, 4.0f, false), 1);
-    EXPECT_EQ(caster->life, 1.0f);
+    EXPECT_EQ(caster->life, 10.0f);
     EXPECT_EQ(caster->lifeChange, 0.0f);  // no -0.1 marker without a percentage
     ASSERT_NE(caster->disorders, nullptr);
     EXPECT_EQ(caster->disorders->Disorder(), &poison);
@@ -275,12 +279,12 @@ TEST_F(HealSummon, EachTrailStyleMakesItsTrails) {
         CMagicData* magic = k.kind == 3   ? static_cast<CMagicData*>(area.get())
                             : k.kind == 4 ? static_cast<CMagicData*>(single.get())
                                           : static_cast<CMagicData*>(summon.get());
-        host_.frames.clear();
+        WatchPresents();
         EXPECT_EQ(magic->Execute(-1, -1, caster, 1, 1.0f, false), 1);
-        EXPECT_EQ(host_.MostTrails(), k.trails);
+        EXPECT_EQ(MostTrails(), k.trails);
         EXPECT_EQ(g_trails, nullptr);  // the loop ran them out
         if (k.trails == 0) {
-            EXPECT_EQ(host_.FramesWithTrails(), 0);
+            EXPECT_EQ(FramesWithTrails(), 0);
         }
         caster->SetGroup(nullptr);
         ClearMapCharas();
@@ -311,22 +315,30 @@ TEST_F(HealSummon, TheSummonedLevelAndLifetimeAreRoundedSaturatedAndClamped) {
         caster->z = 1;
         auto summon = Summon(k.percentage, k.lifetime);
         EXPECT_EQ(summon->Execute(-1, -1, caster, k.level, 1.0f, false), 1);
-        CChara* imp = caster->summoned;
+        CChara* imp = nullptr;
+        for (CCharaList* n = g_mapCharas; n != nullptr; n = n->Next())
+            if (n->Chara()->data == h_.Def(kImp)) imp = n->Chara();
         ASSERT_NE(imp, nullptr);
         EXPECT_EQ(imp->level, k.wantLevel);
-        EXPECT_EQ(imp->lifetime, k.wantFrames);
-        EXPECT_EQ(imp->summoner, caster);
-        EXPECT_EQ(imp->actionGauge, 0.0f);
-        EXPECT_EQ(imp->life, imp->lifeMax);
-        EXPECT_EQ(imp->fade, 1.0f);
         EXPECT_EQ(imp->x, caster->x);
         EXPECT_EQ(imp->y, caster->y);
         EXPECT_EQ(imp->z, caster->z);
         EXPECT_EQ(imp->group, caster->group);
-        EXPECT_NE(imp->cell, nullptr);
-        bool onMap = false;
-        for (CCharaList* n = g_mapCharas; n != nullptr; n = n->Next()) onMap |= n->Chara() == imp;
-        EXPECT_TRUE(onMap);
+        EXPECT_EQ(imp->actionGauge, 0.0f);
+        if (k.wantFrames > kViewBackPasses) {
+            // Its lifetime has run down by the render passes of the view's return.
+            EXPECT_EQ(caster->summoned, imp);
+            EXPECT_EQ(imp->summoner, caster);
+            EXPECT_EQ(imp->lifetime, k.wantFrames - kViewBackPasses);
+            EXPECT_EQ(imp->life, imp->lifeMax);
+            EXPECT_EQ(imp->fade, 1.0f);
+            EXPECT_NE(imp->cell, nullptr);
+        } else {
+            // Gone at the end of the first pass that drew it.
+            EXPECT_EQ(caster->summoned, nullptr);
+            EXPECT_EQ(imp->summoner, nullptr);
+            EXPECT_LE(imp->life, 0.0f);
+        }
         ClearMapCharas();
     }
 }
@@ -343,10 +355,11 @@ TEST_F(HealSummon, ASecondSummonReplacesTheFirstAndTheSummonedStandWithTheCaster
     EXPECT_EQ(first->group, &ours);
     EXPECT_EQ(caster->Relation(first), RELATION_FRIEND);
     EXPECT_GT(first->life, 0.0f);
-    // Both stand in the caster's cell.
-    int inCell = 0;
-    ForEachLinkedChara(caster->cell, [&](CChara* c) { inCell += c == caster || c == first; });
-    EXPECT_EQ(inCell, 2);
+    // It stands in the caster's cell, in front of the caster in the cell's list.
+    ASSERT_NE(first->cell, nullptr);
+    EXPECT_EQ(static_cast<CCharaList*>(*first->cell)->Chara(), first);
+    EXPECT_EQ((*first->cell)->next, *caster->cell);
+    EXPECT_EQ(static_cast<CCharaList*>(*caster->cell)->Chara(), caster);
     ASSERT_EQ(summon->Execute(-1, -1, caster, 2, 1.0f, false), 1);
     EXPECT_NE(caster->summoned, first);
     EXPECT_NE(caster->summoned, nullptr);
@@ -363,19 +376,85 @@ TEST_F(HealSummon, ASummonWithoutItsCharacterAnswers0BeforeAnythingIsShownOrPaid
     summon->magicCost.value = 2;
     caster->magicGauge = 5;
     const Gauges before = Of(caster);
-    const size_t audio = host_.AudioLines().size();
+    const size_t audio = h_.host.AudioLines().size();
     EXPECT_EQ(summon->Execute(0, 0, caster, 1, 1.0f, false), 0);
     EXPECT_EQ(Of(caster), before);
     EXPECT_EQ(caster->summoned, nullptr);
     EXPECT_EQ(g_useRecords, nullptr);
-    EXPECT_TRUE(host_.frames.empty());
-    EXPECT_EQ(host_.AudioLines().size(), audio);
+    EXPECT_TRUE(frames_.empty());
+    EXPECT_EQ(h_.host.AudioLines().size(), audio);
     EXPECT_EQ(g_textParticles, nullptr);
     // With its character the same casting pays.
-    summon->character.record = summoned_.get();
+    summon->character.record = h_.Def(kImp);
     EXPECT_EQ(summon->Execute(0, 0, caster, 1, 1.0f, false), 1);
     EXPECT_EQ(Of(caster), (Gauges{0, 7, 3}));
     EXPECT_NE(g_useRecords, nullptr);
 }
 
 }  // namespace
+
+// ---- Descriptions -------------------------------------------------------------------------
+
+class HealSummonText : public HealSummon {
+protected:
+    void SetUp() override {
+        HealSummon::SetUp();
+        CScenarioData& root = h_.Scenario();
+        root.systemColors[1] = 0xFFFFFF;
+        const std::pair<int, const char*> terms[] = {
+            {9, "Lv"},        {19, "Attr"},    {37, "Min"},    {38, "Max"},    {42, "Kind"},
+            {45, "AreaHeal"}, {46, "OneHeal"}, {47, "Summon"}, {48, "Spread"}, {49, "Target"},
+            {51, "Heal"},     {52, "Factor"},  {54, "Life"},
+        };
+        for (const auto& [slot, text] : terms) root.terms[slot].Assign(text);
+        window_.Init(0, 0, 20, 20, 0);
+        SetTraceSink([this](const std::string& line) {
+            if (line.rfind("push ", 0) == 0) pushed_.push_back(line.substr(13));
+        });
+    }
+    // The first n texts pushed (without their colour: all are the text colour's).
+    std::vector<std::string> First(size_t n) {
+        std::vector<std::string> first(pushed_.begin(),
+                                       pushed_.begin() + std::min(n, pushed_.size()));
+        pushed_.clear();
+        return first;
+    }
+
+    CMessageWindow window_;
+    std::vector<std::string> pushed_;
+};
+
+TEST_F(HealSummonText, TheKindsLinesWithAndWithoutAChara) {
+    CChara* reader = Placed(3, 3, 100);
+    auto area = AreaHeal(150, 0, 4, 90);
+    area->area.rangeFactor.value = 50;
+    area->Describe(&window_, reader, 5, 3.0f);
+    EXPECT_EQ(First(9), (std::vector<std::string>{
+                            "\"Heal\\n\"", "\"Kind: AreaHeal\\n\"", "\"Heal: 4.5 (3.0*150%)\\n\"",
+                            "\"Min: 0.0\\n\"", "\"Max: 5.5 (4.0+1.5)\\n\"", "\"Factor: 50%\\n\"",
+                            "\"Spread: 90°\\n\"", "\"Target: 味方\\n\"", "\"Attr: \""}));
+    area->area.target.value = 1;
+    area->Describe(&window_, nullptr, 5, 2.0f);
+    EXPECT_EQ(First(8),
+              (std::vector<std::string>{"\"Heal\\n\"", "\"Kind: AreaHeal\\n\"", "\"Heal: 3.0\\n\"",
+                                        "\"Min: 0.0\\n\"", "\"Max: 5.0\\n\"", "\"Spread: 90°\\n\"",
+                                        "\"Target: 全員\\n\"", "\"Attr: \""}));
+
+    auto single = SingleHeal(100, 3);
+    single->Describe(&window_, nullptr, 1, 2.0f);
+    EXPECT_EQ(First(6),
+              (std::vector<std::string>{"\"Cure\\n\"", "\"Kind: OneHeal\\n\"", "\"Heal: 2.0\\n\"",
+                                        "\"Min: 0.0\\n\"", "\"Max: 3.0\\n\"", "\"Attr: \""}));
+
+    auto summon = Summon(50, 12);
+    summon->Describe(&window_, reader, 7, 1.0f);
+    EXPECT_EQ(First(5),
+              (std::vector<std::string>{"\"Call\\n\"", "\"Kind: Summon\\n\"", "\"Summon: imp\\n\"",
+                                        "\"Lv: 4 (7*50%)\\n\"", "\"Life: 12[秒]\\n\""}));
+    summon->character.record = nullptr;
+    summon->levelFactor.value = 40;
+    summon->Describe(&window_, nullptr, 1, 1.0f);
+    EXPECT_EQ(First(5),
+              (std::vector<std::string>{"\"Call\\n\"", "\"Kind: Summon\\n\"", "\"Summon: -\\n\"",
+                                        "\"Lv: 0\\n\"", "\"Life: 12[秒]\\n\""}));
+}
