@@ -25,8 +25,8 @@
 // for style 3; style 2's fan has 101 rays of 10 points) and densely around the caster (range
 // 0-8). Each frame of the trail loop is timed from the end of one present to the start of the
 // next, by a host that notes the clock in its present; the present's hash is timed apart.
-// Counters: mean and maximum of a trail-loop frame, the first frame (which makes the trails)
-// apart, in microseconds, and the trails made.
+// One casting before the timed ones warms the heap. Counters: mean and maximum of a trail-loop
+// frame, the first frame (which makes the trails) apart, in microseconds, and the trails made.
 //
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
@@ -477,6 +477,13 @@ void Casting(benchmark::State& state) {
     magic.area.effectColor2 = 0xFFA040;
 
     TrailLoopClock clock;
+    // One casting before the timed ones: the first in a fresh process also pays for the heap
+    // growing under ten thousand new trails (some 15 ms more in its first frame).
+    {
+        TrailLoopClock warmUp;
+        kestu::ScopedHost scoped(warmUp);
+        magic.Execute(-1, -1, caster, 1, 1.0f, false);
+    }
     int cast = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -528,5 +535,5 @@ BENCHMARK(Casting)
     ->Args({2, 0, 8})
     ->Args({3, 0, 8})
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
