@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/Input.h"
 #include "platform/MainWindow.h"
 #include "platform/Random.h"
@@ -16,6 +17,7 @@
 #include "scenario/DisorderData.h"
 #include "scenario/GroupData.h"
 #include "scenario/MagicData.h"
+#include "tests/world/GoldenSupport.h"
 #include "tests/world/PlayHarness.h"
 #include "world/map/Particles.h"
 #include "world/map/Trails.h"
@@ -66,12 +68,22 @@ protected:
     void WatchPresents() {
         frames_.clear();
         newest_.reset();
+        trailFrames_ = 0;
         const int from = h_.host.PresentCount() + 1;
         for (int n = from; n < from + 1000; ++n)
             h_.host.AtPresent(n, [this](kestu::HeadlessHost&) {
                 frames_.push_back({g_renderOriginX, g_renderOriginY, CRecord::Count(g_trails)});
                 if (g_trails != nullptr && newest_ == nullptr)
                     newest_ = std::make_unique<CTrailEffect>(*g_trails);
+                if (g_trails != nullptr && ++trailFrames_ == kPictureFrame) {
+                    // The middle of the screen, where the view centres.
+                    picture_.Create(kPictureWidth, kPictureHeight);
+                    for (int y = 0; y < kPictureHeight; ++y)
+                        for (int x = 0; x < kPictureWidth; ++x)
+                            picture_.pixels[size_t(y) * kPictureWidth + x] =
+                                g_screen->pixels[size_t(y + 240 - kPictureHeight / 2) * 640 + x +
+                                                 320 - kPictureWidth / 2];
+                }
             });
     }
     int MostTrails() const {
@@ -152,6 +164,11 @@ protected:
     // The newest trail as the first frame of the trail loop left it (the last one made, still
     // waiting out its delay).
     std::unique_ptr<CTrailEffect> newest_;
+    // The middle of the screen at the 20th frame that showed trails.
+    static constexpr int kPictureFrame = 20;
+    static constexpr int kPictureWidth = 256, kPictureHeight = 192;
+    int trailFrames_ = 0;
+    CBitmap picture_;
 };
 
 // ---- Heal -------------------------------------------------------------------------------
@@ -372,6 +389,42 @@ TEST_F(HealSummon, TheSparklesStartAroundTheChestAndTheStreamsHomeInOnTheRingPoi
     // The last ring point made: the outer ring (radius 1.5) at the sector's last angle.
     EXPECT_NEAR(std::hypot(t.tx - px, t.ty - py), 1.5f, 1e-5f);
     EXPECT_NEAR(t.fade, 1.0f + 1.5f * 0.2f, 1e-6f);
+    caster->SetGroup(nullptr);
+}
+
+TEST_F(HealSummon, OneTrailStylePerKindAsPictures) {
+    CGroupData record("Ours");
+    CGroup ours(&record);
+    CChara* caster = Placed(4, 4, 1, 1);
+    caster->SetGroup(&ours);
+    auto area = AreaHeal(100, 0, 3, 120);
+    area->area.effectPattern.value = 3;
+    area->area.effectColor1 = 0x40FF80;
+    area->area.effectColor2 = 0x80C0FF;
+    auto single = SingleHeal(100, 1);
+    single->single.effectPattern.value = 0;
+    single->single.effectColor1 = 0xFFE060;
+    single->single.effectColor2 = 0xFFFFFF;
+    single->trailBlend.value = 1;  // additive
+    auto summon = Summon(100, 5);
+    summon->effectPattern.value = 3;
+    summon->effectColor1 = 0xC060FF;
+    summon->effectColor2 = 0x6020A0;
+    summon->trailBlend.value = 2;  // subtractive
+    const std::pair<const char*, CMagicData*> kinds[] = {
+        {"heal-area-style3", area.get()},
+        {"heal-single-style0", single.get()},
+        {"summon-style3", summon.get()},
+    };
+    for (const auto& [name, magic] : kinds) {
+        SCOPED_TRACE(name);
+        SeedRandom(5);
+        WatchPresents();
+        caster->life = 1;
+        ASSERT_EQ(magic->Execute(-1, -1, caster, 1, 1.0f, false), 1);
+        ASSERT_EQ(picture_.width, kPictureWidth);
+        ExpectGolden(name, picture_);
+    }
     caster->SetGroup(nullptr);
 }
 
