@@ -152,7 +152,7 @@ TEST_F(MagicDescribe, TheIndentOfTheKindsOwnLines) {
     CSingleAttackMagicData m(base);
     std::vector<int> indents;
     SetTraceSink([&](const std::string& line) {
-        if (line.rfind("push ", 0) == 0) indents.push_back(window_.lines->indent);
+        if (line.rfind("push ", 0) == 0) indents.push_back(window_.indent);
     });
     m.Describe(&window_, nullptr, 1, 1.0f);
     // Heading, kind line; three lines at 2; the attribute line back at 0.
