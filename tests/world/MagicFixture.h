@@ -51,7 +51,6 @@ protected:
         b_ = std::make_unique<CGroup>(groupB_);
         SetTraceSink([this](const std::string& line) {
             trace_.push_back(line);
-            if (getenv("MAGIC_TRACE")) fprintf(stderr, "%s\n", line.c_str());
             h.host.NoteTraceLine(line);
         });
     }
