@@ -3,6 +3,7 @@
 // choice, checks and recovery, the books' teaching and the charms' casting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -359,6 +360,287 @@ TEST_F(ItemDescription, BooksAndCharmsAddWhatTheyTeachOrCast) {
         EXPECT_EQ(unresolved[1], Push(kText, item == manual ? "スキル: -(3)\\n" : "魔法: -\\n"));
         EXPECT_EQ(unresolved.back(), Push(kEnabled, "-"));
     }
+}
+
+// ---- Uses -------------------------------------------------------------------------------------
+
+constexpr uint32_t kRecovery = 0x00FFFF;
+constexpr uint32_t kDamage = 0xFF0000;
+
+class ItemUse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CScenarioData& root = h.Scenario();
+        UseDefaultTerms(root);
+        root.systemColors[7] = kDamage;
+        root.systemColors[9] = kRecovery;
+        root.settings[5].value = 3;  // the party item range
+        SetTraceSink([this](const std::string& line) {
+            trace_.push_back(line);
+            h.host.NoteTraceLine(line);
+        });
+        user_ = h.Spawn(kWalker, 1, 1);
+        ASSERT_NE(user_, nullptr);
+        user_->SetName("User", "User");
+    }
+    void TearDown() override { SetTraceSink(nullptr); }
+
+    // A new record of the kind, owned by the test.
+    template <class T>
+    T* Make(const char* name) {
+        const CItemData base;
+        auto* item = new T(base);
+        item->name.Assign(name);
+        items_.emplace_back(item);
+        return item;
+    }
+    CChara* Member(const char* name, int32_t x, int32_t y) {
+        CChara* c = h.Spawn(kWalker, x, y);
+        if (c != nullptr) {
+            c->SetName(name, name);
+            c->SetParty(&party_, true);
+        }
+        return c;
+    }
+    void JoinParty() { user_->SetParty(&party_, true); }
+    // Keys as the windows come: each line of the schedule text waits for the one before.
+    void Keys(const std::string& schedule) {
+        std::string error;
+        ASSERT_TRUE(h.host.LoadSchedule(schedule, error)) << error;
+    }
+    // The first visible line of each modal window, in order ("message" / "select" windows).
+    std::vector<std::string> Windows() const {
+        std::vector<std::string> windows;
+        for (const std::string& line : trace_)
+            if (line.rfind("window ", 0) == 0) windows.push_back(line);
+        return windows;
+    }
+    bool Pushed(const std::string& text) const {
+        return std::find(trace_.begin(), trace_.end(), Push(kText, text)) != trace_.end();
+    }
+    int UseRecords(const CItemData* item) const {
+        int n = 0;
+        for (const CRecord* r = g_useRecords; r != nullptr; r = r->next) {
+            const auto* record = static_cast<const CUseRecord*>(r);
+            if (record->IsItem(item) && record->user == user_) ++n;
+        }
+        return n;
+    }
+
+    CParty party_{"party"};  // outlives the characters, which leave it as they go
+    PlayHarness h;
+    CChara* user_ = nullptr;
+    std::vector<std::unique_ptr<CItemData>> items_;
+    std::vector<std::string> trace_;
+};
+
+TEST_F(ItemUse, ResultsByKind) {
+    NotingMagic learnt("Learnt");
+    NotingMagic fresh("Fresh");
+    NotingMagic spell("Spell");
+    CSkillData sword("Sword");
+    sword.highestLevel.value = 3;
+    user_->GainMagic(&learnt);
+    struct Case {
+        const char* what;
+        CItemData* item;
+        int result;
+        int records;
+    };
+    auto* weapon = Make<CWeaponData>("Sword");
+    auto* potion = Make<CMedicineData>("Potion");
+    auto* water = Make<CMedicineData>("Water");
+    water->consumed.value = 0;
+    auto* known = Make<CMagicBookData>("Known");
+    known->magic.record = &learnt;
+    known->consumed.value = 1;
+    auto* tome = Make<CMagicBookData>("Tome");
+    tome->magic.record = &fresh;
+    tome->consumed.value = 1;
+    auto* manual = Make<CSkillBookData>("Manual");
+    manual->skill.record = &sword;
+    auto* charm = Make<CCharmData>("Charm");
+    charm->magic.record = &spell;
+    auto* paper = Make<CCharmData>("Paper");
+    paper->magic.record = &spell;
+    paper->consumed.value = 0;
+    const Case cases[] = {
+        {"plain", Make<CItemData>("Gem"), kUseTookPlace, 1},
+        {"weapon", weapon, 0, 0},
+        {"armour", Make<CArmorData>("Mail"), 0, 0},
+        {"ammunition", Make<CAmmoData>("Arrow"), 0, 0},
+        {"medicine, consumed", potion, kUseTookPlace | kUseConsumed, 1},
+        {"medicine, kept", water, kUseTookPlace, 1},
+        {"magic book, refused", known, 0, 0},
+        {"magic book, consumed", tome, kUseConsumed, 1},
+        {"skill book, kept", manual, 0, 1},
+        {"charm, consumed", charm, kUseTookPlace | kUseConsumed, 1},
+        {"charm, kept", paper, kUseTookPlace, 1},
+    };
+    // The refusal of the known magic, then what the new magic and the skill are.
+    Keys("on \"window message\" tap Z\non \"window message\" tap Z\non \"window message\" tap Z");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.item->Use(0, 0, user_), c.result);
+        EXPECT_EQ(UseRecords(c.item), c.records);
+    }
+    EXPECT_NE(FindListNodeByValue(user_->magic, &fresh), nullptr);
+    EXPECT_NE(FindListNodeByValue(user_->skills, &sword), nullptr);
+    // The charm casts free with its level and power, the windows at the top left.
+    ASSERT_EQ(spell.casts.size(), 2u);
+    EXPECT_EQ(spell.casts[0].windowX, 0);
+    EXPECT_EQ(spell.casts[0].windowY, 0);
+    EXPECT_EQ(spell.casts[0].caster, user_);
+    EXPECT_EQ(spell.casts[0].level, 1);
+    EXPECT_EQ(spell.casts[0].power, 0.0f);
+    EXPECT_TRUE(spell.casts[0].free);
+}
+
+TEST_F(ItemUse, MedicineWithoutPartyHealsTheUserAtOnce) {
+    auto* potion = Make<CMedicineData>("Potion");
+    potion->lifeAmount.value = 30;
+    potion->magicAmount.value = 5;
+    user_->life = 40;
+    user_->magicGauge = 10;
+    user_->actionGauge = 5;
+    const int presents = h.host.PresentCount();
+    EXPECT_EQ(potion->Use(0, 0, user_), kUseTookPlace | kUseConsumed);
+    EXPECT_EQ(user_->life, 70.0f);
+    EXPECT_EQ(user_->magicGauge, 15.0f);
+    EXPECT_EQ(user_->lifeChange, -30.0f);
+    EXPECT_EQ(user_->magicChange, -5.0f);
+    EXPECT_EQ(user_->actionGauge, 0.0f);
+    EXPECT_TRUE(Windows().empty());
+    EXPECT_EQ(h.host.PresentCount() - presents, 6 + 30);  // the still frames, then style 0
+    // The gauges are clamped to their maxima.
+    user_->life = 90;
+    potion->Use(0, 0, user_);
+    EXPECT_EQ(user_->life, 100.0f);
+    EXPECT_EQ(user_->magicGauge, 20.0f);
+}
+
+TEST_F(ItemUse, APercentageOfTheMaximum) {
+    auto* potion = Make<CMedicineData>("Potion");
+    potion->lifeAmount.value = 50;
+    potion->percent.value = 1;
+    user_->lifeMax = 80;
+    user_->life = 10;
+    EXPECT_EQ(potion->Use(0, 0, user_), kUseTookPlace | kUseConsumed);
+    EXPECT_EQ(user_->life, 50.0f);
+    EXPECT_EQ(user_->lifeChange, -40.0f);
+}
+
+TEST_F(ItemUse, PartyMembersWithinTheItemRange) {
+    JoinParty();
+    CChara* near = Member("Near", 4, 1);  // 3 cells away
+    CChara* far = Member("Far", 5, 1);    // 4 cells away
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    auto* potion = Make<CMedicineData>("Potion");
+    potion->lifeAmount.value = 10;
+    near->life = far->life = 50;
+    // The members: User, Near, Far; the user preselected.
+    Keys("on \"window select\" tap DOWN\n+3 tap Z");
+    EXPECT_EQ(potion->Use(2, 3, user_), kUseTookPlace | kUseConsumed);
+    EXPECT_EQ(near->life, 60.0f);
+    trace_.clear();
+    Keys("on \"window select\" tap DOWN\n+3 tap DOWN\n+3 tap Z\non \"window message\" tap Z");
+    EXPECT_EQ(potion->Use(2, 3, user_), 0);
+    EXPECT_EQ(far->life, 50.0f);
+    EXPECT_EQ(Windows(), (std::vector<std::string>{"window select \"使用対象\" 4",
+                                                   "window message \"距離が遠すぎます。\" 0"}));
+    EXPECT_EQ(UseRecords(potion), 1);
+    // Range 0: nobody but the user.
+    h.Scenario().settings[5].value = 0;
+    Keys("on \"window select\" tap DOWN\n+3 tap Z\non \"window message\" tap Z");
+    EXPECT_EQ(potion->Use(2, 3, user_), 0);
+    // Cancelled: nothing shown or used.
+    trace_.clear();
+    // (The cancel action counts once the cursor's option has been drawn, a pump later.)
+    Keys("on \"window select\" up X\n+1 tap X");
+    EXPECT_EQ(potion->Use(2, 3, user_), 0);
+    EXPECT_EQ(Windows().size(), 1u);
+    EXPECT_EQ(UseRecords(potion), 1);
+}
+
+TEST_F(ItemUse, ARevivalWaitsUntilTheBodyHasLeft) {
+    JoinParty();
+    CChara* fallen = Member("Fallen", 3, 3);
+    ASSERT_NE(fallen, nullptr);
+    auto* potion = Make<CMedicineData>("Phoenix");
+    potion->revive.value = 1;
+    potion->lifeAmount.value = 20;
+    // On a living member: not down.
+    Keys("on \"window select\" tap DOWN\n+3 tap Z\non \"window message\" tap Z");
+    EXPECT_EQ(potion->Use(0, 0, user_), 0);
+    EXPECT_EQ(Windows().back(), "window message \"Fallenは行動不能ではありません。\" 0");
+    fallen->Kill();
+    trace_.clear();
+    Keys("on \"window select\" tap DOWN\n+3 tap Z\non \"window message\" tap Z");
+    EXPECT_EQ(potion->Use(0, 0, user_), 0);
+    EXPECT_EQ(Windows().back(),
+              "window message \"Phoenixを使用するためには、しばらく待つ\" 0");  // its first line
+    EXPECT_EQ(fallen->life, 0.0f);
+    // The fade runs out over the world's frames; then the body is off the map.
+    for (int i = 0; i < 20 && fallen->cell != nullptr; ++i) h.WorldFrame();
+    ASSERT_EQ(fallen->cell, nullptr);
+    Keys("on \"window select\" tap DOWN\n+3 tap Z");
+    EXPECT_EQ(potion->Use(0, 0, user_), kUseTookPlace | kUseConsumed);
+    EXPECT_EQ(fallen->life, 21.0f);
+    EXPECT_EQ(fallen->fade, 1.0f);
+    EXPECT_EQ(fallen->x, user_->x);
+    EXPECT_EQ(fallen->y, user_->y);
+    EXPECT_EQ(fallen->z, user_->z);
+    EXPECT_NE(fallen->cell, nullptr);
+    EXPECT_TRUE(IsMapChara(fallen));
+    int nodes = 0;
+    for (CCharaList* n = g_mapCharas; n != nullptr; n = n->Next()) nodes += n->Chara() == fallen;
+    EXPECT_EQ(nodes, 1);
+    // Without a party a revival is refused.
+    user_->SetParty(nullptr, true);
+    trace_.clear();
+    Keys("on \"window message\" tap Z");
+    EXPECT_EQ(potion->Use(0, 0, user_), 0);
+    EXPECT_EQ(Windows(),
+              (std::vector<std::string>{"window message \"パーティーは編成されていません。\" 0"}));
+}
+
+TEST_F(ItemUse, BooksTeachOrSayWhy) {
+    NotingMagic fire("Fire");
+    auto* tome = Make<CMagicBookData>("Tome");
+    tome->magic.record = &fire;
+    tome->consumed.value = 0;
+    // Taught, the book stays: result 0, but the use is recorded.
+    EXPECT_EQ(tome->Use(0, 0, user_), 0);
+    EXPECT_NE(FindListNodeByValue(user_->magic, &fire), nullptr);
+    EXPECT_EQ(UseRecords(tome), 1);
+    Keys("on \"window message\" tap Z");
+    EXPECT_EQ(tome->Use(0, 0, user_), 0);
+    EXPECT_EQ(Windows().back(), "window message \"Fire\" 0");
+    EXPECT_TRUE(Pushed("Userは魔法『Fire』を習得しました。"));
+    EXPECT_TRUE(Pushed("Fire\\n既に習得しています。"));
+    EXPECT_EQ(UseRecords(tome), 1);
+
+    // A skill at level 1, a book of level 3.
+    CSkillData sword("Sword");
+    sword.highestLevel.value = 5;
+    auto* learned = new CLearnedSkillNode(&sword);
+    user_->skills = learned;
+    auto* manual = Make<CSkillBookData>("Manual");
+    manual->skill.record = &sword;
+    manual->skillLevel.value = 3;
+    trace_.clear();
+    // The refusal, then the skill learned.
+    Keys("on \"window message\" tap Z\non \"window message\" tap Z");
+    EXPECT_EQ(manual->Use(0, 0, user_), 0);
+    EXPECT_EQ(Windows().back(), "window message \"Sword(3)\" 0");
+    EXPECT_TRUE(Pushed("Sword(3)\\n下位スキルレベルの習得が必要です。"));
+    EXPECT_EQ(learned->level, 1);
+    manual->skipLower.value = 1;
+    manual->consumed.value = 1;
+    EXPECT_EQ(manual->Use(0, 0, user_), kUseConsumed);
+    EXPECT_EQ(learned->level, 3);
+    EXPECT_TRUE(Pushed("Userはスキル『Sword(3)』を習得しました。"));
 }
 
 }  // namespace
