@@ -135,6 +135,11 @@ public:
     // resolves its own references first. ResolveList walks a whole list in a loop.
     virtual void Resolve();
     static void ResolveList(CRecord* first);
+
+    // Sets `window` up at cell (x, y), 8 x 8 cells, translucent, and shows the item's picture
+    // from the item sheet in it: a large one filling the window, a small one centred. An item
+    // without picture shows nothing and answers false. Given by the game world.
+    bool DrawPicture(CMessageWindow& window, int32_t x, int32_t y) const;
 };
 
 // Reads a kind word and answers a new, unloaded record of that kind; null when the word

@@ -25,12 +25,6 @@ bool Counts(int status) {
     return status == KEY_PRESSED || status == KEY_HELD;
 }
 
-// A gauge into [0, max]; NaN goes to the lower bound.
-float ClampGauge(float value, float max) {
-    if (!(value > 0)) return 0;
-    return value > max ? max : value;
-}
-
 }  // namespace
 
 void CChara::ControlByPlayer() {
