@@ -366,6 +366,7 @@ TEST_F(ItemDescription, BooksAndCharmsAddWhatTheyTeachOrCast) {
 
 constexpr uint32_t kRecovery = 0x00FFFF;
 constexpr uint32_t kDamage = 0xFF0000;
+constexpr uint32_t kMagicRecovery = 0x8080FF;
 
 class ItemUse : public ::testing::Test {
 protected:
@@ -374,6 +375,7 @@ protected:
         UseDefaultTerms(root);
         root.systemColors[7] = kDamage;
         root.systemColors[9] = kRecovery;
+        root.systemColors[10] = kMagicRecovery;
         root.settings[5].value = 3;  // the party item range
         SetTraceSink([this](const std::string& line) {
             trace_.push_back(line);
@@ -417,6 +419,14 @@ protected:
     }
     bool Pushed(const std::string& text) const {
         return std::find(trace_.begin(), trace_.end(), Push(kText, text)) != trace_.end();
+    }
+    // The floating texts, oldest first, with their colours.
+    static std::vector<std::string> Popups() {
+        std::vector<std::string> texts;
+        for (const CTextParticle* t = g_textParticles; t != nullptr; t = t->Next())
+            texts.insert(texts.begin(),
+                         std::string(FormatString("#%06X ", t->colour)) + t->text.text);
+        return texts;
     }
     int UseRecords(const CItemData* item) const {
         int n = 0;
@@ -512,6 +522,7 @@ TEST_F(ItemUse, MedicineWithoutPartyHealsTheUserAtOnce) {
     EXPECT_EQ(user_->actionGauge, 0.0f);
     EXPECT_TRUE(Windows().empty());
     EXPECT_EQ(h.host.PresentCount() - presents, 6 + 30);  // the still frames, then style 0
+    EXPECT_EQ(Popups(), (std::vector<std::string>{"#00FFFF 30", "#8080FF 5"}));
     // The gauges are clamped to their maxima.
     user_->life = 90;
     potion->Use(0, 0, user_);
@@ -528,6 +539,7 @@ TEST_F(ItemUse, APercentageOfTheMaximum) {
     EXPECT_EQ(potion->Use(0, 0, user_), kUseTookPlace | kUseConsumed);
     EXPECT_EQ(user_->life, 50.0f);
     EXPECT_EQ(user_->lifeChange, -40.0f);
+    EXPECT_EQ(Popups(), (std::vector<std::string>{"#00FFFF 40"}));
 }
 
 TEST_F(ItemUse, PartyMembersWithinTheItemRange) {
@@ -610,8 +622,11 @@ TEST_F(ItemUse, BooksTeachOrSayWhy) {
     auto* tome = Make<CMagicBookData>("Tome");
     tome->magic.record = &fire;
     tome->consumed.value = 0;
-    // Taught, the book stays: result 0, but the use is recorded.
+    // Taught, the book stays: result 0, but the use is recorded. The new magic is described
+    // until a key.
+    Keys("on \"window message\" tap Z");
     EXPECT_EQ(tome->Use(0, 0, user_), 0);
+    EXPECT_EQ(Windows().back(), "window message \"magic chara 1 10.0\" 0");
     EXPECT_NE(FindListNodeByValue(user_->magic, &fire), nullptr);
     EXPECT_EQ(UseRecords(tome), 1);
     Keys("on \"window message\" tap Z");
@@ -641,6 +656,98 @@ TEST_F(ItemUse, BooksTeachOrSayWhy) {
     EXPECT_EQ(manual->Use(0, 0, user_), kUseConsumed);
     EXPECT_EQ(learned->level, 3);
     EXPECT_TRUE(Pushed("Userはスキル『Sword(3)』を習得しました。"));
+}
+
+// ---- Bad input --------------------------------------------------------------------------------
+
+TEST_F(ItemUse, MedicineStylesOutsideTheTableShowTheStillFramesOnly) {
+    auto* potion = Make<CMedicineData>("Potion");
+    struct Case {
+        int32_t style;
+        int frames;
+    };
+    for (const Case c : {Case{-1, 6}, Case{0, 36}, Case{3, 46}, Case{4, 6}, Case{99, 6}}) {
+        SCOPED_TRACE(c.style);
+        potion->effectPattern.value = c.style;
+        const int presents = h.host.PresentCount();
+        EXPECT_EQ(potion->Use(0, 0, user_), kUseTookPlace | kUseConsumed);
+        EXPECT_EQ(h.host.PresentCount() - presents, c.frames);
+    }
+}
+
+TEST_F(ItemUse, NegativeRecoveriesHarmAndCanKill) {
+    auto* poison = Make<CMedicineData>("Poison");
+    poison->lifeAmount.value = -30;
+    poison->magicAmount.value = -50;
+    user_->life = 40;
+    EXPECT_EQ(poison->Use(0, 0, user_), kUseTookPlace | kUseConsumed);
+    EXPECT_EQ(user_->life, 10.0f);
+    EXPECT_EQ(user_->magicGauge, 0.0f);  // clamped; a gauge loss shows no number
+    EXPECT_EQ(Popups(), (std::vector<std::string>{"#FF0000 30"}));
+    EXPECT_EQ(poison->Use(0, 0, user_), kUseTookPlace | kUseConsumed);
+    EXPECT_EQ(user_->life, 0.0f);
+    EXPECT_EQ(user_->deaths, 1);  // killed at the end of the use: the death fade runs
+    EXPECT_LT(user_->fade, 1.0f);
+
+    // A harmful revival still leaves 1 life.
+    JoinParty();
+    CChara* fallen = Member("Fallen", 3, 3);
+    ASSERT_NE(fallen, nullptr);
+    fallen->Kill();
+    for (int i = 0; i < 20 && fallen->cell != nullptr; ++i) h.WorldFrame();
+    CChara* healer = Member("Healer", 1, 2);
+    ASSERT_NE(healer, nullptr);
+    auto* bitter = Make<CMedicineData>("Bitter");
+    bitter->revive.value = 1;
+    bitter->lifeAmount.value = -30;
+    // The members: User (dead, its body gone too), Fallen, Healer; Healer preselected.
+    Keys("on \"window select\" tap UP\n+3 tap Z");
+    EXPECT_EQ(bitter->Use(0, 0, healer), kUseTookPlace | kUseConsumed);
+    EXPECT_EQ(fallen->life, 1.0f);
+    EXPECT_EQ(fallen->deaths, 1);
+}
+
+TEST_F(ItemUse, AMedicineForTheDeadIsRefused) {
+    JoinParty();
+    CChara* fallen = Member("Fallen", 2, 1);
+    ASSERT_NE(fallen, nullptr);
+    fallen->Kill();
+    auto* potion = Make<CMedicineData>("Potion");
+    potion->lifeAmount.value = 10;
+    Keys("on \"window select\" tap DOWN\n+3 tap Z\non \"window message\" tap Z");
+    EXPECT_EQ(potion->Use(0, 0, user_), 0);
+    EXPECT_TRUE(Pushed("Fallenは行動不能です。"));
+    EXPECT_EQ(fallen->life, 0.0f);
+    EXPECT_EQ(UseRecords(potion), 0);
+}
+
+TEST_F(ItemUse, UnresolvedReferencesDoNothing) {
+    auto* tome = Make<CMagicBookData>("Tome");
+    auto* manual = Make<CSkillBookData>("Manual");
+    auto* charm = Make<CCharmData>("Charm");
+    for (CItemData* item : std::initializer_list<CItemData*>{tome, manual, charm}) {
+        SCOPED_TRACE(item->name.text);
+        EXPECT_EQ(item->Use(0, 0, user_), 0);
+        EXPECT_EQ(UseRecords(item), 0);
+    }
+    EXPECT_TRUE(trace_.empty());
+    EXPECT_EQ(user_->magic, nullptr);
+    EXPECT_EQ(user_->skills, nullptr);
+}
+
+TEST_F(ItemUse, ACharmWhoseMagicIsNotCastStays) {
+    NotingMagic spell("Spell");
+    spell.answer = 0;
+    auto* charm = Make<CCharmData>("Charm");
+    charm->magic.record = &spell;
+    charm->magicLevel.value = 3;
+    charm->power.value = -7;
+    EXPECT_EQ(charm->Use(4, 5, user_), 0);
+    EXPECT_EQ(UseRecords(charm), 0);
+    ASSERT_EQ(spell.casts.size(), 1u);
+    EXPECT_EQ(spell.casts[0].level, 3);
+    EXPECT_EQ(spell.casts[0].power, -7.0f);
+    EXPECT_EQ(spell.casts[0].windowX, 0);
 }
 
 }  // namespace

@@ -211,26 +211,6 @@ constexpr int kLearnedNewsHeight = 3;
 // The pause before a book's news, as the learning sound starts.
 constexpr int kLearnPauseMs = 200;
 
-// The item's picture in its own window at (x, y); nothing when it has none.
-void ShowPicture(CItemData* item, CMessageWindow* picture, int x, int y) {
-    (void)item;
-    (void)picture;
-    (void)x;
-    (void)y;
-}
-
-// The gauge changes of a use floating up over the character.
-void ShowChanges(CChara* target) {
-    (void)target;
-}
-
-// The learned magic's description below the news, until a key.
-void ShowMagicEntry(CMagicEntry* entry, int windowX, CChara* user) {
-    (void)entry;
-    (void)windowX;
-    (void)user;
-}
-
 // A refusal or a message to read: the text in a 20 x 5 window at (x, y) with the item's picture
 // beside it, until a key; then both windows go.
 void ShowNotice(CItemData* item, const char* text, int x, int y) {
@@ -239,7 +219,7 @@ void ShowNotice(CItemData* item, const char* text, int x, int y) {
     window.Draw();
     PushText(&window, text);
     CMessageWindow picture;
-    ShowPicture(item, &picture, x + kPictureBesideWide, y);
+    item->DrawPicture(picture, x + kPictureBesideWide, y);
     window.Message(true);
     picture.Hide();
     window.Hide();
@@ -588,7 +568,7 @@ int CMedicineData::Use(int windowX, int windowY, CChara* user) {
         targetWindow.Draw();
         PushText(&targetWindow, kMedicineTargetTitle);
         CMessageWindow picture;
-        ShowPicture(this, &picture, windowX + kPictureBesideTarget, windowY);
+        DrawPicture(picture, windowX + kPictureBesideTarget, windowY);
         target = user->party->SelectMember(&targetWindow, user, nullptr);
         picture.Hide();
         if (target == nullptr) {
@@ -669,7 +649,7 @@ int CMedicineData::Use(int windowX, int windowY, CChara* user) {
     target->life = std::clamp(target->life, low, std::max(low, target->lifeMax));
     target->magicGauge =
         std::clamp(target->magicGauge, 0.0f, std::max(0.0f, target->magicGaugeMax));
-    ShowChanges(target);
+    target->ShowGaugeChanges();
     if (!(target->life > 0)) target->Kill();
 
     // 7. The record.
@@ -705,11 +685,11 @@ int CMagicBookData::Use(int windowX, int windowY, CChara* user) {
     }
     WaitFromLastFrame(kLearnPauseMs);
     PlaySoundFile(useSound, false);
-    const char* news = FormatString(kMagicBookLearnedFormat, user->messageName.text, GetTermMagic(),
+    const char* news = FormatString(kMagicLearnedFormat, user->messageName.text, GetTermMagic(),
                                     taught->name.text);
     ShowLearned(news, windowX, [&] {
         if (auto* entry = static_cast<CMagicEntry*>(FindListNodeByValue(user->magic, taught)))
-            ShowMagicEntry(entry, windowX, user);
+            entry->ShowInfo(windowX, kLearnedInfoY, user);
     });
     AddItemUseRecord(user, this);
     return consumed.value != 0 ? kUseConsumed : 0;
@@ -745,7 +725,7 @@ int CSkillBookData::Use(int windowX, int windowY, CChara* user) {
     }
     WaitFromLastFrame(kLearnPauseMs);
     PlaySoundFile(useSound, false);
-    const char* news = FormatString(kSkillBookLearnedFormat, user->messageName.text, GetTermSkill(),
+    const char* news = FormatString(kSkillLearnedFormat, user->messageName.text, GetTermSkill(),
                                     taught->name.text, level);
     ShowLearned(news, windowX, [&] {
         if (auto* node = static_cast<CLearnedSkillNode*>(FindListNodeByValue(user->skills, taught)))
