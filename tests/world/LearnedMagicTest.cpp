@@ -268,11 +268,11 @@ TEST_F(LearnedMagic, TargetRowsNameEachCandidateItsGroupAndTheCastersRelation) {
     const std::vector<std::string> lines = Take();
     const std::vector<std::string> want = {
         "option #FFFFFF \"Hero (\"", "push #FF0000 \"Fire\"",
-        "push #FFFFFF \")\\n\"",   "push #FFFFFF \"Ours (自分)\"",
+        "push #FFFFFF \")\\n\"",     "push #FFFFFF \"Ours (自分)\"",
         "option #FFFFFF \"Orc (\"",  "push #FF0000 \"Fire\"",
-        "push #FFFFFF \")\\n\"",   "push #FFFFFF \"Theirs (敵対)\"",
+        "push #FFFFFF \")\\n\"",     "push #FFFFFF \"Theirs (敵対)\"",
         "option #FFFFFF \"Cat (\"",  "push #FF0000 \"Fire\"",
-        "push #FFFFFF \")\\n\"",   "push #FFFFFF \"- (中立)\""};
+        "push #FFFFFF \")\\n\"",     "push #FFFFFF \"- (中立)\""};
     EXPECT_EQ(lines, want);
     // Each row is an option valued with its character.
     std::vector<intptr_t> values;
