@@ -26,7 +26,8 @@
 // 0-8). Each frame of the trail loop is timed from the end of one present to the start of the
 // next, by a host that notes the clock in its present; the present's hash is timed apart.
 // One casting before the timed ones warms the heap. Counters: mean and maximum of a trail-loop
-// frame, the first frame (which makes the trails) apart, in microseconds, and the trails made.
+// frame; of the first frames (which make the trails) and the maximum of the others apart, in
+// microseconds; and the trails made.
 //
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
@@ -421,6 +422,7 @@ public:
         if (trails > 0 || hadTrails_) {
             frames.push_back(std::chrono::duration<double>(start - lastEnd_).count() * 1e6);
             if (!hadTrails_) made.push_back(trails);
+            (hadTrails_ ? later : firsts).push_back(frames.back());
         }
         hadTrails_ = trails > 0;
         const auto hashStart = Clock::now();
@@ -431,6 +433,8 @@ public:
 
     std::vector<double> frames;  // microseconds, every loop frame of every casting
     std::vector<int> made;       // trails alive at each casting's first loop frame
+    std::vector<double> firsts;  // each casting's first loop frame (it makes the trails)
+    std::vector<double> later;   // the other loop frames
     double hashUs = 0;
 
 private:
@@ -495,15 +499,17 @@ void Casting(benchmark::State& state) {
     }
     for (CChara* foe : foes) foe->SetGroup(nullptr);
     caster->SetGroup(nullptr);
-    const std::vector<double> rest(clock.frames.begin() + (clock.frames.empty() ? 0 : 1),
-                                   clock.frames.end());
+    const auto max = [](const std::vector<double>& v) {
+        return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+    };
+    const auto mean = [](const std::vector<double>& v) { return v.empty() ? 0 : Mean(v); };
     state.counters["casts"] = double(cast);
     state.counters["loop_frames"] = double(clock.frames.size());
-    state.counters["frame_mean_us"] = clock.frames.empty() ? 0 : Mean(clock.frames);
-    state.counters["frame_max_us"] =
-        clock.frames.empty() ? 0 : *std::max_element(clock.frames.begin(), clock.frames.end());
-    state.counters["first_frame_us"] = clock.frames.empty() ? 0 : clock.frames.front();
-    state.counters["later_max_us"] = rest.empty() ? 0 : *std::max_element(rest.begin(), rest.end());
+    state.counters["frame_mean_us"] = mean(clock.frames);
+    state.counters["frame_max_us"] = max(clock.frames);
+    state.counters["first_mean_us"] = mean(clock.firsts);
+    state.counters["first_max_us"] = max(clock.firsts);
+    state.counters["later_max_us"] = max(clock.later);
     state.counters["hash_mean_us"] =
         clock.frames.empty() ? 0 : clock.hashUs / double(clock.frames.size());
     state.counters["trails"] = clock.made.empty() ? 0 : double(clock.made.front());
