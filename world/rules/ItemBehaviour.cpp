@@ -315,7 +315,8 @@ void DrawMedicineParticle(MedicineParticle& p, int style, int age, uint32_t colo
     }
 }
 
-// A frame of the medicine's presentation: what ran before it stays under the particles drawn.
+// A frame of the medicine's presentation: the saved map back (unless told to draw over the last
+// frame), the map's particles animated; the frame's own drawing goes between the two halves.
 void MedicineFrameStart(bool restore) {
     PeekAllMessage();
     if (restore) RestoreScreenFromBuffer(0);
