@@ -750,4 +750,34 @@ TEST_F(ItemUse, ACharmWhoseMagicIsNotCastStays) {
     EXPECT_EQ(spell.casts[0].windowX, 0);
 }
 
+// The real magic kinds behind a charm: an area attack that finds nobody in reach says so and is
+// not cast, so the charm stays; a plain magic is cast free and leaves both use records.
+TEST_F(ItemUse, ACharmCastsItsMagicFree) {
+    const CMagicData base("Blast");
+    CAreaAttackMagicData blast(base);
+    auto* charm = Make<CCharmData>("Charm");
+    charm->magic.record = &blast;
+    Keys("on \"window message\" tap Z");
+    EXPECT_EQ(charm->Use(0, 0, user_), 0);
+    EXPECT_EQ(Windows(),
+              (std::vector<std::string>{"window message \"射程内に標的がありません。\" 0"}));
+    EXPECT_EQ(UseRecords(charm), 0);
+
+    CMagicData glow("Glow");
+    glow.lifeCost.value = 5;
+    glow.magicCost.value = 5;
+    charm->magic.record = &glow;
+    user_->actionGauge = 4;
+    const float life = user_->life, magic = user_->magicGauge;
+    EXPECT_EQ(charm->Use(0, 0, user_), kUseTookPlace | kUseConsumed);
+    EXPECT_EQ(UseRecords(charm), 1);
+    EXPECT_EQ(user_->life, life);  // nothing paid
+    EXPECT_EQ(user_->magicGauge, magic);
+    EXPECT_EQ(user_->actionGauge, 0.0f);
+    int magicRecords = 0;
+    for (const CRecord* r = g_useRecords; r != nullptr; r = r->next)
+        magicRecords += static_cast<const CUseRecord*>(r)->IsMagic(&glow);
+    EXPECT_EQ(magicRecords, 1);
+}
+
 }  // namespace

@@ -204,6 +204,10 @@ constexpr int kPictureBesideWide = 22;
 constexpr int kPictureBesideTarget = 17;
 constexpr int kRefusalWidth = 20;
 constexpr int kRefusalHeight = 5;
+// The medicine's target list: translucent, with scroll marks for a long party.
+constexpr int kTargetWidth = 15;
+constexpr int kTargetHeight = 10;
+constexpr int kTargetFlags = 3;
 // The learning windows: the news at the top, the learned entry's description below it.
 constexpr int kLearnedNewsY = 1;
 constexpr int kLearnedInfoY = 6;
@@ -315,7 +319,8 @@ void DrawMedicineParticle(MedicineParticle& p, int style, int age, uint32_t colo
     }
 }
 
-// A frame of the medicine's presentation: what ran before it stays under the particles drawn.
+// A frame of the medicine's presentation: the saved map back (unless told to draw over the last
+// frame), the map's particles animated; the frame's own drawing goes between the two halves.
 void MedicineFrameStart(bool restore) {
     PeekAllMessage();
     if (restore) RestoreScreenFromBuffer(0);
@@ -564,7 +569,7 @@ int CMedicineData::Use(int windowX, int windowY, CChara* user) {
     CMessageWindow targetWindow;
     CChara* target = user;
     if (user->party != nullptr) {
-        targetWindow.Init(windowX, windowY, 15, 10, 3);
+        targetWindow.Init(windowX, windowY, kTargetWidth, kTargetHeight, kTargetFlags);
         targetWindow.Draw();
         PushText(&targetWindow, kMedicineTargetTitle);
         CMessageWindow picture;
