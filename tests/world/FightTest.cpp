@@ -302,10 +302,15 @@ TEST_F(Fight, EachRefusalLeavesEverythingAsItWas) {
              foe_->RemoveFromMap(3);
              foe_->PutOnMap(0, 2, -1, 0, 3);
          }},
-        {"the foe beyond the reach", true,
+        {"the foe on the hero's own cell", true,
          [this] {
              foe_->RemoveFromMap(3);
-             foe_->PutOnMap(2, 2 + 0, -1, 0, 3);  // on the hero's own cell: distance 0
+             foe_->PutOnMap(2, 2, -1, 0, 3);
+         }},
+        {"the foe beside the cone", true,
+         [this] {
+             foe_->RemoveFromMap(3);
+             foe_->PutOnMap(4, 5, -1, 0, 3);  // 56 degrees off
          }},
     };
     for (const Case& c : cases) {
@@ -325,8 +330,9 @@ TEST_F(Fight, EachRefusalLeavesEverythingAsItWas) {
         EXPECT_EQ(foe_->lifeChange, 0);
         EXPECT_EQ(host_.AudioLines().size(), heard);
         EXPECT_EQ(g_lineParticles, nullptr);
-        if (c.bow && Slot(hero_, 0)->ammunition != nullptr)
+        if (c.bow && Slot(hero_, 0)->ammunition != nullptr) {
             EXPECT_EQ(hero_->inventory->CountItem(Slot(hero_, 0)->ammunition), arrows);
+        }
         ClearMapCharas();
     }
 }
@@ -468,10 +474,7 @@ TEST_F(Fight, CriticalsAndFacings) {
         SeedRandom(11);
         ASSERT_TRUE(hero_->Attack());
         const float expected = (raw + c.add * 20) * c.factor;
-        if (expected > 0)
-            EXPECT_FLOAT_EQ(foe_->lifeChange, expected);
-        else  // a negative hit heals, without defence
-            EXPECT_FLOAT_EQ(foe_->lifeChange, expected);
+        EXPECT_FLOAT_EQ(foe_->lifeChange, expected);
         ClearMapCharas();
     }
 }
@@ -698,11 +701,33 @@ TEST_F(Fight, WeaponEffectsInOrderThenAbsorptionAndKnockBack) {
               (std::vector<std::string>{round(taken), round(taken * 0.5f), round(taken * 0.2f)}));
 }
 
+TEST_F(Fight, NaNEffectAmountsHitRollAndPushNothing) {
+    g_showBlood = 0;
+    Duel();
+    CWeaponData* sword = Sword();
+    sword->effects = Chained<CWeaponEffect>({
+        EffectEntry<CWeaponEffect>(4, kNaN, fire_),
+        EffectEntry<CWeaponEffect>(5, kNaN, poison_),
+        EffectEntry<CWeaponEffect>(8, kNaN),
+    });
+    ASSERT_EQ(hero_->Equip(sword, hero_->inventory), 0);
+    SeedRandom(21);
+    ASSERT_TRUE(hero_->Attack());
+    SeedRandom(21);
+    RandomFloat(100);
+    EXPECT_FLOAT_EQ(foe_->lifeChange, RandomFloatRange(10, 30));
+    EXPECT_EQ(foe_->disorders, nullptr);
+    EXPECT_EQ(foe_->x, 3);
+    EXPECT_FALSE(std::isnan(foe_->life));
+}
+
 TEST_F(Fight, OnlyAWeaponHitThatTakesNothingShowsItsZero) {
     for (bool armed : {true, false}) {
         SCOPED_TRACE(armed);
         Duel();
-        if (armed) ASSERT_EQ(hero_->Equip(Sword(), hero_->inventory), 0);
+        if (armed) {
+            ASSERT_EQ(hero_->Equip(Sword(), hero_->inventory), 0);
+        }
         foe_->defense = 1e30f;  // takes the hit to nothing
         ASSERT_TRUE(hero_->Attack());
         EXPECT_EQ(foe_->life, 100);
@@ -757,6 +782,190 @@ TEST_F(Fight, AmmunitionEffects) {
     EXPECT_EQ(hero_->life, 50);
     EXPECT_EQ(hero_->inventory->CountItem(arrow), 1);
     EXPECT_EQ(Heard(), (std::vector<std::string>{"twang"}));
+}
+
+// ---- Rewards ------------------------------------------------------------------------------
+
+TEST_F(Fight, ExperienceForTheShareOfALifeDealt) {
+    struct Case {
+        float amount, lifeMax;
+        float exp;
+    };
+    const Case cases[] = {
+        {100, 100, 40}, {50, 100, 20}, {250, 100, 40},
+        {25, 100, 10},  {1, 0, 40},  // a life max of 0 counts as 0.1: no division by 0
+    };
+    g_showBlood = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        CChara* hero = At(1, 1, 0, a_.get());
+        CChara* victim = At(3, 3, 0, b_.get());
+        victim->lifeMax = c.lifeMax;
+        victim->life = 1000;
+        victim->TakeDamage(c.amount, nullptr, hero, false);
+        EXPECT_FLOAT_EQ(hero->exp, c.exp);
+        ClearMapCharas();
+    }
+}
+
+TEST_F(Fight, TheKillsRewardsByRelation) {
+    struct Case {
+        const char* what;
+        CGroup* victimGroup;
+        bool withAttacker;
+        float exp;
+        int32_t money, kills;
+    };
+    const Case cases[] = {
+        {"a foe", b_.get(), true, 40, 25, 1},
+        {"a neutral: money, no experience", nullptr, true, 0, 25, 1},
+        {"a friend: only the kill", c_.get(), true, 0, 0, 1},
+        {"no attacker", b_.get(), false, 0, 0, 0},
+    };
+    g_showBlood = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CChara* hero = At(1, 1, 0, a_.get());
+        CChara* victim = At(3, 3, 0, c.victimGroup);
+        EXPECT_FLOAT_EQ(victim->TakeDamage(100, nullptr, c.withAttacker ? hero : nullptr, false),
+                        100);
+        EXPECT_FLOAT_EQ(hero->exp, c.exp);
+        EXPECT_EQ(hero->inventory->money, c.money);
+        EXPECT_EQ(hero->kills, c.kills);
+        EXPECT_EQ(victim->life, 0);
+        EXPECT_EQ(victim->deaths, 1);
+        // A dead one takes nothing more.
+        EXPECT_EQ(victim->TakeDamage(100, nullptr, hero, false), 0);
+        EXPECT_EQ(hero->kills, c.kills);
+        ClearMapCharas();
+    }
+}
+
+TEST_F(Fight, ASummonsKillGivesExperienceToTheRootSummoner) {
+    CChara* hero = At(1, 1, 0, a_.get());
+    CChara* spirit = At(1, 2, 0, nullptr);  // its relations are the hero's
+    CChara* imp = At(1, 3, 0, nullptr);
+    hero->summoned = spirit;
+    spirit->summoner = hero;
+    spirit->summoned = imp;
+    imp->summoner = spirit;
+    CCharaData* def = Def("loot");
+    CItemData* gem = Plain("gem", 1);
+    def->items = RefEntry<CItemCount>(gem);
+    def->items->quantity.value = 2;
+    def->items->reserved.SetFloat(1e30f);
+    CChara* victim = AtOf(def, 3, 3, 0, b_.get());
+    victim->TakeDamage(100, nullptr, imp, false);
+    EXPECT_FLOAT_EQ(hero->exp, 40);
+    EXPECT_EQ(spirit->exp, 0);
+    EXPECT_EQ(imp->exp, 0);
+    EXPECT_EQ(imp->inventory->money, 25);
+    EXPECT_EQ(imp->inventory->CountItem(gem), 2);
+    EXPECT_EQ(imp->kills, 1);
+    EXPECT_EQ(hero->inventory->money, 0);
+    EXPECT_EQ(hero->kills, 0);
+}
+
+TEST_F(Fight, Drops) {
+    CItemData* light = Plain("light", 0);
+    CItemData* odd = Plain("odd", -3);
+    CItemData* brick = Plain("brick", 5);
+    CItemData* boulder = Plain("boulder", 50);
+    CItemData* coin = Plain("coin", 1);
+    struct Entry {
+        CItemData* item;
+        int32_t quantity;
+        float chance;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> drops;
+        int32_t capacity, load;  // the attacker's
+        bool victimHolds;
+        std::vector<std::string> given;
+        int draws;
+    };
+    const float nan = kNaN;
+    const Case cases[] = {
+        {"chances 0, NaN, negative, 1e30",
+         {{coin, 1, 0}, {coin, 1, nan}, {coin, 1, -5}, {coin, 2, 1e30f}},
+         100,
+         0,
+         true,
+         {"coin x2"},
+         4},
+        {"an entry without item draws nothing",
+         {{nullptr, 1, 1e30f}, {coin, 1, 1e30f}},
+         100,
+         0,
+         true,
+         {"coin x1"},
+         1},
+        {"weightless, and of a weight below 0",
+         {{light, 3, 1e30f}, {odd, 2, 1e30f}},
+         100,
+         0,
+         true,
+         {"light x3", "odd x2"},
+         2},
+        {"lowered to what fits", {{brick, 4, 1e30f}}, 12, 0, true, {"brick x2"}, 1},
+        {"nothing fits", {{boulder, 1, 1e30f}, {brick, 1, 1e30f}}, 12, 8, true, {}, 2},
+        {"a load past the capacity", {{brick, 1, 1e30f}, {light, 1, 1e30f}}, 12, 20, true, {}, 2},
+        {"a count of 0", {{coin, 0, 1e30f}}, 100, 0, true, {}, 1},
+        {"a victim without the items", {{coin, 3, 1e30f}}, 100, 0, false, {"coin x3"}, 1},
+    };
+    g_showBlood = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCharaData* def = Def("loot");
+        def->itemCapacity.value = 1000;
+        CRecord* last = nullptr;
+        for (const Entry& e : c.drops) {
+            auto* entry = RefEntry<CItemCount>(e.item);
+            entry->quantity.value = e.quantity;
+            entry->reserved.SetFloat(e.chance);
+            if (last == nullptr)
+                def->items = entry;
+            else
+                last->next = entry;
+            last = entry;
+        }
+        CChara* hero = At(1, 1, 0, a_.get());
+        hero->inventory->capacity = c.capacity;
+        hero->inventory->load = c.load;
+        CChara* victim = AtOf(def, 3, 3, 0, b_.get());
+        if (!c.victimHolds) {
+            delete victim->inventory->stacks;
+            victim->inventory->stacks = nullptr;
+        }
+        std::vector<int32_t> before;
+        for (const Entry& e : c.drops) before.push_back(victim->inventory->CountItem(e.item));
+        victim->life = 1;
+        EXPECT_EQ(DrawsOf(9, [&] { victim->TakeDamage(100, nullptr, hero, false); }), c.draws);
+        EXPECT_EQ(Stacks(*hero->inventory), c.given);
+        // What was given left the victim, when it held it; what was not stays.
+        for (size_t i = 0; i < c.drops.size(); ++i) {
+            const CItemData* item = c.drops[i].item;
+            const int32_t taken = c.victimHolds ? hero->inventory->CountItem(item) : 0;
+            EXPECT_EQ(victim->inventory->CountItem(item), before[i] - taken) << i;
+        }
+        ClearMapCharas();
+    }
+}
+
+TEST_F(Fight, AnAttackerWithoutDefinitionGetsNoMoneyNorDrops) {
+    g_showBlood = 0;
+    auto* nobody = new CChara;
+    loose_.push_back(nobody);
+    ASSERT_EQ(nobody->inventory, nullptr);
+    CCharaData* def = Def("loot");
+    def->items = RefEntry<CItemCount>(Plain("coin", 1));
+    def->items->reserved.SetFloat(1e30f);
+    CChara* victim = AtOf(def, 3, 3, 0, b_.get());
+    EXPECT_EQ(DrawsOf(2, [&] { victim->TakeDamage(1000, nullptr, nobody, false); }), 0);
+    EXPECT_EQ(nobody->kills, 1);
+    EXPECT_EQ(victim->life, 0);
+    EXPECT_EQ(victim->inventory->CountItem(static_cast<CItemData*>(def->items->ref.record)), 1);
 }
 
 }  // namespace

@@ -100,7 +100,9 @@ TEST_F(HitParticles, WithTheSprayOffNothingIsDrawnNorMade) {
     SeedRandom(5);
     victim->SprayHitParticles(0, 0, 0, 100);
     EXPECT_EQ(g_spriteParticles, nullptr);
-    EXPECT_EQ(GetRandomState(), (SeedRandom(5), GetRandomState()));
+    const uint32_t after = GetRandomState();
+    SeedRandom(5);
+    EXPECT_EQ(after, GetRandomState());
     // The numbers still float up.
     victim->lifeChange = 3;
     victim->ShowGaugeChanges();

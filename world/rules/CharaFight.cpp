@@ -103,7 +103,7 @@ void ShowDrop(const CChara& attacker, CItemData* item, int32_t count) {
     window.Hide();
 }
 
-// The attacker's money and the drops of a kill; `side` the attacker is on the player's side.
+// The attacker's money and the drops of a kill; the player's side is told of each drop.
 void GiveKillRewards(CChara& attacker, CChara& victim) {
     const bool side = attacker.IsPlayerSide();
     // Without an inventory there is nothing to put money or items in.
