@@ -19,19 +19,12 @@ namespace {
 using namespace worldtest;
 
 // The hash of the soak. A change here is a change of what fighters do frame by frame (their
-// decisions, the rolls of attacks and damage, experience): it must be explained.
-constexpr uint64_t kPinnedSoakHash = 0xee9f5a29ef7dbe5f;
-
-// FNV-1a of the value's bytes, continued.
-template <class T>
-uint64_t Mix(uint64_t hash, T value) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-    for (size_t i = 0; i < sizeof value; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-    return hash;
-}
+// decisions, the rolls of attacks and damage, experience, kills and levels, all in the
+// digest): it must be explained.
+constexpr uint64_t kPinnedSoakHash = 0xb29644ccb0ddd739;
 
 struct SoakTotals {
-    uint64_t hash = 0xCBF29CE484222325ull;
+    uint64_t hash = 0;
     int attacks = 0;
     int replaced = 0;
     int64_t kills = 0;
@@ -118,12 +111,6 @@ SoakTotals RunSoak() {
         h.Render();
         h.Particles();
         h.Fold();
-        // The run hash with what the digest does not see: kills, deaths, levels, experience.
-        totals.hash = Mix(totals.hash, h.RunHash());
-        for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
-            const CChara* c = node->Chara();
-            totals.hash = Mix(Mix(Mix(Mix(totals.hash, c->kills), c->deaths), c->level), c->exp);
-        }
         CheckLinks();
         CheckCharas(posts);
         if (testing::Test::HasFatalFailure()) return totals;
@@ -132,6 +119,7 @@ SoakTotals RunSoak() {
         totals.kills += node->Chara()->kills;
         totals.levelUps += node->Chara()->level - 1;
     }
+    totals.hash = h.RunHash();
     return totals;
 }
 
