@@ -9,6 +9,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/Bitmap.h"
+#include "platform/MainWindow.h"
 #include "tests/world/PlayHarness.h"
 #include "world/map/Map.h"
 #include "world/rules/Chara.h"
@@ -94,9 +96,28 @@ void CheckCharas(std::map<const CChara*, std::pair<int32_t, int32_t>>& posts) {
     }
 }
 
+// The render pass advances every character's motion wherever it stands, on the screen or not;
+// what it draws is not looked at here. A small screen keeps the pass cheap (the sanitized build
+// spends most of a frame filling and stamping the whole screen).
+class SmallScreen {
+public:
+    SmallScreen() : saved_(g_screen) {
+        surface_.Create(64, 48);
+        g_screen = &surface_;
+    }
+    ~SmallScreen() { g_screen = saved_; }
+    SmallScreen(const SmallScreen&) = delete;
+    SmallScreen& operator=(const SmallScreen&) = delete;
+
+private:
+    CBitmap surface_;
+    CBitmap* saved_;
+};
+
 SoakTotals RunSoak() {
     PlayHarness h;
     FightRun run(h, kFightRunSide, kFightRunPerGroup);
+    SmallScreen screen;
     SoakTotals totals;
     std::map<const CChara*, std::pair<int32_t, int32_t>> posts;
     for (int frame = 0; frame < kFightRunFrames; ++frame) {
