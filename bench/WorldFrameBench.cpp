@@ -22,8 +22,8 @@
 //
 // The fight: the same frame with two hostile groups of fighters on their own decisions, the
 // hit sprays on and the particles topped up to about 500 sprites and 50 texts. The typical
-// case is the fight soak's run (a 16 x 16 field, 6 a side), the large one a 32 x 32 field with
-// 24 a side; counters as for the characters, with the attacks a frame.
+// case is the fight soak's run (a 16 x 16 field, 6 a side), the large one a 64 x 64 field with
+// 60 a side; counters as for the characters, with the attacks a frame.
 //
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
@@ -451,7 +451,7 @@ void TopUpFight(std::mt19937& random) {
 // The fight: two hostile groups of fighters of the types 0, 1, 2 and 4 on their own decisions
 // (the soak's fight run, the fallen replaced outside the timed phases), the hit sprays on, the
 // particles topped up to about 500 sprites and 50 texts. The typical case is the soak's
-// (a 16 x 16 field, 6 a side), the large one a 32 x 32 field with 24 a side. Counters as the
+// (a 16 x 16 field, 6 a side), the large one a 64 x 64 field with 60 a side. Counters as the
 // characters' frame, with the attacks a frame; the label carries the run hash.
 void FightFrame(benchmark::State& state) {
     const int32_t side = int32_t(state.range(0));
@@ -523,7 +523,7 @@ BENCHMARK(CharaFrame)
 // 3000 frames: the soak's length.
 BENCHMARK(FightFrame)
     ->Args({worldtest::kFightRunSide, worldtest::kFightRunPerGroup})
-    ->Args({32, 24})
+    ->Args({64, 60})
     ->UseManualTime()
     ->Iterations(worldtest::kFightRunFrames)
     ->Unit(benchmark::kMicrosecond);

@@ -539,11 +539,13 @@ CChara* FightRun::Enter(CCharaData* def, CGroup* group) {
     const bool left = GetGroupKey(group) == kFightGroupA;
     const bool front = def->behaviourType.value == 4;
     const int32_t centre = side_ / 2;
-    const int32_t near = front ? 1 : 3, far = front ? 3 : 7;
+    // The sides grow with the field: rows up to a quarter of it either way of the centre.
+    const int32_t rows = std::max(5, side_ / 4);
+    const int32_t near = front ? 1 : 3, far = front ? 3 : std::max(7, rows);
     for (int tries = 0; tries < 100; ++tries) {
         const int32_t depth = near + RandomInt(far - near + 1);
         const int32_t x = left ? centre - depth : centre + depth;
-        const int32_t y = centre - 5 + RandomInt(11);
+        const int32_t y = centre - rows + RandomInt(2 * rows + 1);
         auto* chara = new CChara(def, 1);
         if (chara->PutOnMap(x, y, -1, left ? 2 : 0, 0)) {
             chara->SetGroup(group);

@@ -191,9 +191,9 @@ constexpr int32_t kFightSight = 10;
 
 // While one lives: the fight's groups and definitions, and the generator seeded with
 // kFightRunSeed; `perGroup` fighters of each group (the types in turn) on free cells of an
-// open field of side x side cells of ground, A left of the centre, B right of it, the type-4
-// fighters at the front. Nobody is operated. Its end takes the characters, then the
-// groups.
+// open field of side x side cells of ground, A left of the centre, B right of it (over rows
+// of a quarter of the field either way, at least 5), the type-4 fighters at the front. Nobody is
+// operated. Its end takes the characters, then the groups.
 class FightRun {
 public:
     FightRun(PlayHarness& h, int32_t side, int perGroup);
