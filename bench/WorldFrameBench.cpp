@@ -29,10 +29,16 @@
 // frame; of the first frames (which make the trails) and the maximum of the others apart, in
 // microseconds; and the trails made.
 //
+// The fight: the same frame with two hostile groups of fighters on their own decisions, the
+// hit sprays on and the particles topped up to about 500 sprites and 50 texts. The typical
+// case is the fight soak's run (a 16 x 16 field, 6 a side), the large one a 64 x 64 field with
+// 60 a side; counters as for the characters, with the attacks a frame.
+//
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
@@ -518,6 +524,111 @@ void Casting(benchmark::State& state) {
     state.SetLabel(label);
 }
 
+// What a fight adds beyond its own sprays and popups, to keep about 500 sprites and 50 texts
+// alive: a spray of 34 blobs at a random fighter while fewer sprites live, two popups while
+// fewer texts do; from a generator of their own.
+void TopUpFight(std::mt19937& random) {
+    constexpr int kSprites = 500;
+    constexpr int kTexts = 50;
+    std::uniform_real_distribution<float> unit(-0.5f, 0.5f);
+    std::uniform_real_distribution<float> size(5.0f, 10.0f);
+    const int fighters = CRecord::Count(g_mapCharas);
+    if (fighters == 0) return;
+    auto anyone = [&] {
+        const auto* node = static_cast<CCharaList*>(
+            CRecord::GetAt(g_mapCharas, int(random() % uint32_t(fighters))));
+        float x = 0, y = 0, z = 0;
+        node->Chara()->GetWorldPos(&x, &y, &z);
+        return std::array<float, 3>{x, y, z};
+    };
+    if (CRecord::Count(g_spriteParticles) < kSprites) {
+        const auto at = anyone();
+        for (int i = 0; i < 34; ++i) {
+            auto* blob = new CSpriteParticle(0xC02020);
+            blob->x = at[0] + unit(random);
+            blob->y = at[1] + unit(random);
+            blob->z = at[2] + 1 + unit(random);
+            blob->vx = unit(random) * 0.3f;
+            blob->vy = unit(random) * 0.3f;
+            blob->vz = unit(random) * 0.3f;
+            blob->radius = size(random);
+            blob->shrink = 0.5f;
+        }
+    }
+    if (CRecord::Count(g_textParticles) < kTexts) {
+        for (int i = 0; i < 2; ++i) {
+            const auto at = anyone();
+            auto* popup = new CTextParticle(std::to_string(random() % 300).c_str(), 0xFFE040);
+            popup->x = at[0];
+            popup->y = at[1];
+            popup->z = at[2] + 3;
+            popup->vz = 0.1f;
+            popup->life = 2.0f;
+            popup->decay = 0.1f;
+        }
+    }
+}
+
+// The fight: two hostile groups of fighters of the types 0, 1, 2 and 4 on their own decisions
+// (the soak's fight run, the fallen replaced outside the timed phases), the hit sprays on, the
+// particles topped up to about 500 sprites and 50 texts. The typical case is the soak's
+// (a 16 x 16 field, 6 a side), the large one a 64 x 64 field with 60 a side. Counters as the
+// characters' frame, with the attacks a frame; the label carries the run hash.
+void FightFrame(benchmark::State& state) {
+    const int32_t side = int32_t(state.range(0));
+    const int perGroup = int(state.range(1));
+    worldtest::PlayHarness h;
+    worldtest::FightRun run(h, side, perGroup);
+    g_showBlood = 1;
+    std::mt19937 random(7);
+
+    std::vector<double> frame, update, render, particles;
+    double spriteCount = 0, textCount = 0, attacks = 0;
+    for (auto _ : state) {
+        run.ReplaceFallen();
+        TopUpFight(random);
+        spriteCount += CRecord::Count(g_spriteParticles);
+        textCount += CRecord::Count(g_textParticles);
+        const auto start = Clock::now();
+        h.Update();
+        const auto afterUpdate = Clock::now();
+        for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next())
+            attacks += node->Chara()->actionFrame == 0;
+        const auto beforeRender = Clock::now();
+        h.Render();
+        const auto afterRender = Clock::now();
+        h.Particles();
+        const auto end = Clock::now();
+        h.Fold();
+
+        auto us = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count() * 1e6; };
+        frame.push_back(us(start, afterUpdate) + us(beforeRender, end));
+        update.push_back(us(start, afterUpdate));
+        render.push_back(us(beforeRender, afterRender));
+        particles.push_back(us(afterRender, end));
+        state.SetIterationTime(frame.back() / 1e6);
+    }
+    const double frames = double(frame.size());
+    state.counters["frame_mean_us"] = Mean(frame);
+    state.counters["frame_p95_us"] = Percentile95(frame);
+    state.counters["frame_max_us"] = *std::max_element(frame.begin(), frame.end());
+    state.counters["update_mean_us"] = Mean(update);
+    state.counters["update_p95_us"] = Percentile95(update);
+    state.counters["render_mean_us"] = Mean(render);
+    state.counters["render_p95_us"] = Percentile95(render);
+    state.counters["particles_mean_us"] = Mean(particles);
+    state.counters["particles_p95_us"] = Percentile95(particles);
+    state.counters["sprites"] = spriteCount / frames;
+    state.counters["texts"] = textCount / frames;
+    state.counters["attacks"] = attacks / frames;
+    state.counters["charas"] = double(CRecord::Count(g_mapCharas));
+    char label[96];
+    std::snprintf(label, sizeof label,
+                  "%d x %d, %d a side, run hash %016" PRIx64 " after %d frames", side, side,
+                  perGroup, h.RunHash(), h.FramesRun());
+    state.SetLabel(label);
+}
+
 }  // namespace
 
 BENCHMARK(MapRender)->Arg(128)->Arg(32)->UseManualTime()->Iterations(500)->Unit(
@@ -543,3 +654,10 @@ BENCHMARK(Casting)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+// 3000 frames: the soak's length.
+BENCHMARK(FightFrame)
+    ->Args({worldtest::kFightRunSide, worldtest::kFightRunPerGroup})
+    ->Args({64, 60})
+    ->UseManualTime()
+    ->Iterations(worldtest::kFightRunFrames)
+    ->Unit(benchmark::kMicrosecond);
