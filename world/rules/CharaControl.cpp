@@ -56,8 +56,6 @@ void CChara::ControlByPlayer() {
     if (Counts(GetActionStatus(kCommandAction)) || Counts(GetJoyStatus(JOY_BUTTON_FLAG))) Attack();
 }
 
-void CChara::ControlByAI() {}
-
 bool CChara::Attack() {
     return false;
 }
