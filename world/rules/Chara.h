@@ -258,7 +258,8 @@ public:
     void ControlByPlayer();
     // One frame of the character's own decisions: a target, a cast, an attack, a move.
     void ControlByAI();
-    // Starts an attack; false when refused (not yet: always refused).
+    // One attack on the character ahead, or with a ranged weapon on the nearest foe in the cone
+    // ahead: true when it was made (hit or miss), false when refused.
     bool Attack();
     // Regeneration, per-frame effects, clamps and death.
     void UpdateCommon();
@@ -308,6 +309,18 @@ public:
     void CenterView() const;
     // Once per frame for the operated character: the view follows within the scroll margin.
     void FollowWithView() const;
+
+    // ---- Fighting -------------------------------------------------------------------------
+    // Damage of `amount` with `attribute` (null: plain) from `attacker` (may be null): the
+    // relations, defence, resistance, hit spray, reflection, experience and, on a kill, the
+    // rewards. Answers the damage taken, negative when the attribute heals.
+    float TakeDamage(float amount, CAttributeData* attribute, CChara* attacker, bool reflectable);
+    // A spray of `count` blobs in the hit colour, flying back toward (ax, ay, az).
+    void SprayHitParticles(float ax, float ay, float az, int32_t count);
+    // Floating numbers of the life change and the magic gained, stacked by the popup count.
+    void ShowGaugeChanges();
+    // A floating text above the figure for `particleLife` (a magic's name while it is cast).
+    void PopupText(const char* text, uint32_t colour, float particleLife);
 
 private:
     explicit CChara(const CMapPart& part);
