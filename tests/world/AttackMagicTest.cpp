@@ -345,6 +345,32 @@ TEST_F(AttackMagic, AFullyAbsorbedHitShowsTheMarkerAndAbsorbsNothing) {
     EXPECT_EQ(foe->lifeChange, 0);
 }
 
+TEST_F(AttackMagic, EveryTargetHitRollsTheLinksIsRecalculatedAndClamped) {
+    CScenarioData& root = h.Scenario();
+    auto* poison = NamedRecord<CDisorderData>(1, "poison");
+    poison->effects = new CDisorderEffect;  // attack + 5
+    poison->effects->type.value = 3;
+    poison->effects->value.SetFloat(5.0f);
+    root.disorderList = poison;
+    CChara* hero = Hero(2, 4, 2);
+    CChara* weak = Foe(4, 4);
+    CChara* strong = Foe(4, 5);
+    ASSERT_TRUE(strong->AddDisorder(poison));
+    EXPECT_EQ(strong->attack, 15);
+    strong->defense = 0;  // the recalculation brought it back
+    weak->life = 30;
+    auto m = Area(90, 1, 3);
+    auto* cure = new CDisorderLink;
+    cure->ref.record = poison;
+    cure->chance.value = -100;
+    m->disorders = cure;
+    EXPECT_EQ(m->Execute(-1, -1, hero, 1, 40, false), 1);
+    EXPECT_EQ(weak->life, 0);  // 40 of 30: clamped, dead
+    EXPECT_EQ(strong->life, 60);
+    EXPECT_EQ(strong->disorders, nullptr);
+    EXPECT_EQ(strong->attack, 10);  // recalculated without the poison
+}
+
 TEST_F(AttackMagic, ATargetOnTheCastersPointOrHighAbove) {
     CChara* hero = Hero(2, 4, 2);
     CChara* foe = h.Spawn(kWalker, 2, 4, 0, 1, 3);  // stacked on the caster's place
@@ -378,6 +404,21 @@ TEST_F(AttackMagic, ATargetOnTheCastersPointOrHighAbove) {
     t = TrailsOf(*m, hero);
     EXPECT_EQ(t.size(), 10201u);
     EXPECT_LT(high->life, 100);
+    // A million up: the darts fade as if the target stood at the farthest beam's end, so the
+    // casting still ends.
+    RemoveMapChara(high);
+    PutStack(*g_currentMap, 4, 4, NewSurface(h.World(), 4, 4, 0, 1000000, kGround));
+    high = Foe(4, 4);
+    m->single.effectPattern.value = 1;
+    const int presents = h.host.PresentCount();
+    t = TrailsOf(*m, hero);
+    ASSERT_EQ(t.size(), 11u);
+    EXPECT_EQ(t[0].fade, 4.0f + 2550.0f / 4);
+    EXPECT_LT(h.host.PresentCount() - presents, 2 * kViewPumps + 2600);
+    m->single.effectPattern.value = 3;
+    t = TrailsOf(*m, hero);
+    ASSERT_EQ(t.size(), 42u);
+    EXPECT_EQ(t[21].fade, 1.0f + 2550.0f / 4);
 }
 
 TEST_F(AttackMagic, BadRangesAndAngles) {
