@@ -9,7 +9,6 @@
 
 int32_t g_gameSpeed = kDefaultGameSpeed;
 int32_t g_showFPS = 1;
-int32_t g_showBlood = 1;
 const int32_t g_speedFrameRates[kGameSpeedCount] = {20, 30, 45};
 
 namespace {

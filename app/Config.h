@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "world/map/View.h"  // g_scrollMargin and its default
+#include "world/map/Particles.h"  // g_showBlood
+#include "world/map/View.h"       // g_scrollMargin and its default
 
 class CDataFile;
 
@@ -15,7 +16,6 @@ constexpr int kDefaultGameSpeed = 1;   // 30 frames per second
 
 extern int32_t g_gameSpeed;
 extern int32_t g_showFPS;
-extern int32_t g_showBlood;
 extern const int32_t g_speedFrameRates[kGameSpeedCount];
 
 // Reads "Config.dat" from the project folder (which becomes the resolver's current folder).

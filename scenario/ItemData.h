@@ -135,6 +135,11 @@ public:
     // resolves its own references first. ResolveList walks a whole list in a loop.
     virtual void Resolve();
     static void ResolveList(CRecord* first);
+
+    // Sets `window` up at cell (x, y), 8 x 8 cells, translucent, and shows the item's picture
+    // from the item sheet in it: a large one filling the window, a small one centred. An item
+    // without picture shows nothing and answers false. Given by the game world.
+    bool DrawPicture(CMessageWindow& window, int32_t x, int32_t y) const;
 };
 
 // Reads a kind word and answers a new, unloaded record of that kind; null when the word
@@ -157,6 +162,8 @@ public:
     CItemData* CreateByKind(int32_t kind) const override;  // weapon <-> armour keeps the part
     bool IsEquipment() const override { return true; }
     int Use(int windowX, int windowY, CChara* user) override;
+    // The line of the places the item takes, coloured by whether `chara` has slots for them.
+    void DescribePlaces(CMessageWindow* window, CChara* chara);
     virtual float GetResistance(CAttributeData* attribute);
     virtual float GetDisorderBlock(CDisorderData* disorder);
     virtual float GetReflectRate();
@@ -186,6 +193,7 @@ public:
     CRecord* Clone() const override { return new CWeaponData(*this); }
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
+    void Describe(CMessageWindow* window, CChara* chara) override;
     void ApplyEquipStatus(CChara* wearer) override;
     void EquipPerFrame(CChara* wearer) override;
     void Resolve() override;
@@ -207,6 +215,7 @@ public:
     CRecord* Clone() const override { return new CArmorData(*this); }
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
+    void Describe(CMessageWindow* window, CChara* chara) override;
     void ApplyEquipStatus(CChara* wearer) override;
     void EquipPerFrame(CChara* wearer) override;
     // The sums over the armour's effect entries.
@@ -233,6 +242,7 @@ public:
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
     bool IsAmmunition() const override { return true; }
+    void Describe(CMessageWindow* window, CChara* chara) override;
     int Use(int windowX, int windowY, CChara* user) override;
     void ApplyEquipStatus(CChara* wearer) override;
     void Resolve() override;

@@ -18,7 +18,7 @@ using namespace worldtest;
 // The hash of 600 frames of 30 walkers on the 32 x 32 map. A change here is a change of what
 // the characters do frame by frame: it must be explained, and the benchmark's print of it
 // changes with it.
-constexpr uint64_t kPinnedRunHash = 0x5f4d7ba8c42459a4;
+constexpr uint64_t kPinnedRunHash = 0xa825b249a90b143a;
 
 TEST(Determinism, WalkersOnQueuedAnimationsGiveOneRunHash) {
     PlayHarness h;

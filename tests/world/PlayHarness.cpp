@@ -23,6 +23,7 @@
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/CharaNodes.h"
+#include "world/rules/ItemContainer.h"
 #include "world/rules/TargetOrigin.h"
 #include "world/rules/UseLog.h"
 #include "world/ui/SystemResources.h"
@@ -402,7 +403,21 @@ uint64_t PlayHarness::Digest() const {
         for (float v : {c->fade, c->actionGauge, c->life, c->magicGauge, c->stepCarry})
             hash = Mix(hash, v);
         hash = Mix(hash, uint8_t(c->cell != nullptr));
+        // The fight: damage and gains of the last attack, kills, experience and levels, money
+        // and the drops carried.
+        for (int32_t v : {c->level, c->kills, c->deaths}) hash = Mix(hash, v);
+        for (float v : {c->exp, c->lifeChange, c->magicChange}) hash = Mix(hash, v);
+        const CItemContainer* items = c->inventory;
+        for (int32_t v : {items != nullptr ? items->money : 0, items != nullptr ? items->load : 0,
+                          items != nullptr ? int32_t(CRecord::Count(items->stacks)) : 0})
+            hash = Mix(hash, v);
     }
+    // Attacks, hits and misses: their sounds, sprays, shots and popups.
+    hash = Mix(hash, uint64_t(host.AudioLines().size()));
+    for (const CRecord* list : {static_cast<const CRecord*>(g_spriteParticles),
+                                static_cast<const CRecord*>(g_lineParticles),
+                                static_cast<const CRecord*>(g_textParticles)})
+        hash = Mix(hash, int32_t(CRecord::Count(list)));
     hash = Mix(hash, GetRandomState());
     hash = Mix(hash, g_renderOriginX);
     hash = Mix(hash, g_renderOriginY);

@@ -129,8 +129,9 @@ public:
     void Tap(int action);
 
     // The digest of now: for every map character in list order its cell, height, facing, step
-    // and action state, fade, gauges and whether it stands on a cell; the generator's state;
-    // the view origin. FNV-1a over the values' bytes.
+    // and action state, fade, gauges and whether it stands on a cell, its level, kills, deaths,
+    // experience, gauge changes, money, load and stack count; the sounds requested so far and
+    // the particles alive; the generator's state; the view origin. FNV-1a over the values' bytes.
     uint64_t Digest() const;
     uint64_t RunHash() const { return runHash_; }
     int FramesRun() const { return frames_; }

@@ -82,6 +82,10 @@ public:
     CTextParticle* Update();
 };
 
+// The spray setting of the settings file: 0 leaves hits without their blobs. Loaded and saved by
+// the application.
+extern int32_t g_showBlood;
+
 // The three lists, newest first; each owns its particles.
 extern CLineParticle* g_lineParticles;
 extern CSpriteParticle* g_spriteParticles;

@@ -23,6 +23,12 @@ constexpr int32_t ClampToInt(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
+// A gauge into [0, max]; NaN goes to the lower bound.
+inline float ClampGauge(float value, float max) {
+    if (!(value > 0)) return 0;
+    return value > max ? max : value;
+}
+
 // A stored direction (any int: scripts and saves keep what they were given) as a table entry.
 constexpr int DirIndex(int32_t dir) {
     return dir & 3;

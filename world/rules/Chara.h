@@ -181,6 +181,13 @@ public:
     int32_t GetStatusEx(int32_t slot) const;
     // 0: the name; anything else: the message name.
     CString GetName(int32_t which) const;
+    // Experience; a negative or NaN amount does nothing. Each level reached below the max level
+    // raises the current gauges by what their curves grow, recalculates and learns what the
+    // definition lists for the new level; the player's side sees each level, the status sheet
+    // and each skill and magic learned, the map drawn once before the first.
+    void GainExp(float amount);
+    // The status sheet at cell (x, y) with the face beside it, until a key.
+    void StatusSheet(int32_t x, int32_t y);
 
     // ---- Names, sides and learning --------------------------------------------------------
     // The name; the message name is the second text, or the name when that is null or empty;
@@ -249,9 +256,10 @@ public:
     void SwitchControl(int32_t step);
     // Input handling of the operated character.
     void ControlByPlayer();
-    // The character's own decisions (not yet: does nothing).
+    // One frame of the character's own decisions: a target, a cast, an attack, a move.
     void ControlByAI();
-    // Starts an attack; false when refused (not yet: always refused).
+    // One attack on the character ahead, or with a ranged weapon on the nearest foe in the cone
+    // ahead: true when it was made (hit or miss), false when refused.
     bool Attack();
     // Regeneration, per-frame effects, clamps and death.
     void UpdateCommon();
@@ -301,6 +309,18 @@ public:
     void CenterView() const;
     // Once per frame for the operated character: the view follows within the scroll margin.
     void FollowWithView() const;
+
+    // ---- Fighting -------------------------------------------------------------------------
+    // Damage of `amount` with `attribute` (null: plain) from `attacker` (may be null): the
+    // relations, defence, resistance, hit spray, reflection, experience and, on a kill, the
+    // rewards. Answers the damage taken, negative when the attribute heals.
+    float TakeDamage(float amount, CAttributeData* attribute, CChara* attacker, bool reflectable);
+    // A spray of `count` blobs in the hit colour, flying back toward (ax, ay, az).
+    void SprayHitParticles(float ax, float ay, float az, int32_t count);
+    // Floating numbers of the life change and the magic gained, stacked by the popup count.
+    void ShowGaugeChanges();
+    // A floating text above the figure for `particleLife` (a magic's name while it is cast).
+    void PopupText(const char* text, uint32_t colour, float particleLife);
 
 private:
     explicit CChara(const CMapPart& part);

@@ -25,12 +25,6 @@ bool Counts(int status) {
     return status == KEY_PRESSED || status == KEY_HELD;
 }
 
-// A gauge into [0, max]; NaN goes to the lower bound.
-float ClampGauge(float value, float max) {
-    if (!(value > 0)) return 0;
-    return value > max ? max : value;
-}
-
 }  // namespace
 
 void CChara::ControlByPlayer() {
@@ -54,12 +48,6 @@ void CChara::ControlByPlayer() {
     for (int action = 1; action < 4; ++action)
         if (held[action]) Step((action - view) & 3, 1, mode);
     if (Counts(GetActionStatus(kCommandAction)) || Counts(GetJoyStatus(JOY_BUTTON_FLAG))) Attack();
-}
-
-void CChara::ControlByAI() {}
-
-bool CChara::Attack() {
-    return false;
 }
 
 void CChara::UpdateCommon() {

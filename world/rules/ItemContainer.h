@@ -29,6 +29,9 @@ public:
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
     CRecord* CreateNext(CDataFile&) override { return new CItemStack; }
+
+    // The item's picture window (CItemData::DrawPicture); false without item or picture.
+    bool DrawPicture(CMessageWindow& window, int32_t x, int32_t y) const;
 };
 
 class CItemContainer : public CSerializable {
