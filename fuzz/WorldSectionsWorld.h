@@ -76,7 +76,7 @@ inline void ResetWorldSections() {
     ClearParties();
     ClearItemBoxes();
     ClearGroups();
-    for (CHotkeySlot& slot : g_commonHotkeys) slot.Clear();
+    ClearCommonHotkeys();
     g_currentChara = nullptr;
     InitGroups();
 }

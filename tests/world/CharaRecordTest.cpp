@@ -141,7 +141,7 @@ protected:
     }
     void TearDown() override {
         harness_.Scenario().charaList = nullptr;  // the definition is the test's
-        for (CHotkeySlot& slot : g_commonHotkeys) slot.Clear();
+        ClearCommonHotkeys();
         ClearParties();
         ClearRegisteredCharas();
         ClearGroups();
@@ -489,7 +489,7 @@ protected:
         ClearItemBoxes();
         ClearGroups();
         InitGroups();
-        for (CHotkeySlot& slot : g_commonHotkeys) slot.Clear();
+        ClearCommonHotkeys();
     }
 };
 

@@ -56,6 +56,8 @@ struct CHotkeySlot {
 // The ten common hotkeys, shared by the whole game.
 constexpr int kCommonHotkeyCount = 10;
 extern CHotkeySlot g_commonHotkeys[kCommonHotkeyCount];
+// Empties the ten common hotkeys (the last step of a new game's reset).
+void ClearCommonHotkeys();
 
 // How one character regards another.
 enum CharaRelation : int32_t {

@@ -12,6 +12,10 @@
 
 CHotkeySlot g_commonHotkeys[kCommonHotkeyCount];
 
+void ClearCommonHotkeys() {
+    for (CHotkeySlot& slot : g_commonHotkeys) slot.Clear();
+}
+
 // ---- CHotkeySlot --------------------------------------------------------------------------------
 
 bool CHotkeySlot::Load(CDataFile& file) {
