@@ -8,8 +8,6 @@
 class CChara;
 
 struct AppHooks {
-    // The ten common hotkey slots (the last step of a reset).
-    void (*clearHotkeys)() = nullptr;
     // The play frame's menu and hotkeys: the field menu at the cell (x, y) on the menu action,
     // otherwise the hotkeys of the operated character.
     void (*openMainMenu)(int32_t x, int32_t y) = nullptr;

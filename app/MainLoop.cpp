@@ -28,6 +28,7 @@
 #include "world/map/MapRender.h"
 #include "world/map/View.h"
 #include "world/map/ViewEffects.h"
+#include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/GameState.h"
 #include "world/rules/Group.h"
@@ -225,5 +226,5 @@ void ResetGameState() {
     g_script->InitVariables();
     LoadGlobalSave();
     RandomizeByTime();
-    if (g_appHooks.clearHotkeys != nullptr) g_appHooks.clearHotkeys();
+    ClearCommonHotkeys();
 }

@@ -41,7 +41,23 @@ struct CHotkeySlot {
 
     uint32_t kind = kEmpty;
     CNamedRecord* record = nullptr;  // the CItemData or CMagicData; null when empty
+
+    void Clear() {
+        kind = kEmpty;
+        record = nullptr;
+    }
+    // The kind, then the record's id (0 without one). Reading resolves the id in the item list
+    // for an item slot and in the magic list for a magic slot; any other kind, or an id that
+    // names no record, gives an empty slot.
+    bool Load(CDataFile& file);
+    bool Save(CDataFile& file) const;
 };
+
+// The ten common hotkeys, shared by the whole game.
+constexpr int kCommonHotkeyCount = 10;
+extern CHotkeySlot g_commonHotkeys[kCommonHotkeyCount];
+// Empties the ten common hotkeys (the last step of a new game's reset).
+void ClearCommonHotkeys();
 
 // How one character regards another.
 enum CharaRelation : int32_t {
@@ -153,7 +169,12 @@ public:
 
     // A new character with this one's map-part fields.
     CRecord* Clone() const override;
-    // The stored form of a character: not yet readable or writable (false).
+    // The stored form of a character, field by field, with its lists behind presence flags.
+    // Load fills a character made without definition: the ids resolve in the scenario (an id
+    // that names nothing gives no definition, group, disorder, skill, place, item or magic;
+    // the character and its empty slots stay), the level is clamped to 1 .. the max level and
+    // the linked equipment slots are re-linked by index. The party id waits in `partyId` for
+    // the parties. False at the first short read. Save writes no definition as id 0.
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
 
