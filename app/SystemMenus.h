@@ -1,4 +1,4 @@
-// The menus of the system: the load menu and the option menu, opened from the title menu, the
+// The menus of the system: the load, save, option and system menus, opened from the title menu, the
 // system menu and the LoadMenu and OptionMenu built-ins at the cell (x, y).
 #pragma once
 
@@ -17,3 +17,13 @@ extern int32_t g_optionMenuCursor;
 // (kDefaultActionKeys), both in action order.
 extern const char* const kActionNames[ACTION_COUNT];
 extern const char* const kDefaultKeyNames[ACTION_COUNT];
+
+// Lets the player save the game into a slot; one save ends the menu. A save that fails shows
+// the cannot-open message and keeps the old slot.
+void RunSaveMenu(int x, int y);
+// Options, load, back to the title (CInitHandler) and quit (CShutDownHandler, after a fade
+// and with the music stopped); returns when cancelled. Opens on the entry chosen last.
+void RunSystemMenu(int x, int y);
+// The slot last chosen in the load or the save menu, and the system menu's last entry.
+extern int32_t g_saveSlotCursor;
+extern int32_t g_systemMenuCursor;
