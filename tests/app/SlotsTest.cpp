@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/MainLoop.h"
 #include "app/ProjectLoading.h"
 #include "app/SaveSlots.h"
+#include "app/SystemMenus.h"
 #include "platform/AtomicWriter.h"
 #include "platform/DataFile.h"
 #include "platform/PathResolver.h"
@@ -159,6 +161,26 @@ protected:
         SetTraceSink(nullptr);
         return lines;
     }
+    // Runs a menu on the scheduled keys and keeps every trace line; a run that hangs fails.
+    std::vector<std::string> RunMenu(void (*menu)(int, int), const std::string& schedule) {
+        std::vector<std::string> lines;
+        SetTraceSink([&](const std::string& line) {
+            lines.push_back(line);
+            h.host.NoteTraceLine(line);
+        });
+        h.host.SetLimits(20000, 200000, 600000);
+        h.host.SetLimitHandler([](const std::string& which) { throw std::runtime_error(which); });
+        std::string error;
+        EXPECT_TRUE(h.host.LoadSchedule(schedule, error)) << error;
+        EXPECT_NO_THROW(menu(2, 3));
+        SetTraceSink(nullptr);
+        return lines;
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& text) {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
 };
 
 TEST_F(Slots, WithoutAnOperatedCharacterTheSlotHoldsTheseBytes) {
@@ -300,6 +322,44 @@ TEST_F(Slots, ASlotCutInItsStateTakesTheRoadBackToTheTitle) {
         EXPECT_EQ(h.host.BoxLines().size(), boxes + 1) << cut;
         EXPECT_NE(LastBox().find("データファイルが壊れています。"), std::string::npos) << cut;
     }
+}
+
+// A window that has opened takes its answer two pumps after its trace line.
+std::string Answer(const char* window, const char* key) {
+    return std::string("on \"window ") + window + "\" up Z\n+2 tap " + key + "\n";
+}
+
+TEST_F(Slots, TheSaveMenuSavesAnEmptySlotAtOnceAndSaysSo) {
+    h.UseFlatMap(4, 4);
+    g_saveSlotCursor = 2;
+    const auto lines = RunMenu(RunSaveMenu, Answer("select", "Z") + Answer("message", "Z"));
+    EXPECT_TRUE(fs::exists(Slot(2)));
+    EXPECT_TRUE(Has(lines, "完了しました。")) << ::testing::PrintToString(lines);
+    EXPECT_EQ(g_saveSlotCursor, 2);
+}
+
+TEST_F(Slots, AFailedSaveInTheMenuIsNeverReportedAsDone) {
+    h.UseFlatMap(4, 4);
+    ASSERT_TRUE(SaveSlotFile(0));
+    const Bytes old = ReadBytes(Slot(0));
+    g_nextMapName = CString("Changed.map");
+    g_saveSlotCursor = 0;
+    AtomicWriter::FailNext(AtomicWriter::Step::Rename, SaveSlotName(0));
+    // The list, the question, the box, the list again: cancelled.
+    const auto lines = RunMenu(RunSaveMenu, Answer("select", "Z") + Answer("select", "Z") +
+                                                "answer ok\n" + Answer("select", "X"));
+    EXPECT_FALSE(Has(lines, "完了しました。")) << ::testing::PrintToString(lines);
+    EXPECT_NE(LastBox().find(R"(\"Local0000.ks\"\nファイルを開けません。)"), std::string::npos)
+        << LastBox();
+    EXPECT_EQ(ReadBytes(Slot(0)), old);
+}
+
+TEST_F(Slots, TheLoadMenuRefusesAnEmptySlot) {
+    g_saveSlotCursor = 3;
+    const auto lines = RunMenu(
+        RunLoadMenu, Answer("select", "Z") + Answer("message", "Z") + Answer("select", "X"));
+    EXPECT_TRUE(Has(lines, "ファイルがありません。")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "Local0003.ks")) << ::testing::PrintToString(lines);
 }
 
 }  // namespace
