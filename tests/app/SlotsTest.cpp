@@ -19,8 +19,10 @@
 #include "app/SystemMenus.h"
 #include "platform/AtomicWriter.h"
 #include "platform/DataFile.h"
+#include "platform/Music.h"
 #include "platform/PathResolver.h"
 #include "platform/Random.h"
+#include "platform/ShutDown.h"
 #include "platform/Trace.h"
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/CallFrame.h"
@@ -172,10 +174,20 @@ protected:
         h.host.SetLimitHandler([](const std::string& which) { throw std::runtime_error(which); });
         std::string error;
         EXPECT_TRUE(h.host.LoadSchedule(schedule, error)) << error;
-        EXPECT_NO_THROW(menu(2, 3));
+        ended_ = 0;
+        try {
+            menu(2, 3);
+        } catch (const CInitHandler&) {
+            ended_ = 'I';
+        } catch (const CLoadHandler&) {
+            ended_ = 'L';
+        } catch (const CShutDownHandler&) {
+            ended_ = 'S';
+        }
         SetTraceSink(nullptr);
         return lines;
     }
+    char ended_ = 0;  // how the last menu run ended: 0 returned, else the handler's letter
     static bool Has(const std::vector<std::string>& lines, const std::string& text) {
         for (const std::string& line : lines)
             if (line.find(text) != std::string::npos) return true;
@@ -360,6 +372,31 @@ TEST_F(Slots, TheLoadMenuRefusesAnEmptySlot) {
         RunLoadMenu, Answer("select", "Z") + Answer("message", "Z") + Answer("select", "X"));
     EXPECT_TRUE(Has(lines, "ファイルがありません。")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "Local0003.ks")) << ::testing::PrintToString(lines);
+}
+
+TEST_F(Slots, TheSystemMenuGoesBackToTheTitleOrQuitsAndKeepsItsCursor) {
+    g_systemMenuCursor = 0;
+    RunMenu(RunSystemMenu, "on \"window select\" up Z\n+2 tap DOWN\n+3 tap DOWN\n+3 tap Z\n");
+    EXPECT_EQ(ended_, 'I');
+    EXPECT_EQ(g_systemMenuCursor, 2);
+    RunMenu(RunSystemMenu, Answer("select", "X"));
+    EXPECT_EQ(ended_, 0);
+    EXPECT_EQ(g_systemMenuCursor, 2);
+    RunMenu(RunSystemMenu, "on \"window select\" up Z\n+2 tap DOWN\n+3 tap Z\n");
+    EXPECT_EQ(ended_, 'S');
+    EXPECT_EQ(g_systemMenuCursor, 3);
+    EXPECT_EQ(g_currentMusic.length, 0);
+}
+
+TEST_F(Slots, TheLoadMenuLoadsAChosenSlot) {
+    h.UseFlatMap(4, 4);
+    g_nextMapName = CString("Saved.map");
+    ASSERT_TRUE(SaveSlotFile(1));
+    g_nextMapName = CString("Other.map");
+    g_saveSlotCursor = 1;
+    RunMenu(RunLoadMenu, Answer("select", "Z") + Answer("select", "Z"));
+    EXPECT_EQ(ended_, 'L');
+    EXPECT_EQ(std::string(g_nextMapName.text), "Saved.map");
 }
 
 }  // namespace
