@@ -122,7 +122,9 @@ protected:
         EXPECT_TRUE(file.Open(SaveSlotName(i).c_str(), false));
         EXPECT_TRUE(file.Unscramble(kKey));
         Bytes bytes(file.GetSize() - file.GetPosition());
-        if (!bytes.empty()) EXPECT_TRUE(file.Read(bytes.data(), uint32_t(bytes.size())));
+        if (!bytes.empty()) {
+            EXPECT_TRUE(file.Read(bytes.data(), uint32_t(bytes.size())));
+        }
         file.Close();
         return bytes;
     }
