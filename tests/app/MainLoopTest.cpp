@@ -294,7 +294,7 @@ TEST_F(MainLoop, AReturningMapFunctionLoadsTheNextMapAtOnce) {
 
 // NewGame in play: the global save first, so a globalsave the game changed lives on; then the
 // reset, the fade, the music stopped, the wait, the start map again. (The load menu on the
-// way is left at once, the option menu by cancel.)
+// way and the option menu are left by cancel.)
 TEST_F(MainLoop, NewGameInPlayKeepsTheGlobalSaveAndStartsAgain) {
     SetMaps(R"(globalsave int g_count = 0;
 globalsave double g_clock = 0;
@@ -311,14 +311,18 @@ mapfunc MapA()
 }
 )");
     Write();
-    // Each run of MapA leaves the option menu by cancel.
-    const RunResult r = Run(
-        "on \"phase title\" tap Z\n"
-        "on \"window select\" up X\n"
-        "+2 tap X\n"
-        "on \"window select\" up X\n"
-        "+2 tap X\n"
-        "limit presents 3000\n");
+    // Each run of MapA leaves the load menu and the option menu by cancel.
+    const RunResult r =
+        Run("on \"phase title\" tap Z\n"
+            "on \"window select\" up X\n"
+            "+2 tap X\n"
+            "on \"window select\" up X\n"
+            "+2 tap X\n"
+            "on \"window select\" up X\n"
+            "+2 tap X\n"
+            "on \"window select\" up X\n"
+            "+2 tap X\n"
+            "limit presents 3000\n");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const Lines lines = r.TraceLines();
     const auto at = InOrder(lines, {"phase play 0", "mapfunc \"MapA\"", "flow CNewHandler",

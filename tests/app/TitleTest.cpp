@@ -114,7 +114,9 @@ TEST_F(Title, TheMenuAndItsEntries) {
     const RunResult r =
         Run("pump 3 tap Z\n"
             "on \"window select\" tap X\n"  // ignored
-            "+3 tap Z\n"                    // load: it is left at once
+            "+3 tap Z\n"                    // load: left by cancel
+            "on \"window select\" up X\n"
+            "+2 tap X\n"
             "on \"window select\" tap DOWN\n"
             "+3 tap DOWN\n"
             "+3 tap Z\n"  // options: left by cancel
