@@ -162,6 +162,8 @@ public:
     CItemData* CreateByKind(int32_t kind) const override;  // weapon <-> armour keeps the part
     bool IsEquipment() const override { return true; }
     int Use(int windowX, int windowY, CChara* user) override;
+    // The line of the places the item takes, coloured by whether `chara` has slots for them.
+    void DescribePlaces(CMessageWindow* window, CChara* chara);
     virtual float GetResistance(CAttributeData* attribute);
     virtual float GetDisorderBlock(CDisorderData* disorder);
     virtual float GetReflectRate();
@@ -191,6 +193,7 @@ public:
     CRecord* Clone() const override { return new CWeaponData(*this); }
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
+    void Describe(CMessageWindow* window, CChara* chara) override;
     void ApplyEquipStatus(CChara* wearer) override;
     void EquipPerFrame(CChara* wearer) override;
     void Resolve() override;
@@ -212,6 +215,7 @@ public:
     CRecord* Clone() const override { return new CArmorData(*this); }
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
+    void Describe(CMessageWindow* window, CChara* chara) override;
     void ApplyEquipStatus(CChara* wearer) override;
     void EquipPerFrame(CChara* wearer) override;
     // The sums over the armour's effect entries.
@@ -238,6 +242,7 @@ public:
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
     bool IsAmmunition() const override { return true; }
+    void Describe(CMessageWindow* window, CChara* chara) override;
     int Use(int windowX, int windowY, CChara* user) override;
     void ApplyEquipStatus(CChara* wearer) override;
     void Resolve() override;

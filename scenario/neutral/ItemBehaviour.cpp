@@ -25,8 +25,10 @@ int32_t CEquipItemData::GetCorrection() {
     return 0;
 }
 
+void CWeaponData::Describe(CMessageWindow*, CChara*) {}
 void CWeaponData::ApplyEquipStatus(CChara*) {}
 void CWeaponData::EquipPerFrame(CChara*) {}
+void CArmorData::Describe(CMessageWindow*, CChara*) {}
 void CArmorData::ApplyEquipStatus(CChara*) {}
 void CArmorData::EquipPerFrame(CChara*) {}
 float CArmorData::GetResistance(CAttributeData*) {
@@ -42,6 +44,7 @@ int32_t CArmorData::GetCorrection() {
     return 0;
 }
 
+void CAmmoData::Describe(CMessageWindow*, CChara*) {}
 int CAmmoData::Use(int, int, CChara*) {
     return 0;  // ammunition is loaded, not used
 }

@@ -138,6 +138,7 @@ TEST_F(PlayFrame, AUseIsSeenOnlyUntilTheNextFrame) {
 TEST_F(PlayFrame, SwitchingMembersGlidesTheViewToTheNewOne) {
     CChara* other = h.Spawn(kWalker, 6, 2, 3);
     ASSERT_NE(other, nullptr);
+    other->frozen = 1;  // no AI: it would follow the hero away from its place
     CParty party("P");
     ASSERT_TRUE(party.AddMember(hero));
     ASSERT_TRUE(party.AddMember(other));

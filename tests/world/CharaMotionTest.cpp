@@ -129,6 +129,7 @@ TEST_F(Motion, AThousandCharactersInOneCellEachMoveOncePerFrame) {
         CChara* c = h.Spawn(kWalker, 3, 3, 2, 1, 2);
         ASSERT_NE(c, nullptr);
         c->actionGauge = 0;
+        c->frozen = 1;  // no AI: a crowd on one place would make room
         c->PushAnim(2, 1, 1);
         crowd.push_back(c);
     }

@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 #include "platform/host/Font.h"
 #include "scenario/Accessors.h"
+#include "world/map/EffectList.h"
 #include "world/map/Map.h"
 #include "world/map/MapRender.h"
 #include "world/map/View.h"
@@ -30,39 +31,13 @@ constexpr float kGravity = 0.02f;
 constexpr int64_t kTextHalfByteWidth = 4;
 constexpr int64_t kTextHalfHeight = 8;
 
-// Takes a particle out of its list: unlinked first, since a record deletes the records behind
-// it. Answers the successor, which takes the particle's place.
-template <class Particle>
-Particle* DeleteAlone(Particle* particle) {
-    Particle* after = particle->Next();
-    particle->next = nullptr;
-    delete particle;
-    return after;
-}
+}  // namespace
 
-// The particle's screen position: its world position projected with the render origin moved
-// by (dx, dy) and the render direction.
-void Project(float x, float y, float z, int64_t dx, int64_t dy, int32_t* sx, int32_t* sy) {
+void ProjectEffectPoint(float x, float y, float z, int64_t dx, int64_t dy, int32_t* sx,
+                        int32_t* sy) {
     g_currentMap->ProjectPoint(sx, sy, x, y, z, ClampToInt(g_renderOriginX + dx),
                                ClampToInt(g_renderOriginY + dy), g_renderDir);
 }
-
-// Each particle's update answers itself or its successor; the answer takes its place.
-template <class Particle>
-void UpdateFromHead(Particle*& head) {
-    Particle* answer = nullptr;
-    while (head != nullptr && (answer = head->Update()) != head) head = answer;
-    for (Particle* kept = head; kept != nullptr && kept->next != nullptr;) {
-        Particle* particle = kept->Next();
-        answer = particle->Update();
-        if (answer == particle)
-            kept = particle;
-        else
-            kept->next = answer;
-    }
-}
-
-}  // namespace
 
 // ---- Line particles -------------------------------------------------------------------------
 
@@ -88,8 +63,8 @@ CLineParticle* CLineParticle::Update() {
         const float pz = fromZ + t * dz;
         const float step = kLinePieceLength / len;
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        Project(px, py, pz, 0, 0, &x0, &y0);
-        Project(px + step * dx, py + step * dy, pz + step * dz, 0, 0, &x1, &y1);
+        ProjectEffectPoint(px, py, pz, 0, 0, &x0, &y0);
+        ProjectEffectPoint(px + step * dx, py + step * dy, pz + step * dz, 0, 0, &x1, &y1);
         g_screen->DrawLine(x0, y0, x1, y1, colour);
     }
     return DeleteAlone(this);
@@ -110,7 +85,7 @@ CSpriteParticle* CSpriteParticle::Update() {
     const int k = std::clamp(ToIntSaturated(radius - 0.5f), 0, kShadeSpriteCount - 1);
     const int half = k / 2;
     int32_t sx = 0, sy = 0;
-    Project(x, y, z, -half, -half, &sx, &sy);
+    ProjectEffectPoint(x, y, z, -half, -half, &sx, &sy);
     g_shadeSprites[k].AlphaColorStamp(*g_screen, sx, sy, 0, 0, k + 1, k + 1, colour, kFullWeight);
     if (g_animateFlag) {
         x += vx;
@@ -155,7 +130,7 @@ CTextParticle* CTextParticle::Update() {
     const int alpha = ToIntSaturated(life * 256.0f);
     // Centred: 8 pixels a byte, 16 pixels high.
     int32_t sx = 0, sy = 0;
-    Project(x, y, z, -kTextHalfByteWidth * text.length, -kTextHalfHeight, &sx, &sy);
+    ProjectEffectPoint(x, y, z, -kTextHalfByteWidth * text.length, -kTextHalfHeight, &sx, &sy);
     if (g_systemFont != nullptr) {
         g_screen->DrawText(ClampToInt(int64_t{sx} + 1), ClampToInt(int64_t{sy} + 1), text.text,
                            *g_systemFont, GetShadowColor(), alpha);

@@ -256,7 +256,7 @@ public:
     void SwitchControl(int32_t step);
     // Input handling of the operated character.
     void ControlByPlayer();
-    // The character's own decisions (not yet: does nothing).
+    // One frame of the character's own decisions: a target, a cast, an attack, a move.
     void ControlByAI();
     // One attack on the character ahead, or with a ranged weapon on the nearest foe in the cone
     // ahead: true when it was made (hit or miss), false when refused.

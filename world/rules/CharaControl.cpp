@@ -50,8 +50,6 @@ void CChara::ControlByPlayer() {
     if (Counts(GetActionStatus(kCommandAction)) || Counts(GetJoyStatus(JOY_BUTTON_FLAG))) Attack();
 }
 
-void CChara::ControlByAI() {}
-
 void CChara::UpdateCommon() {
     if (!(life > 0)) {
         if (fade >= 1.0f) Kill();  // a fade below 1.0 marks the death as handled

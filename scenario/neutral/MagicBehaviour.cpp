@@ -1,5 +1,5 @@
-// The game-world slots of the magic classes, neutral until the game world gives them their
-// behaviour: nothing is shown and no magic is cast (0).
+// The game-world slots of the magic classes for programs without the game world: nothing is
+// shown and no magic is cast (0).
 #include "scenario/MagicData.h"
 
 void CMagicData::Describe(CMessageWindow*, CChara*, int, float) {}
