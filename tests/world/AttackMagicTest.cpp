@@ -378,6 +378,21 @@ TEST_F(AttackMagic, ATargetOnTheCastersPointOrHighAbove) {
     t = TrailsOf(*m, hero);
     EXPECT_EQ(t.size(), 10201u);
     EXPECT_LT(high->life, 100);
+    // A million up: the darts fade as if the target stood at the farthest beam's end, so the
+    // casting still ends.
+    RemoveMapChara(high);
+    PutStack(*g_currentMap, 4, 4, NewSurface(h.World(), 4, 4, 0, 1000000, kGround));
+    high = Foe(4, 4);
+    m->single.effectPattern.value = 1;
+    const int presents = h.host.PresentCount();
+    t = TrailsOf(*m, hero);
+    ASSERT_EQ(t.size(), 11u);
+    EXPECT_EQ(t[0].fade, 4.0f + 2550.0f / 4);
+    EXPECT_LT(h.host.PresentCount() - presents, 2 * kViewPumps + 2600);
+    m->single.effectPattern.value = 3;
+    t = TrailsOf(*m, hero);
+    ASSERT_EQ(t.size(), 42u);
+    EXPECT_EQ(t[21].fade, 1.0f + 2550.0f / 4);
 }
 
 TEST_F(AttackMagic, BadRangesAndAngles) {

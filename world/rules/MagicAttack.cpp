@@ -46,6 +46,13 @@ constexpr int32_t kGatherAndRelease = 3;
 // A beam's steps: its trails are at most as many as an area attack's (101 x 101).
 constexpr int32_t kMaxBeamSteps = (kMaxRingSteps + 1) * (kMaxRingSteps + 1) - 1;
 
+// The darts' and the released sparks' fade grows with the distance, and the casting waits for
+// them: beyond the farthest beam a target high above would hold the game for ever.
+constexpr float kMaxLoopDistance = float(kMaxBeamSteps) / 4.0f;
+float LoopDistance(float dist) {
+    return std::min(dist, kMaxLoopDistance);
+}
+
 // The number shown for a target whose life did not change.
 constexpr float kAttackMarker = 0.1f;
 
@@ -237,7 +244,7 @@ protected:
                     float vy = RandomFloatRange(-1.0f, 1.0f) - 2.0f * l.dy;
                     float vz = RandomFloatRange(-1.0f, 1.0f) - 2.0f * l.dz;
                     Normalise(&vx, &vy, &vz);
-                    SetMotion(trail, vx, vy, vz, 15.0f, 4.0f + l.dist / 4.0f);
+                    SetMotion(trail, vx, vy, vz, 15.0f, 4.0f + LoopDistance(l.dist) / 4.0f);
                     HomeOn(trail, 0.3f, l.tx, l.ty, l.tz);
                 }
                 break;
@@ -282,7 +289,8 @@ protected:
             const float jy = RandomFloatRange(-0.4f, 0.4f);
             const float jz = RandomFloatRange(-0.4f, 0.4f);
             trail->Start(l.cx - jx, l.cy - jy, h - jz);
-            SetMotion(trail, wx, wy, wz, RandomFloatRange(10.0f, 20.0f), 1.0f + length / 4.0f);
+            SetMotion(trail, wx, wy, wz, RandomFloatRange(10.0f, 20.0f),
+                      1.0f + LoopDistance(length) / 4.0f);
             HomeOn(trail, 0.1f, l.tx, l.ty, l.tz);
         }
     }
