@@ -20,6 +20,14 @@
 // 95th percentile of each phase, in microseconds, and the mean particle counts; the label
 // carries the run hash, which for the typical case is the one the determinism test pins.
 //
+// The casting: the real casting (as the AI casts, no window) of a 360-degree area attack on the
+// 128 x 128 map, at the clamp maximum of 10,201 trails (range 9-60 for styles 0 and 1, 17-120
+// for style 3; style 2's fan has 101 rays of 10 points) and densely around the caster (range
+// 0-8). Each frame of the trail loop is timed from the end of one present to the start of the
+// next, by a host that notes the clock in its present; the present's hash is timed apart.
+// One casting before the timed ones warms the heap. Counters: mean and maximum of a trail-loop
+// frame, the first frame (which makes the trails) apart, in microseconds, and the trails made.
+//
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
 
@@ -36,17 +44,22 @@
 #include "platform/Bitmap.h"
 #include "platform/MainWindow.h"
 #include "platform/host/Font.h"
+#include "platform/host/Host.h"
 #include "platform/host/headless/HeadlessHost.h"
+#include "scenario/GroupData.h"
+#include "scenario/MagicData.h"
 #include "scenario/MapKindData.h"
 #include "scenario/Sheets.h"
 #include "tests/world/PlayHarness.h"
 #include "tests/world/WorldHarness.h"
 #include "world/map/MapRender.h"
 #include "world/map/Particles.h"
+#include "world/map/Trails.h"
 #include "world/map/View.h"
 #include "world/map/WorldMath.h"
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
+#include "world/rules/Group.h"
 #include "world/ui/SystemResources.h"
 
 namespace {
@@ -397,6 +410,108 @@ void CharaFrame(benchmark::State& state) {
     state.SetLabel(label);
 }
 
+// Times the frames of a casting's trail loop: from the end of one present to the start of the
+// next while trails run (and the frame that ends the last of them), the hash of each present
+// apart.
+class TrailLoopClock : public kestu::HeadlessHost {
+public:
+    void PresentFrame(const uint32_t* pixels) override {
+        const auto start = Clock::now();
+        const int trails = CRecord::Count(g_trails);
+        if (trails > 0 || hadTrails_) {
+            frames.push_back(std::chrono::duration<double>(start - lastEnd_).count() * 1e6);
+            if (!hadTrails_) made.push_back(trails);
+        }
+        hadTrails_ = trails > 0;
+        const auto hashStart = Clock::now();
+        HeadlessHost::PresentFrame(pixels);
+        lastEnd_ = Clock::now();
+        hashUs += std::chrono::duration<double>(lastEnd_ - hashStart).count() * 1e6;
+    }
+
+    std::vector<double> frames;  // microseconds, every loop frame of every casting
+    std::vector<int> made;       // trails alive at each casting's first loop frame
+    double hashUs = 0;
+
+private:
+    Clock::time_point lastEnd_ = Clock::now();
+    bool hadTrails_ = false;
+};
+
+// A caster in the middle of the 128 x 128 map with a foe in reach; state.range: style,
+// minimum range, maximum range.
+void Casting(benchmark::State& state) {
+    constexpr int32_t kSide = 128;
+    const int32_t style = int32_t(state.range(0));
+    const int32_t minRange = int32_t(state.range(1));
+    const int32_t maxRange = int32_t(state.range(2));
+    worldtest::PlayHarness h;
+    h.UseMap(worldtest::GenerateBenchMap(h.World(), kSide, 2024));
+    CGroupData ourRecord("Ours"), theirRecord("Theirs");
+    CGroup ours(&ourRecord), theirs(&theirRecord);
+    ours.SetRelation(&theirs, RELATION_HOSTILE);
+    CChara* caster = nullptr;
+    for (int32_t d = 0; caster == nullptr && d < 16; ++d)
+        caster = h.Spawn(worldtest::kFighter, kSide / 2 + d, kSide / 2, 0, 1, 0);
+    // Foes all around, near and far, so the band of every case holds one.
+    std::vector<CChara*> foes;
+    for (int32_t r : {2, 4, 6, 10, 14, 20, 30, 40, 50}) {
+        for (int32_t d = 0; d < 8; ++d) {
+            CChara* foe = h.Spawn(worldtest::kWalker, caster->x + r, caster->y + d, 0, 1, 0);
+            if (foe == nullptr) continue;
+            foe->SetGroup(&theirs);
+            foes.push_back(foe);
+            break;
+        }
+    }
+    caster->SetGroup(&ours);
+    h.Operate(caster);
+    CAreaAttackMagicData magic{CMagicData("Storm")};
+    magic.area.powerRate.value = 0;  // nobody dies: every casting finds the same foes
+    magic.area.minRange.value = minRange;
+    magic.area.maxRange.value = maxRange;
+    magic.area.rangeFactor.value = 0;
+    magic.area.spreadAngle.value = 360;
+    magic.area.effectPattern.value = style;
+    magic.area.effectColor1 = 0x40A0FF;
+    magic.area.effectColor2 = 0xFFA040;
+
+    TrailLoopClock clock;
+    // One casting before the timed ones: the first in a fresh process also pays for the heap
+    // growing under ten thousand new trails (some 15 ms more in its first frame).
+    {
+        TrailLoopClock warmUp;
+        kestu::ScopedHost scoped(warmUp);
+        magic.Execute(-1, -1, caster, 1, 1.0f, false);
+    }
+    int cast = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        {
+            kestu::ScopedHost scoped(clock);
+            cast += magic.Execute(-1, -1, caster, 1, 1.0f, false);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    for (CChara* foe : foes) foe->SetGroup(nullptr);
+    caster->SetGroup(nullptr);
+    const std::vector<double> rest(clock.frames.begin() + (clock.frames.empty() ? 0 : 1),
+                                   clock.frames.end());
+    state.counters["casts"] = double(cast);
+    state.counters["loop_frames"] = double(clock.frames.size());
+    state.counters["frame_mean_us"] = clock.frames.empty() ? 0 : Mean(clock.frames);
+    state.counters["frame_max_us"] =
+        clock.frames.empty() ? 0 : *std::max_element(clock.frames.begin(), clock.frames.end());
+    state.counters["first_frame_us"] = clock.frames.empty() ? 0 : clock.frames.front();
+    state.counters["later_max_us"] = rest.empty() ? 0 : *std::max_element(rest.begin(), rest.end());
+    state.counters["hash_mean_us"] =
+        clock.frames.empty() ? 0 : clock.hashUs / double(clock.frames.size());
+    state.counters["trails"] = clock.made.empty() ? 0 : double(clock.made.front());
+    char label[64];
+    std::snprintf(label, sizeof label, "style %d, range %d-%d", style, minRange, maxRange);
+    state.SetLabel(label);
+}
+
 }  // namespace
 
 BENCHMARK(MapRender)->Arg(128)->Arg(32)->UseManualTime()->Iterations(500)->Unit(
@@ -409,3 +524,16 @@ BENCHMARK(CharaFrame)
     ->UseManualTime()
     ->Iterations(worldtest::kWalkerRunFrames)
     ->Unit(benchmark::kMicrosecond);
+// The clamp maximum of every style, and a dense casting around the caster.
+BENCHMARK(Casting)
+    ->Args({0, 9, 60})
+    ->Args({1, 9, 60})
+    ->Args({2, 9, 60})
+    ->Args({3, 17, 120})
+    ->Args({0, 0, 8})
+    ->Args({1, 0, 8})
+    ->Args({2, 0, 8})
+    ->Args({3, 0, 8})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);

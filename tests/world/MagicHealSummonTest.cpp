@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/Input.h"
 #include "platform/MainWindow.h"
 #include "platform/Random.h"
@@ -15,6 +17,7 @@
 #include "scenario/DisorderData.h"
 #include "scenario/GroupData.h"
 #include "scenario/MagicData.h"
+#include "tests/world/GoldenSupport.h"
 #include "tests/world/PlayHarness.h"
 #include "world/map/Particles.h"
 #include "world/map/Trails.h"
@@ -64,10 +67,23 @@ protected:
     // Notes the view origin and the trail count after each of the next presents.
     void WatchPresents() {
         frames_.clear();
+        newest_.reset();
+        trailFrames_ = 0;
         const int from = h_.host.PresentCount() + 1;
         for (int n = from; n < from + 1000; ++n)
             h_.host.AtPresent(n, [this](kestu::HeadlessHost&) {
                 frames_.push_back({g_renderOriginX, g_renderOriginY, CRecord::Count(g_trails)});
+                if (g_trails != nullptr && newest_ == nullptr)
+                    newest_ = std::make_unique<CTrailEffect>(*g_trails);
+                if (g_trails != nullptr && ++trailFrames_ == kPictureFrame) {
+                    // The middle of the screen, where the view centres.
+                    picture_.Create(kPictureWidth, kPictureHeight);
+                    for (int y = 0; y < kPictureHeight; ++y)
+                        for (int x = 0; x < kPictureWidth; ++x)
+                            picture_.pixels[size_t(y) * kPictureWidth + x] =
+                                g_screen->pixels[size_t(y + 240 - kPictureHeight / 2) * 640 + x +
+                                                 320 - kPictureWidth / 2];
+                }
             });
     }
     int MostTrails() const {
@@ -145,6 +161,14 @@ protected:
 
     PlayHarness h_;
     std::vector<Frame> frames_;
+    // The newest trail as the first frame of the trail loop left it (the last one made, still
+    // waiting out its delay).
+    std::unique_ptr<CTrailEffect> newest_;
+    // The middle of the screen at the 20th frame that showed trails.
+    static constexpr int kPictureFrame = 20;
+    static constexpr int kPictureWidth = 256, kPictureHeight = 192;
+    int trailFrames_ = 0;
+    CBitmap picture_;
 };
 
 // ---- Heal -------------------------------------------------------------------------------
@@ -289,6 +313,119 @@ TEST_F(HealSummon, EachTrailStyleMakesItsTrails) {
         caster->SetGroup(nullptr);
         ClearMapCharas();
     }
+}
+
+TEST_F(HealSummon, TheSparklesStartAroundTheChestAndTheStreamsHomeInOnTheRingPoints) {
+    CGroupData record("Ours");
+    CGroup ours(&record);
+    CChara* caster = Placed(3, 3, 1);
+    caster->SetGroup(&ours);
+    float qx = 0, qy = 0, qz = 0;
+    caster->GetWorldPos(&qx, &qy, &qz);
+    const float px = qx, py = qy, pz = qz;
+    qz += float(caster->height) / 2;
+    auto single = SingleHeal(100, 1);
+    for (int32_t style = 0; style <= 3; ++style) {
+        SCOPED_TRACE(style);
+        single->single.effectPattern.value = style;
+        WatchPresents();
+        ASSERT_EQ(single->Execute(-1, -1, caster, 1, 1.0f, false), 1);
+        ASSERT_NE(newest_, nullptr);
+        const CTrailEffect& t = *newest_;
+        const int32_t last = style == 3 ? 40 : 30;
+        EXPECT_EQ(t.delay, last - 1);  // made with delay i, one frame waited
+        EXPECT_EQ(t.numPoints, style == 2 ? 1 : 3);
+        EXPECT_EQ(t.drag, 1.0f);
+        const size_t head = size_t(t.numPoints - 1);
+        const float dx = t.x[head] - qx, dy = t.y[head] - qy, dz = t.z[head] - qz;
+        switch (style) {
+            case 0:
+            case 1:
+                EXPECT_LE(std::fabs(dx), 1.2f);
+                EXPECT_LE(std::fabs(dy), 1.2f);
+                EXPECT_EQ(dz, style == 0 ? 5.0f : -4.0f);
+                EXPECT_EQ(t.gravity, style == 0 ? 0.2f : -0.2f);
+                EXPECT_GE(t.width, 5.0f);
+                EXPECT_LE(t.width, 15.0f);
+                EXPECT_EQ(t.fade, 1.2f);
+                EXPECT_EQ(t.fadeDecay, 0.12f);
+                break;
+            case 2:
+                EXPECT_LE(std::fabs(dz), 3.5f);
+                EXPECT_EQ(t.widthDecay, -2.0f);
+                EXPECT_LE(t.width, 10.0f);
+                break;
+            default: {
+                // On a circle of radius 1 to 1.5 around the chest, along its tangent.
+                const float radius = std::hypot(dx, dy);
+                EXPECT_GE(radius, 1.0f - 1e-5f);
+                EXPECT_LE(radius, 1.5f + 1e-5f);
+                EXPECT_GE(dz, -3.5f);
+                EXPECT_LE(dz, -1.5f);
+                EXPECT_NEAR(t.vx * dx + t.vy * dy, 0.0f, 1e-5f);
+                EXPECT_NEAR(std::hypot(t.vx, t.vy), 0.5f, 1e-5f);
+                EXPECT_EQ(t.homing, 0.2f);
+                EXPECT_EQ(t.tx, qx);
+                EXPECT_EQ(t.ty, qy);
+                EXPECT_EQ(t.tz, qz);
+                EXPECT_EQ(t.gravity, -0.12f);
+                break;
+            }
+        }
+    }
+    // The area heal's streams leave the caster and home in on their ring points at its height.
+    auto area = AreaHeal(100, 0, 1, 360);
+    area->area.effectPattern.value = 3;
+    WatchPresents();
+    ASSERT_EQ(area->Execute(-1, -1, caster, 1, 1.0f, false), 1);
+    ASSERT_NE(newest_, nullptr);
+    const CTrailEffect& t = *newest_;
+    EXPECT_LE(std::fabs(t.x[0] - px), 0.2f);
+    EXPECT_LE(std::fabs(t.y[0] - py), 0.2f);
+    EXPECT_GE(t.z[0], pz);
+    EXPECT_LE(t.z[0], pz + float(caster->height));
+    EXPECT_EQ(t.homing, 0.15f);
+    EXPECT_EQ(t.tz, pz);
+    // The last ring point made: the outer ring (radius 1.5) at the sector's last angle.
+    EXPECT_NEAR(std::hypot(t.tx - px, t.ty - py), 1.5f, 1e-5f);
+    EXPECT_NEAR(t.fade, 1.0f + 1.5f * 0.2f, 1e-6f);
+    caster->SetGroup(nullptr);
+}
+
+TEST_F(HealSummon, OneTrailStylePerKindAsPictures) {
+    CGroupData record("Ours");
+    CGroup ours(&record);
+    CChara* caster = Placed(4, 4, 1, 1);
+    caster->SetGroup(&ours);
+    auto area = AreaHeal(100, 0, 3, 120);
+    area->area.effectPattern.value = 3;
+    area->area.effectColor1 = 0x40FF80;
+    area->area.effectColor2 = 0x80C0FF;
+    auto single = SingleHeal(100, 1);
+    single->single.effectPattern.value = 0;
+    single->single.effectColor1 = 0xFFE060;
+    single->single.effectColor2 = 0xFFFFFF;
+    single->trailBlend.value = 1;  // additive
+    auto summon = Summon(100, 5);
+    summon->effectPattern.value = 3;
+    summon->effectColor1 = 0xC060FF;
+    summon->effectColor2 = 0x6020A0;
+    summon->trailBlend.value = 2;  // subtractive
+    const std::pair<const char*, CMagicData*> kinds[] = {
+        {"heal-area-style3", area.get()},
+        {"heal-single-style0", single.get()},
+        {"summon-style3", summon.get()},
+    };
+    for (const auto& [name, magic] : kinds) {
+        SCOPED_TRACE(name);
+        SeedRandom(5);
+        WatchPresents();
+        caster->life = 1;
+        ASSERT_EQ(magic->Execute(-1, -1, caster, 1, 1.0f, false), 1);
+        ASSERT_EQ(picture_.width, kPictureWidth);
+        ExpectGolden(name, picture_);
+    }
+    caster->SetGroup(nullptr);
 }
 
 // ---- Summon -----------------------------------------------------------------------------

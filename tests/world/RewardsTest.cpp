@@ -83,7 +83,7 @@ TEST_F(LevelUp, SeveralLevelsInOneCallRenderOnceThenShowEachLevel) {
         "push #FFFFFF \"HeroはSkill『Guard(2)』を習得しました。\"",
         "window message \"Guard\" 0",
         "push #FFFFFF \"HeroはMagic『Fire』を習得しました。\"",
-        "window message \"HeroはMagic『Fire』を習得しました。\" 0",
+        "window message \"Fire\" 0",  // the magic's description
     };
     EXPECT_EQ(News(), want);
     EXPECT_EQ(LevelSounds().size(), 2u);

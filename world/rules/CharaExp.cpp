@@ -96,8 +96,8 @@ void CChara::GainExp(float amount) {
             if (GainMagic(spell) != 0 || !side) continue;
             Announce(window, FormatString(kMagicLearnedFormat, messageName.text, GetTermMagic(),
                                           spell->name.text));
-            // The magic's own description window is not there yet: the news waits for a key.
-            window.Message(false);
+            if (auto* node = static_cast<CMagicEntry*>(FindListNodeByValue(magic, spell)))
+                node->ShowInfo(kInfoX, kInfoY, this);
             window.Hide();
         }
     }
