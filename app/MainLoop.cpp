@@ -8,7 +8,6 @@
 #include "app/Application.h"
 #include "app/GameFlow.h"
 #include "app/GlobalSave.h"
-#include "app/Hooks.h"
 #include "app/ProjectLoading.h"
 #include "app/TitleScreen.h"
 #include "app/builtins/CharaBuiltins.h"
@@ -32,6 +31,7 @@
 #include "world/rules/GameState.h"
 #include "world/rules/Group.h"
 #include "world/rules/TargetOrigin.h"
+#include "world/ui/Hotkeys.h"
 
 CString g_nextMapName;
 bool g_firstReset = true;
@@ -225,5 +225,5 @@ void ResetGameState() {
     g_script->InitVariables();
     LoadGlobalSave();
     RandomizeByTime();
-    if (g_appHooks.clearHotkeys != nullptr) g_appHooks.clearHotkeys();
+    ClearCommonHotkeys();
 }
