@@ -192,6 +192,27 @@ TEST_F(MenuTest, HotkeysWaitForTheGaugeAndRefuseWhatIsMissing) {
     }
 }
 
+TEST_F(MenuTest, AnItemHotkeyUsesThePieceOrSaysWhatIsLacking) {
+    h.Scenario().terms[9].Assign("Lv");
+    auto spell = Plain("Calm");
+    CItemData base("Scroll");
+    CCharmData charm(base);
+    charm.magic.record = spell.get();
+    charm.magic.value = spell->id;
+    ASSERT_EQ(hero_->inventory->AddItem(&charm, 2), 0);
+    hero_->hotkeys[4].SetItem(&charm);
+    h.Tap(kFirstIndividualHotkeyAction + 4);
+    h.Frame();
+    EXPECT_EQ(hero_->inventory->CountItem(&charm), 1);  // consumed: one piece taken
+    EXPECT_EQ(UseRecords(), 2);                         // the magic's and the charm's
+    // A level below the item's: the requirement's text, nothing used.
+    charm.requiredLevel.value = 5;
+    Schedule(Dismiss());
+    EXPECT_FALSE(hero_->UseItemHotkey(4, 1, &charm));
+    EXPECT_TRUE(HasLine("push #FFFFFF \"Scroll\\n必要Lvに達していません。\""));
+    EXPECT_EQ(hero_->inventory->CountItem(&charm), 1);
+}
+
 TEST_F(MenuTest, EquipmentAndAmmunitionAreNotUsedByHotkey) {
     CItemData base("Sword");
     CWeaponData sword(base);
