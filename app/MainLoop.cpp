@@ -27,6 +27,7 @@
 #include "world/map/MapRender.h"
 #include "world/map/View.h"
 #include "world/map/ViewEffects.h"
+#include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/GameState.h"
 #include "world/rules/Group.h"

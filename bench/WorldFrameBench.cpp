@@ -26,12 +26,19 @@
 // 0-8). Each frame of the trail loop is timed from the end of one present to the start of the
 // next, by a host that notes the clock in its present; the present's hash is timed apart.
 // One casting before the timed ones warms the heap. Counters: mean and maximum of a trail-loop
-// frame, the first frame (which makes the trails) apart, in microseconds, and the trails made.
+// frame; of the first frames (which make the trails) and the maximum of the others apart, in
+// microseconds; and the trails made.
+//
+// The fight: the same frame with two hostile groups of fighters on their own decisions, the
+// hit sprays on and the particles topped up to about 500 sprites and 50 texts. The typical
+// case is the fight soak's run (a 16 x 16 field, 6 a side), the large one a 64 x 64 field with
+// 60 a side; counters as for the characters, with the attacks a frame.
 //
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
@@ -421,6 +428,7 @@ public:
         if (trails > 0 || hadTrails_) {
             frames.push_back(std::chrono::duration<double>(start - lastEnd_).count() * 1e6);
             if (!hadTrails_) made.push_back(trails);
+            (hadTrails_ ? later : firsts).push_back(frames.back());
         }
         hadTrails_ = trails > 0;
         const auto hashStart = Clock::now();
@@ -431,6 +439,8 @@ public:
 
     std::vector<double> frames;  // microseconds, every loop frame of every casting
     std::vector<int> made;       // trails alive at each casting's first loop frame
+    std::vector<double> firsts;  // each casting's first loop frame (it makes the trails)
+    std::vector<double> later;   // the other loop frames
     double hashUs = 0;
 
 private:
@@ -495,20 +505,127 @@ void Casting(benchmark::State& state) {
     }
     for (CChara* foe : foes) foe->SetGroup(nullptr);
     caster->SetGroup(nullptr);
-    const std::vector<double> rest(clock.frames.begin() + (clock.frames.empty() ? 0 : 1),
-                                   clock.frames.end());
+    const auto max = [](const std::vector<double>& v) {
+        return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+    };
+    const auto mean = [](const std::vector<double>& v) { return v.empty() ? 0 : Mean(v); };
     state.counters["casts"] = double(cast);
     state.counters["loop_frames"] = double(clock.frames.size());
-    state.counters["frame_mean_us"] = clock.frames.empty() ? 0 : Mean(clock.frames);
-    state.counters["frame_max_us"] =
-        clock.frames.empty() ? 0 : *std::max_element(clock.frames.begin(), clock.frames.end());
-    state.counters["first_frame_us"] = clock.frames.empty() ? 0 : clock.frames.front();
-    state.counters["later_max_us"] = rest.empty() ? 0 : *std::max_element(rest.begin(), rest.end());
+    state.counters["frame_mean_us"] = mean(clock.frames);
+    state.counters["frame_max_us"] = max(clock.frames);
+    state.counters["first_mean_us"] = mean(clock.firsts);
+    state.counters["first_max_us"] = max(clock.firsts);
+    state.counters["later_max_us"] = max(clock.later);
     state.counters["hash_mean_us"] =
         clock.frames.empty() ? 0 : clock.hashUs / double(clock.frames.size());
     state.counters["trails"] = clock.made.empty() ? 0 : double(clock.made.front());
     char label[64];
     std::snprintf(label, sizeof label, "style %d, range %d-%d", style, minRange, maxRange);
+    state.SetLabel(label);
+}
+
+// What a fight adds beyond its own sprays and popups, to keep about 500 sprites and 50 texts
+// alive: a spray of 34 blobs at a random fighter while fewer sprites live, two popups while
+// fewer texts do; from a generator of their own.
+void TopUpFight(std::mt19937& random) {
+    constexpr int kSprites = 500;
+    constexpr int kTexts = 50;
+    std::uniform_real_distribution<float> unit(-0.5f, 0.5f);
+    std::uniform_real_distribution<float> size(5.0f, 10.0f);
+    const int fighters = CRecord::Count(g_mapCharas);
+    if (fighters == 0) return;
+    auto anyone = [&] {
+        const auto* node = static_cast<CCharaList*>(
+            CRecord::GetAt(g_mapCharas, int(random() % uint32_t(fighters))));
+        float x = 0, y = 0, z = 0;
+        node->Chara()->GetWorldPos(&x, &y, &z);
+        return std::array<float, 3>{x, y, z};
+    };
+    if (CRecord::Count(g_spriteParticles) < kSprites) {
+        const auto at = anyone();
+        for (int i = 0; i < 34; ++i) {
+            auto* blob = new CSpriteParticle(0xC02020);
+            blob->x = at[0] + unit(random);
+            blob->y = at[1] + unit(random);
+            blob->z = at[2] + 1 + unit(random);
+            blob->vx = unit(random) * 0.3f;
+            blob->vy = unit(random) * 0.3f;
+            blob->vz = unit(random) * 0.3f;
+            blob->radius = size(random);
+            blob->shrink = 0.5f;
+        }
+    }
+    if (CRecord::Count(g_textParticles) < kTexts) {
+        for (int i = 0; i < 2; ++i) {
+            const auto at = anyone();
+            auto* popup = new CTextParticle(std::to_string(random() % 300).c_str(), 0xFFE040);
+            popup->x = at[0];
+            popup->y = at[1];
+            popup->z = at[2] + 3;
+            popup->vz = 0.1f;
+            popup->life = 2.0f;
+            popup->decay = 0.1f;
+        }
+    }
+}
+
+// The fight: two hostile groups of fighters of the types 0, 1, 2 and 4 on their own decisions
+// (the soak's fight run, the fallen replaced outside the timed phases), the hit sprays on, the
+// particles topped up to about 500 sprites and 50 texts. The typical case is the soak's
+// (a 16 x 16 field, 6 a side), the large one a 64 x 64 field with 60 a side. Counters as the
+// characters' frame, with the attacks a frame; the label carries the run hash.
+void FightFrame(benchmark::State& state) {
+    const int32_t side = int32_t(state.range(0));
+    const int perGroup = int(state.range(1));
+    worldtest::PlayHarness h;
+    worldtest::FightRun run(h, side, perGroup);
+    g_showBlood = 1;
+    std::mt19937 random(7);
+
+    std::vector<double> frame, update, render, particles;
+    double spriteCount = 0, textCount = 0, attacks = 0;
+    for (auto _ : state) {
+        run.ReplaceFallen();
+        TopUpFight(random);
+        spriteCount += CRecord::Count(g_spriteParticles);
+        textCount += CRecord::Count(g_textParticles);
+        const auto start = Clock::now();
+        h.Update();
+        const auto afterUpdate = Clock::now();
+        for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next())
+            attacks += node->Chara()->actionFrame == 0;
+        const auto beforeRender = Clock::now();
+        h.Render();
+        const auto afterRender = Clock::now();
+        h.Particles();
+        const auto end = Clock::now();
+        h.Fold();
+
+        auto us = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count() * 1e6; };
+        frame.push_back(us(start, afterUpdate) + us(beforeRender, end));
+        update.push_back(us(start, afterUpdate));
+        render.push_back(us(beforeRender, afterRender));
+        particles.push_back(us(afterRender, end));
+        state.SetIterationTime(frame.back() / 1e6);
+    }
+    const double frames = double(frame.size());
+    state.counters["frame_mean_us"] = Mean(frame);
+    state.counters["frame_p95_us"] = Percentile95(frame);
+    state.counters["frame_max_us"] = *std::max_element(frame.begin(), frame.end());
+    state.counters["update_mean_us"] = Mean(update);
+    state.counters["update_p95_us"] = Percentile95(update);
+    state.counters["render_mean_us"] = Mean(render);
+    state.counters["render_p95_us"] = Percentile95(render);
+    state.counters["particles_mean_us"] = Mean(particles);
+    state.counters["particles_p95_us"] = Percentile95(particles);
+    state.counters["sprites"] = spriteCount / frames;
+    state.counters["texts"] = textCount / frames;
+    state.counters["attacks"] = attacks / frames;
+    state.counters["charas"] = double(CRecord::Count(g_mapCharas));
+    char label[96];
+    std::snprintf(label, sizeof label,
+                  "%d x %d, %d a side, run hash %016" PRIx64 " after %d frames", side, side,
+                  perGroup, h.RunHash(), h.FramesRun());
     state.SetLabel(label);
 }
 
@@ -537,3 +654,10 @@ BENCHMARK(Casting)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+// 3000 frames: the soak's length.
+BENCHMARK(FightFrame)
+    ->Args({worldtest::kFightRunSide, worldtest::kFightRunPerGroup})
+    ->Args({64, 60})
+    ->UseManualTime()
+    ->Iterations(worldtest::kFightRunFrames)
+    ->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,8 @@
 #include "app/AppState.h"
 #include "app/builtins/BuiltinCall.h"
 #include "platform/CString.h"
+#include "scenario/ItemData.h"
+#include "scenario/ScenarioData.h"
 #include "world/map/ViewEffects.h"
 #include "world/ui/MessageWindow.h"
 
@@ -72,13 +74,23 @@ void InputNumberHandler() {
     SetResultInt(answer);
 }
 
+// DrawItem and DrawFace leave their picture on the screen: the window is dropped without
+// putting back what it covered.
 void DrawItemHandler() {
-    SetResultInt(0);
+    const int32_t id = ArgInt(2);
+    const auto* item =
+        id >= 1 && g_scenarioData != nullptr
+            ? static_cast<const CItemData*>(CRecord::FindById(g_scenarioData->itemList, id))
+            : nullptr;
+    if (item == nullptr) {
+        SetResultInt(0);
+        return;
+    }
+    CMessageWindow window;
+    SetResultInt(item->DrawPicture(window, ArgInt(0), ArgInt(1)));
 }
 
 void DrawFaceHandler() {
-    // The picture stays on the screen: the window is dropped without putting back what it
-    // covered.
     CMessageWindow window;
     SetResultInt(ShowFaceWindow(window, ArgInt(0), ArgInt(1), ArgInt(2)));
 }

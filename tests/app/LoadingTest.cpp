@@ -14,6 +14,7 @@
 #include "platform/FrameStep.h"
 #include "platform/PathResolver.h"
 #include "platform/host/headless/HeadlessHost.h"
+#include "scenario/ItemData.h"
 #include "scenario/ScenarioData.h"
 #include "script/runtime/HandleTable.h"
 #include "script/runtime/Script.h"
@@ -32,6 +33,7 @@
 #include "world/rules/UseLog.h"
 #include "world/ui/MessageWindow.h"
 #include "world/ui/SystemResources.h"
+#include "world/ui/Hotkeys.h"
 
 namespace {
 
@@ -233,7 +235,11 @@ TEST_F(GameReset, GameStateResetPutsTheStandInMapAndTheViewBack) {
     g_fixRenderDir = true;
     g_backColor = 0x123456;
     g_renderOriginX = 55;
+    CItemData herb;
+    g_commonHotkeys[3] = {CHotkeySlot::kItem, &herb};
     ResetGameState();
+    EXPECT_EQ(g_commonHotkeys[3].kind, CHotkeySlot::kEmpty);
+    EXPECT_EQ(g_commonHotkeys[3].record, nullptr);
     EXPECT_EQ(g_currentMap->width, 0);
     EXPECT_EQ(g_currentMap->height, 0);
     EXPECT_EQ(g_currentMap->GetCell(0, 0), nullptr);

@@ -214,10 +214,11 @@ TEST_F(ScenarioFileTest, VersionsAndTheirMessages) {
         const PayloadResult r = LoadPayload(root, WithVersion(bytes, *built, row.version));
         EXPECT_EQ(r.ok, row.loads);
         EXPECT_EQ(r.threw, !row.loads);
-        if (row.message.empty())
+        if (row.message.empty()) {
             EXPECT_TRUE(host_.texts.empty());
-        else
+        } else {
             EXPECT_EQ(host_.texts, std::vector<std::string>{row.message});
+        }
         if (row.loads) {
             EXPECT_EQ(r.consumed, r.size);
             EXPECT_EQ(Text(root.terms[kHotkeyTerm]), row.term75);

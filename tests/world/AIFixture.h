@@ -1,5 +1,5 @@
 // The shell of the AI and fight tests: the play harness on a 16 x 16 field of ground, groups
-// made from scenario records (1 and 2 hostile to each other, 3 friendly to 1), definitions of
+// of the fight run (A and B hostile to each other, F friendly towards A), definitions of
 // the fighter with a behaviour type and sight of the test's choosing, and a party to join.
 #pragma once
 
@@ -21,9 +21,9 @@
 
 namespace worldtest {
 
-constexpr int32_t kGroupA = 1;
-constexpr int32_t kGroupB = 2;
-constexpr int32_t kGroupFriend = 3;
+constexpr int32_t kGroupA = kFightGroupA;
+constexpr int32_t kGroupB = kFightGroupB;
+constexpr int32_t kGroupFriend = kFightGroupF;
 
 // The first seed from `from` on after which `holds` is true of the generator (tried on a
 // fresh seeding each time); the generator is left seeded with it.
@@ -41,14 +41,7 @@ class AIFixture : public testing::Test {
 protected:
     void SetUp() override {
         h_.UseFlatMap(16, 16, 1);
-        auto* a = NamedRecord<CGroupData>(kGroupA, "A");
-        auto* b = NamedRecord<CGroupData>(kGroupB, "B");
-        auto* f = NamedRecord<CGroupData>(kGroupFriend, "F");
-        a->relations = RelationEntry(b, CGroupRelationNode::kHostile);
-        b->relations = RelationEntry(a, CGroupRelationNode::kHostile);
-        f->relations = RelationEntry(a, CGroupRelationNode::kFriendly);
-        h_.Scenario().groupList = Chained<CGroupData>({a, b, f});
-        InitGroups();
+        MakeFightScenario(h_.Scenario());
     }
     void TearDown() override {
         g_currentChara = nullptr;

@@ -345,6 +345,32 @@ TEST_F(AttackMagic, AFullyAbsorbedHitShowsTheMarkerAndAbsorbsNothing) {
     EXPECT_EQ(foe->lifeChange, 0);
 }
 
+TEST_F(AttackMagic, EveryTargetHitRollsTheLinksIsRecalculatedAndClamped) {
+    CScenarioData& root = h.Scenario();
+    auto* poison = NamedRecord<CDisorderData>(1, "poison");
+    poison->effects = new CDisorderEffect;  // attack + 5
+    poison->effects->type.value = 3;
+    poison->effects->value.SetFloat(5.0f);
+    root.disorderList = poison;
+    CChara* hero = Hero(2, 4, 2);
+    CChara* weak = Foe(4, 4);
+    CChara* strong = Foe(4, 5);
+    ASSERT_TRUE(strong->AddDisorder(poison));
+    EXPECT_EQ(strong->attack, 15);
+    strong->defense = 0;  // the recalculation brought it back
+    weak->life = 30;
+    auto m = Area(90, 1, 3);
+    auto* cure = new CDisorderLink;
+    cure->ref.record = poison;
+    cure->chance.value = -100;
+    m->disorders = cure;
+    EXPECT_EQ(m->Execute(-1, -1, hero, 1, 40, false), 1);
+    EXPECT_EQ(weak->life, 0);  // 40 of 30: clamped, dead
+    EXPECT_EQ(strong->life, 60);
+    EXPECT_EQ(strong->disorders, nullptr);
+    EXPECT_EQ(strong->attack, 10);  // recalculated without the poison
+}
+
 TEST_F(AttackMagic, ATargetOnTheCastersPointOrHighAbove) {
     CChara* hero = Hero(2, 4, 2);
     CChara* foe = h.Spawn(kWalker, 2, 4, 0, 1, 3);  // stacked on the caster's place

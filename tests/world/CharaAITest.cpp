@@ -515,4 +515,76 @@ TEST_F(CharaAI, ALoneCharacterStandsStillFourteenFramesInFifteenAndWandersTheRes
     EXPECT_NEAR(turned, (kTries - still) / 3.0, 30);
 }
 
+// ---- Attacking --------------------------------------------------------------------------------
+
+TEST_F(CharaAI, AFighterTurnsUpToFourTimesToAttackAFoeOnAnySideAndNeverMoves) {
+    struct Case {
+        int32_t type;
+        int32_t foeX, foeY;
+        bool attacks;
+        int32_t dir;  // after
+    };
+    const Case cases[] = {
+        {4, 6, 7, true, 0},  {4, 7, 6, true, 1}, {4, 8, 7, true, 2}, {4, 7, 8, true, 3},
+        {6, 6, 7, true, 0},  {0, 8, 7, true, 2}, {1, 7, 6, true, 1}, {2, 7, 8, true, 3},
+        {3, 6, 7, false, 2},  // flees instead: one step away along x
+        {5, 6, 7, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.foeX) + ", " +
+                     std::to_string(c.foeY));
+        CChara* self = Put(Def(c.type, 10), 7, 7, kGroupA, 1);
+        CChara* foe = Put(Def(5, 0), c.foeX, c.foeY, kGroupB);
+        Put(Def(5, 0), 7, 9, kGroupFriend);
+        const float foeLife = foe->life;  // a friend two cells off is no target
+        self->ControlByAI();
+        EXPECT_EQ(self->actionFrame == 0, c.attacks);
+        EXPECT_EQ(self->actionGauge == 0, c.attacks);
+        if (!c.attacks) {
+            EXPECT_EQ(foe->life, foeLife);
+        }
+        EXPECT_EQ(self->dir, c.dir);
+        if (c.type != 3) {
+            EXPECT_EQ(self->x, 7);
+            EXPECT_EQ(self->stepFrame, 0);
+        }
+        ClearMapCharas();
+    }
+    // Four refusals leave the facing as it was.
+    CChara* post = Put(Def(4, 10), 7, 7, kGroupA, 1);
+    Put(Def(5, 0), 7, 9, kGroupB);
+    post->ControlByAI();
+    EXPECT_EQ(post->dir, 1);
+    EXPECT_EQ(post->actionFrame, -1);
+}
+
+TEST_F(CharaAI, BeingHitClearsTheTargetAndTheNearestFoeInSightIsTakenNext) {
+    CChara* self = Put(Def(4, 5), 7, 7, kGroupA, 1);
+    CChara* far = Put(Def(5, 0), 7, 11, kGroupB);
+    self->ControlByAI();
+    ASSERT_EQ(self->aiTarget, far);
+    ASSERT_TRUE(far->PutOnMap(7, 15, -1, 3, 0));  // out of sight: type 4 keeps it
+    self->ControlByAI();
+    ASSERT_EQ(self->aiTarget, far);
+    self->TakeDamage(1, nullptr, far, false);
+    EXPECT_EQ(self->aiTarget, nullptr);
+    self->ControlByAI();
+    EXPECT_EQ(self->aiTarget, nullptr) << "nobody in sight";
+    CChara* near = Put(Def(5, 0), 10, 7, kGroupB);
+    self->ControlByAI();
+    EXPECT_EQ(self->aiTarget, near);
+
+    // In play: a foe closes in and hits; the one hit turns on it. (Drawn: the drawing ends an
+    // action.)
+    CChara* runner = Put(Def(0, 10, true), 2, 2, kGroupA, 3);
+    CChara* hunter = Put(Def(0, 10, true), 2, 6, kGroupB, 1);
+    hunter->actionGauge = 0;
+    for (int frame = 0; frame < 300 && runner->life == runner->lifeMax; ++frame) h_.WorldFrame();
+    ASSERT_LT(runner->life, runner->lifeMax);
+    EXPECT_EQ(hunter->aiTarget, runner);
+    EXPECT_EQ(runner->aiTarget, nullptr);
+    h_.WorldFrame();
+    EXPECT_EQ(runner->aiTarget, hunter);
+}
+
 }  // namespace

@@ -273,7 +273,9 @@ TEST_F(Learning, RequirementsAndTheNameOrder) {
         EXPECT_EQ(c->GainSkill(parry_, 1, true), k.want);  // forcing skips no requirement
         EXPECT_EQ(LevelOf(c, parry_), k.want == 0 ? 1 : 0);
         // Learned "slash", then "parry": "parry" stands first.
-        if (k.want == 0) EXPECT_EQ(SkillNames(c), (std::vector<std::string>{"parry", "slash"}));
+        if (k.want == 0) {
+            EXPECT_EQ(SkillNames(c), (std::vector<std::string>{"parry", "slash"}));
+        }
     }
     // A prerequisite whose skill is missing asks for nothing; no list asks for nothing.
     CChara* c = LooseChara();
@@ -445,7 +447,9 @@ TEST_F(RulesTest, RollDisorderDrawsFirstWhateverThePercentage) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
         CChara* c = LooseChara();
-        if (k.hadIt) ASSERT_TRUE(c->AddDisorder(poison_));
+        if (k.hadIt) {
+            ASSERT_TRUE(c->AddDisorder(poison_));
+        }
         EXPECT_EQ(DrawsOf(k.seed, [&] { RollDisorder(poison_, c, k.percentage); }), k.draws);
         EXPECT_EQ(c->disorders != nullptr, k.hasIt);
     }

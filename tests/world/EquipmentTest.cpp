@@ -28,7 +28,9 @@ protected:
         if (pebble_ == nullptr) pebble_ = Plain("pebble", 1);
         Bag().TakeItem(pebble_, INT_MAX);
         const int32_t more = load - Bag().load;
-        if (more > 0) ASSERT_EQ(Bag().AddItem(pebble_, more), 0);
+        if (more > 0) {
+            ASSERT_EQ(Bag().AddItem(pebble_, more), 0);
+        }
         ASSERT_EQ(Bag().load, load);
     }
 

@@ -42,7 +42,9 @@ bool ReadAll(const std::vector<uint8_t>& bytes, bool (*read)(CDataFile&)) {
     CDataFile in;
     in.OpenMemory(bytes);
     const bool ok = read(in);
-    if (ok) EXPECT_EQ(in.Remaining(), 0u);
+    if (ok) {
+        EXPECT_EQ(in.Remaining(), 0u);
+    }
     return ok;
 }
 

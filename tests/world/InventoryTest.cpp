@@ -54,7 +54,9 @@ TEST_F(InventoryTest, AddItemTakesWhatFitsAndRefusesTheRestUnchanged) {
         CItemContainer box("box", c.capacity, false);
         CItemData* filler = Plain("filler", 1);
         CItemData* item = Plain("item", c.weight);
-        if (c.held > 0) ASSERT_EQ(box.AddItem(filler, c.held), 0);
+        if (c.held > 0) {
+            ASSERT_EQ(box.AddItem(filler, c.held), 0);
+        }
         EXPECT_EQ(box.AddItem(item, c.count), c.result);
         EXPECT_EQ(box.load, c.load);
         EXPECT_EQ(box.CountItem(item), c.added);

@@ -135,7 +135,7 @@ protected:
         std::vector<std::string> worn;
         for (const CEquipSlot* s = chara->equipSlots; s != nullptr; s = s->Next()) {
             if (s->link != nullptr)
-                worn.push_back("+" + std::to_string(s->link->index));
+                worn.push_back(std::string("+").append(std::to_string(s->link->index)));
             else
                 worn.push_back(s->item != nullptr ? s->item->name.text : "-");
         }

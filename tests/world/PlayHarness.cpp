@@ -16,6 +16,7 @@
 #include "platform/Random.h"
 #include "platform/ScreenBuffers.h"
 #include "platform/host/Font.h"
+#include "scenario/GroupData.h"
 #include "scenario/Sheets.h"
 #include "world/map/MapRender.h"
 #include "world/map/Particles.h"
@@ -23,6 +24,7 @@
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/CharaNodes.h"
+#include "world/rules/Group.h"
 #include "world/rules/ItemContainer.h"
 #include "world/rules/TargetOrigin.h"
 #include "world/rules/UseLog.h"
@@ -472,6 +474,109 @@ void WalkerFrame(PlayHarness& h, bool present) {
     h.Render();
     h.Particles();
     h.Fold();
+}
+
+// ---- The fight run ---------------------------------------------------------------------------
+
+void MakeFightScenario(CScenarioData& root) {
+    auto group = [](int32_t id, const char* name) {
+        auto* g = new CGroupData(name);
+        g->id = id;
+        return g;
+    };
+    auto relation = [](CGroupData* other, int32_t value) {
+        auto* entry = new CGroupRelationNode;
+        entry->ref.value = other->id;
+        entry->ref.record = other;
+        entry->relation.value = value;
+        return entry;
+    };
+    CGroupData* a = group(kFightGroupA, "A");
+    CGroupData* b = group(kFightGroupB, "B");
+    CGroupData* f = group(kFightGroupF, "F");
+    a->relations = relation(b, CGroupRelationNode::kHostile);
+    b->relations = relation(a, CGroupRelationNode::kHostile);
+    f->relations = relation(a, CGroupRelationNode::kFriendly);
+    a->next = b;
+    b->next = f;
+    f->next = root.groupList;
+    root.groupList = a;
+    InitGroups();
+    const int32_t settings[] = {5, 150, 100, 125, 150};
+    for (int i = 0; i < 5; ++i) root.settings[i].value = settings[i];
+}
+
+FightRun::FightRun(PlayHarness& h, int32_t side, int perGroup) : h_(h), side_(side) {
+    h.UseFlatMap(side, side, 1);
+    MakeFightScenario(h.Scenario());
+    for (int32_t type : kFightTypes) {
+        CharaSpec spec = WalkerSpec();
+        spec.id = kFightDefBase + type;
+        spec.name = "fighter";
+        spec.speed = FighterSpec().speed;
+        CCharaData* def = h.AddDef(spec);
+        def->behaviourType.value = type;
+        def->sightRange.value = kFightSight;
+        def->growth[CCharaData::kExperience] = CGrowthParam(0, 2000, 1.0f);
+        def->growth[CCharaData::kExperienceReward] = CGrowthParam(30, 30, 1.0f);
+        def->growth[CCharaData::kMoneyReward] = CGrowthParam(3, 3, 1.0f);
+    }
+    g_currentChara = nullptr;
+    SeedRandom(kFightRunSeed);
+    for (int32_t key : {kFightGroupA, kFightGroupB})
+        for (int i = 0; i < perGroup; ++i)
+            Enter(h.Def(kFightDefBase + kFightTypes[i % 4]), FindGroup(key));
+}
+
+FightRun::~FightRun() {
+    g_currentChara = nullptr;
+    ClearMapCharas();
+    ClearGroups();
+}
+
+CChara* FightRun::Enter(CCharaData* def, CGroup* group) {
+    // A's side lies left of the centre, B's right of it; a type-4 fighter stands nearest.
+    const bool left = GetGroupKey(group) == kFightGroupA;
+    const bool front = def->behaviourType.value == 4;
+    const int32_t centre = side_ / 2;
+    // The sides grow with the field: rows up to a quarter of it either way of the centre.
+    const int32_t rows = std::max(5, side_ / 4);
+    const int32_t near = front ? 1 : 3, far = front ? 3 : std::max(7, rows);
+    for (int tries = 0; tries < 100; ++tries) {
+        const int32_t depth = near + RandomInt(far - near + 1);
+        const int32_t x = left ? centre - depth : centre + depth;
+        const int32_t y = centre - rows + RandomInt(2 * rows + 1);
+        auto* chara = new CChara(def, 1);
+        if (chara->PutOnMap(x, y, -1, left ? 2 : 0, 0)) {
+            chara->SetGroup(group);
+            return chara;
+        }
+        delete chara;
+    }
+    return nullptr;
+}
+
+int FightRun::ReplaceFallen() {
+    int replaced = 0;
+    for (CCharaList* node = g_mapCharas; node != nullptr;) {
+        CChara* c = node->Chara();
+        node = node->Next();
+        if (c->life > 0 || c->cell != nullptr) continue;
+        CCharaData* def = c->data;
+        CGroup* group = c->group;
+        RemoveMapChara(c);
+        // The replacement goes last in the list, so the walk meets it after the others.
+        if (Enter(def, group) != nullptr) ++replaced;
+    }
+    return replaced;
+}
+
+void FightRun::Frame() {
+    ReplaceFallen();
+    h_.Update();
+    h_.Render();
+    h_.Particles();
+    h_.Fold();
 }
 
 }  // namespace worldtest

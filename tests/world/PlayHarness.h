@@ -17,6 +17,7 @@
 #include "tests/world/WorldHarness.h"
 
 class CChara;
+class CGroup;
 
 namespace worldtest {
 
@@ -169,5 +170,54 @@ constexpr int kWalkerRunFrames = 600;
 constexpr int32_t kWalkerRunSide = 32;
 constexpr int kWalkerRunCount = 30;
 constexpr uint32_t kWalkerRunSeed = 99;
+
+// ---- The fight run of the soak and of the frame benchmark ----------------------------------
+
+// The fight's scenario records: groups A and B hostile to each other, F friendly towards A (A
+// holds no entry for it: neutral back), made into the groups of the running game
+// (InitGroups); an unarmed critical rate of 5 %, criticals of 150 %, and the facing factors
+// front 100 %, side 125 %, back 150 %.
+constexpr int32_t kFightGroupA = 1;
+constexpr int32_t kFightGroupB = 2;
+constexpr int32_t kFightGroupF = 3;
+void MakeFightScenario(CScenarioData& root);
+
+// The fighters' definitions: kFightDefBase + behaviour type for the types 0, 1, 2 and 4, the
+// walker's pictures at the fighter's speed, sight 10; experience for the levels from 0 to
+// 2000 over the 99 levels, a reward of 30 experience and 3 in money.
+constexpr int32_t kFightDefBase = 20;
+constexpr int32_t kFightTypes[] = {0, 1, 2, 4};
+constexpr int32_t kFightSight = 10;
+
+// While one lives: the fight's groups and definitions, and the generator seeded with
+// kFightRunSeed; `perGroup` fighters of each group (the types in turn) on free cells of an
+// open field of side x side cells of ground, A left of the centre, B right of it (over rows
+// of a quarter of the field either way, at least 5), the type-4 fighters at the front. Nobody is
+// operated. Its end takes the characters, then the groups.
+class FightRun {
+public:
+    FightRun(PlayHarness& h, int32_t side, int perGroup);
+    ~FightRun();
+    FightRun(const FightRun&) = delete;
+    FightRun& operator=(const FightRun&) = delete;
+
+    // A fallen fighter whose fade is done is taken off the map and deleted; a new one of its
+    // definition and group takes a free cell of its side. Answers how many were replaced.
+    int ReplaceFallen();
+    // One frame: ReplaceFallen, then the world's phases without SyncFrame and FlipScreen, then
+    // Fold.
+    void Frame();
+
+private:
+    CChara* Enter(CCharaData* def, CGroup* group);
+
+    PlayHarness& h_;
+    int32_t side_;
+};
+
+constexpr uint32_t kFightRunSeed = 77;
+constexpr int kFightRunFrames = 3000;
+constexpr int32_t kFightRunSide = 16;
+constexpr int kFightRunPerGroup = 6;
 
 }  // namespace worldtest

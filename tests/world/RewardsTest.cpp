@@ -77,11 +77,9 @@ TEST_F(LevelUp, SeveralLevelsInOneCallRenderOnceThenShowEachLevel) {
         "window message \"Hero\" 0",  // the status sheet
         "push #FFFFFF \"HeroはSkill『Slash(1)』を習得しました。\"",
         "window message \"Slash\" 0",  // the skill's description
-        "push #FFFFFF \"Heroのレベルが3になりました。\"",
-        "window message \"Hero\" 0",
+        "push #FFFFFF \"Heroのレベルが3になりました。\"", "window message \"Hero\" 0",
         // Slash is known already: no news of it again.
-        "push #FFFFFF \"HeroはSkill『Guard(2)』を習得しました。\"",
-        "window message \"Guard\" 0",
+        "push #FFFFFF \"HeroはSkill『Guard(2)』を習得しました。\"", "window message \"Guard\" 0",
         "push #FFFFFF \"HeroはMagic『Fire』を習得しました。\"",
         "window message \"Fire\" 0",  // the magic's description
     };

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
+#include "platform/DataFile.h"
 #include "scenario/Accessors.h"
 #include "scenario/CharaData.h"
+#include "scenario/ScenarioData.h"
 #include "script/runtime/HandleTable.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/CharaNodes.h"
 #include "world/rules/Equipment.h"
+#include "world/rules/Group.h"
 #include "world/rules/ItemContainer.h"
 #include "world/rules/MagicEntry.h"
 #include "world/rules/Party.h"
@@ -129,12 +133,145 @@ CRecord* CChara::Clone() const {
     return copy;
 }
 
-bool CChara::Load(CDataFile&) {
-    return false;
+namespace {
+
+// Drops the nodes of a value list whose record did not resolve; answers the new head.
+template <class Node>
+Node* DropUnresolved(Node* head) {
+    CRecord* first = head;
+    CRecord** link = &first;
+    while (CRecord* record = *link) {
+        if (static_cast<Node*>(record)->value != nullptr) {
+            link = &record->next;
+            continue;
+        }
+        *link = record->next;
+        record->next = nullptr;
+        delete record;
+    }
+    return static_cast<Node*>(first);
 }
 
-bool CChara::Save(CDataFile&) {
-    return false;
+// A list's presence flag and, when it is set, the chain read into a new head node.
+template <class Node>
+bool LoadChain(CDataFile& file, Node** head) {
+    uint32_t flag = 0;
+    if (!file.Read32(flag)) return false;
+    if (flag == 0) return true;
+    *head = new Node;
+    return CRecord::LoadList(*head, file);
+}
+
+bool SaveChain(CDataFile& file, CRecord* head) {
+    return file.Write32(head != nullptr ? CRecord::kLinkWord : 0) && CRecord::SaveList(head, file);
+}
+
+// Every slot's stored link becomes the slot at that index, when that is an earlier slot that
+// holds its own item; anything else (negative, its own, a later or a linked slot, past the end)
+// is no link.
+void RelinkSlots(CEquipSlot* slots) {
+    // The slots met so far by position: the list's GetAt in one walk.
+    std::vector<CEquipSlot*> earlier;
+    for (CEquipSlot* slot = slots; slot != nullptr; slot = slot->Next()) {
+        const int32_t at = slot->storedLink;
+        slot->link = nullptr;
+        slot->storedLink = -1;
+        if (at >= 0 && size_t(at) < earlier.size()) {
+            CEquipSlot* target = earlier[size_t(at)];
+            if (target->link == nullptr && target->item != nullptr) slot->link = target;
+        }
+        earlier.push_back(slot);
+    }
+}
+
+}  // namespace
+
+bool CChara::Load(CDataFile& file) {
+    delete disorders;
+    disorders = nullptr;
+    delete inventory;
+    inventory = nullptr;
+    delete magic;
+    magic = nullptr;
+    delete equipSlots;
+    equipSlots = nullptr;
+    chosenSlot = nullptr;
+    delete skills;
+    skills = nullptr;
+    data = nullptr;
+    group = nullptr;
+    partyId = 0;
+    int32_t dataId = 0;
+    int32_t groupId = 0;
+    if (!file.Read32(x) || !file.Read32(y) || !file.Read32(gap) || !file.Read32(height) ||
+        !file.Read32(dir) || !file.Read32(effect) || !file.Read32(z))
+        return false;
+    stepStartZ = z;
+    if (!file.Read(&registered, 1) || !file.Read32(dataId) || !file.Read32(groupId) ||
+        !file.Read32(partyId))
+        return false;
+    if (g_scenarioData != nullptr)
+        data = static_cast<CCharaData*>(CRecord::FindById(g_scenarioData->charaList, dataId));
+    if (groupId != 0) group = FindGroup(groupId);
+    if (!file.ReadFloat(fade) || !file.Read32(graphicSet) || !name.Load(file) ||
+        !messageName.Load(file) || !file.Read32(face) || !file.Read32(level))
+        return false;
+    // A level outside the curves' range would give them a negative base.
+    level = std::max(1, std::min(level, MaxLevel()));
+    for (float CChara::*slot : kStatusSlots)
+        if (!file.ReadFloat(this->*slot)) return false;
+    if (!file.Read32(minRange) || !file.Read32(maxRange) || !file.Read32(kills) ||
+        !file.Read32(deaths))
+        return false;
+    const bool disordersRead = LoadChain(file, &disorders);
+    disorders = DropUnresolved(disorders);
+    if (!disordersRead) return false;
+    inventory = new CItemContainer("", 0, false);
+    if (!inventory->Load(file)) return false;
+    uint32_t magicFlag = 0;
+    if (!file.Read32(magicFlag)) return false;
+    if (magicFlag != 0 && !CMagicEntry::LoadEntries(file, &magic)) return false;
+    const bool slotsRead = LoadChain(file, &equipSlots);
+    RelinkSlots(equipSlots);
+    if (!slotsRead) return false;
+    const bool skillsRead = LoadChain(file, &skills);
+    skills = DropUnresolved(skills);
+    if (!skillsRead) return false;
+    if (!file.Read(&noAttack, 1) || !file.Read(&noMagic, 1) || !file.Read(&noItems, 1) ||
+        !file.Read(&confused, 1) || !file.Read(scriptValues, sizeof(scriptValues)))
+        return false;
+    for (int i = 0; i < kCharaHotkeyCount; ++i)
+        if (!hotkeys[i].Load(file)) return false;
+    return true;
+}
+
+bool CChara::Save(CDataFile& file) {
+    bool ok =
+        file.Write32(uint32_t(x)) && file.Write32(uint32_t(y)) && file.Write32(uint32_t(gap)) &&
+        file.Write32(uint32_t(height)) && file.Write32(uint32_t(dir)) &&
+        file.Write32(uint32_t(effect)) && file.Write32(uint32_t(z)) && file.Write(&registered, 1) &&
+        file.Write32(uint32_t(data != nullptr ? data->id : 0)) &&
+        file.Write32(uint32_t(GetGroupKey(group))) && file.Write32(uint32_t(GetPartyKey(party))) &&
+        file.WriteFloat(fade) && file.Write32(uint32_t(graphicSet)) && name.Save(file) &&
+        messageName.Save(file) && file.Write32(uint32_t(face)) && file.Write32(uint32_t(level));
+    for (float CChara::*slot : kStatusSlots) ok = ok && file.WriteFloat(this->*slot);
+    ok = ok && file.Write32(uint32_t(minRange)) && file.Write32(uint32_t(maxRange)) &&
+         file.Write32(uint32_t(kills)) && file.Write32(uint32_t(deaths)) &&
+         SaveChain(file, disorders);
+    // A character always has an inventory in the record; one made without leaves an empty one.
+    if (inventory != nullptr) {
+        ok = ok && inventory->Save(file);
+    } else {
+        CItemContainer empty("", 0, false);
+        ok = ok && empty.Save(file);
+    }
+    ok = ok && file.Write32(magic != nullptr ? CRecord::kLinkWord : 0) &&
+         CMagicEntry::SaveEntries(file, magic) && SaveChain(file, equipSlots) &&
+         SaveChain(file, skills) && file.Write(&noAttack, 1) && file.Write(&noMagic, 1) &&
+         file.Write(&noItems, 1) && file.Write(&confused, 1) &&
+         file.Write(scriptValues, sizeof(scriptValues));
+    for (int i = 0; i < kCharaHotkeyCount; ++i) ok = ok && hotkeys[i].Save(file);
+    return ok;
 }
 
 // ---- Status ---------------------------------------------------------------------------------

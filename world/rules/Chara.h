@@ -53,6 +53,11 @@ struct CHotkeySlot {
     bool Use(int32_t x, int32_t y) const;
     // Use, reset or cancel at (x, y): true when a use took place (the menus end).
     bool SlotMenu(int32_t x, int32_t y);
+    // The kind, then the record's id (0 without one). Reading resolves the id in the item list
+    // for an item slot and in the magic list for a magic slot; any other kind, or an id that
+    // names no record, gives an empty slot.
+    bool Load(CDataFile& file);
+    bool Save(CDataFile& file) const;
 };
 
 // How one character regards another.
@@ -165,7 +170,12 @@ public:
 
     // A new character with this one's map-part fields.
     CRecord* Clone() const override;
-    // The stored form of a character: not yet readable or writable (false).
+    // The stored form of a character, field by field, with its lists behind presence flags.
+    // Load fills a character made without definition: the ids resolve in the scenario (an id
+    // that names nothing gives no definition, group, disorder, skill, place, item or magic;
+    // the character and its empty slots stay), the level is clamped to 1 .. the max level and
+    // the linked equipment slots are re-linked by index. The party id waits in `partyId` for
+    // the parties. False at the first short read. Save writes no definition as id 0.
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
 

@@ -96,8 +96,8 @@ void CChara::GainExp(float amount) {
             if (GainMagic(spell) != 0 || !side) continue;
             Announce(window, FormatString(kMagicLearnedFormat, messageName.text, GetTermMagic(),
                                           spell->name.text));
-            if (auto* node = static_cast<CMagicEntry*>(FindListNodeByValue(magic, spell)))
-                node->ShowInfo(kInfoX, kInfoY, this);
+            if (auto* learned = static_cast<CMagicEntry*>(FindListNodeByValue(magic, spell)))
+                learned->ShowInfo(kInfoX, kInfoY, this);
             window.Hide();
         }
     }

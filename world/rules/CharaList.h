@@ -129,6 +129,12 @@ int32_t GetRegisteredCharaId(const CChara* chara);
 bool RegisterChara(int32_t id, CChara* chara);
 // Deletes every registered character, then the list.
 void ClearRegisteredCharas();
+// The registered characters' save section: a head flag, then per node its next flag, its key and
+// the character's record. Reading replaces the list only when the whole section was read (else
+// nothing changes and the answer is false); every character read is registered, and a node
+// whose key is below 1 or already taken is dropped with its character.
+bool SaveRegisteredCharas(CDataFile& file);
+bool LoadRegisteredCharas(CDataFile& file);
 
 // Every map character goes off its cells; the unregistered ones are deleted; then the list.
 void ClearMapCharas();

@@ -4,10 +4,12 @@
 
 #include <limits>
 
+#include "platform/DataFile.h"
 #include "scenario/Accessors.h"
 #include "scenario/CharaData.h"
 #include "scenario/ItemClassData.h"
 #include "scenario/ItemData.h"
+#include "scenario/ScenarioData.h"
 #include "world/rules/Chara.h"
 #include "world/rules/ItemContainer.h"
 #include "world/ui/MessageWindow.h"
@@ -89,6 +91,35 @@ CEquipPlaceData* CEquipSlot::Place() const {
 
 CItemData* CEquipSlot::ShownItem() const {
     return link != nullptr ? link->item : item;
+}
+
+bool CEquipSlot::Load(CDataFile& file) {
+    item = nullptr;
+    ammunition = nullptr;
+    link = nullptr;
+    storedLink = -1;
+    int32_t itemId = 0;
+    int32_t ammunitionId = 0;
+    if (!CIntNode::Load(file)) return false;
+    if (!file.Read32(index) || !file.Read32(itemId) || !file.Read32(ammunitionId) ||
+        !file.Read32(storedLink)) {
+        follows = false;  // a node cut short ends the list
+        storedLink = -1;
+        return false;
+    }
+    if (g_scenarioData == nullptr) return true;
+    // A slot of a place the scenario lost stays, so that the indices behind it still link.
+    value = CRecord::FindById(g_scenarioData->equipPlaceList, storedId_);
+    item = static_cast<CItemData*>(CRecord::FindById(g_scenarioData->itemList, itemId));
+    ammunition = static_cast<CItemData*>(CRecord::FindById(g_scenarioData->itemList, ammunitionId));
+    return true;
+}
+
+bool CEquipSlot::Save(CDataFile& file) {
+    return CIntNode::Save(file) && file.Write32(uint32_t(index)) &&
+           file.Write32(uint32_t(item != nullptr ? item->id : 0)) &&
+           file.Write32(uint32_t(ammunition != nullptr ? ammunition->id : 0)) &&
+           file.Write32(uint32_t(link != nullptr ? link->index : -1));
 }
 
 void ListEquipPlaces(const CCharaEquipPlaceList* places, CMessageWindow* window,

@@ -25,6 +25,8 @@ public:
     CItemData* ammunition = nullptr;  // loaded for the weapon in this slot; null: none
     // In the second and later slots of a multi-slot item: the slot that holds the item.
     CEquipSlot* link = nullptr;
+    // The linked slot's index as read, until the character's reader re-links it; -1: none.
+    int32_t storedLink = -1;
 
     CEquipSlot() = default;  // for the save reader
     CEquipSlot(CEquipPlaceData* place, int32_t index);
@@ -35,6 +37,10 @@ public:
     CItemData* ShownItem() const;
 
     CRecord* CreateNext(CDataFile&) override { return new CEquipSlot; }
+    // Presence, place id, slot index, item id, ammunition id (0 none), the linked slot's index
+    // (-1 none). The ids resolve in the place and item lists; the link waits in storedLink.
+    bool Load(CDataFile& file) override;
+    bool Save(CDataFile& file) override;
 };
 
 // Calls visit(item) for each slot of the list that holds an item of its own, in slot order:

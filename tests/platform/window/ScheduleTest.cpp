@@ -140,8 +140,12 @@ on "never" tap Z
     ASSERT_TRUE(host_.LoadSchedule("on \"present 2 \" tap Z\n+1 tap A\n", error)) << error;
     for (int i = 0; i < 4; ++i) {
         PeekAllMessage();
-        if (GetKeyStatus('Z') == KEY_PRESSED) EXPECT_EQ(host_.PresentCount(), 2);
-        if (GetKeyStatus('A') == KEY_PRESSED) EXPECT_EQ(host_.PresentCount(), 3);
+        if (GetKeyStatus('Z') == KEY_PRESSED) {
+            EXPECT_EQ(host_.PresentCount(), 2);
+        }
+        if (GetKeyStatus('A') == KEY_PRESSED) {
+            EXPECT_EQ(host_.PresentCount(), 3);
+        }
         SyncFrame();
         FlipScreen();
     }
