@@ -8,7 +8,6 @@
 #include "app/Application.h"
 #include "app/GameFlow.h"
 #include "app/GlobalSave.h"
-#include "app/Hooks.h"
 #include "app/ProjectLoading.h"
 #include "app/TitleScreen.h"
 #include "app/builtins/CharaBuiltins.h"
@@ -33,6 +32,7 @@
 #include "world/rules/GameState.h"
 #include "world/rules/Group.h"
 #include "world/rules/TargetOrigin.h"
+#include "world/ui/Hotkeys.h"
 
 CString g_nextMapName;
 bool g_firstReset = true;

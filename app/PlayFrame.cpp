@@ -2,7 +2,6 @@
 #include "app/PlayFrame.h"
 
 #include "app/Config.h"
-#include "app/Hooks.h"
 #include "app/TitleScreen.h"
 #include "app/builtins/MapFrame.h"
 #include "platform/FpsDisplay.h"
@@ -13,6 +12,7 @@
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/UseLog.h"
+#include "world/ui/MainMenu.h"
 #include "world/ui/MiniStatus.h"
 
 namespace {
@@ -53,11 +53,10 @@ void ControlOperated() {
         ScrollRenderCenter(fromX, fromY, g_renderOriginX, g_renderOriginY, kSwitchGlideFrames,
                            kSwitchGlideFlags);
     }
-    if (Pressed(kActionMenu)) {
-        if (g_appHooks.openMainMenu != nullptr) g_appHooks.openMainMenu(0, 0);
-    } else if (g_appHooks.handleHotkeys != nullptr) {
-        g_appHooks.handleHotkeys(g_currentChara);
-    }
+    if (Pressed(kActionMenu))
+        OpenMainMenu(0, 0);
+    else
+        g_currentChara->HandleHotkeys();
 }
 
 // Nobody to operate: the scene runs on unchanged, then the game is over.

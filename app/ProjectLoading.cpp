@@ -32,7 +32,6 @@
 #include "world/ui/MessageWindow.h"
 #include "world/ui/SystemResources.h"
 
-CScript* g_script = nullptr;
 CCompileLog* g_loadCompileLog = nullptr;
 
 namespace {

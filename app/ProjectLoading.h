@@ -2,15 +2,15 @@
 // map.
 #pragma once
 
+#include "world/rules/WorldScript.h"
+
 class CCompileLog;
-class CScript;
 
 // The envelope key of the map files: 20 single-byte characters of our own, shared with the
 // writer; part of the file format, not a secret.
 constexpr const char kMapFileKey[] = "KestuMapFileEnvelope";
 static_assert(sizeof(kMapFileKey) == 21, "the map key text is 20 characters");
 
-extern CScript* g_script;
 // Where the compile messages of the script load go: none in the player (they are silent), the
 // headless player's stderr with --compile-log.
 extern CCompileLog* g_loadCompileLog;

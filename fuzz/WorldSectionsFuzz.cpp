@@ -8,6 +8,7 @@
 #include "platform/DataFile.h"
 #include "world/rules/Equipment.h"
 #include "world/rules/WorldSections.h"
+#include "world/ui/Hotkeys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorldSectionsScenario();

@@ -10,6 +10,7 @@
 #include "platform/PathResolver.h"
 #include "world/rules/MagicEntry.h"
 #include "world/rules/WorldSections.h"
+#include "world/ui/Hotkeys.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 1;

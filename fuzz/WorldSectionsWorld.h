@@ -19,6 +19,7 @@
 #include "world/rules/Group.h"
 #include "world/rules/ItemContainer.h"
 #include "world/rules/Party.h"
+#include "world/ui/Hotkeys.h"
 
 // Made once and kept for the whole run as g_scenarioData.
 inline CScenarioData* WorldSectionsScenario() {

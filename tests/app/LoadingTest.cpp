@@ -33,6 +33,7 @@
 #include "world/rules/UseLog.h"
 #include "world/ui/MessageWindow.h"
 #include "world/ui/SystemResources.h"
+#include "world/ui/Hotkeys.h"
 
 namespace {
 

@@ -65,7 +65,8 @@ std::string KeyName(uint32_t code) {
         default:
             break;
     }
-    if (code >= 0x70 && code <= 0x79) return "F" + std::to_string(code - 0x70 + 1);
+    if (code >= 0x70 && code <= 0x79)
+        return std::string("F").append(std::to_string(code - 0x70 + 1));
     return std::string(1, static_cast<char>(code));
 }
 

@@ -15,6 +15,7 @@
 #include "world/rules/MagicEntry.h"
 #include "world/rules/Party.h"
 #include "world/rules/WorldSections.h"
+#include "world/ui/Hotkeys.h"
 
 namespace worldtest {
 namespace {

@@ -16,6 +16,7 @@
 #include "tools/pack/TempFolder.h"
 #include "world/rules/ItemContainer.h"
 #include "world/rules/WorldSections.h"
+#include "world/ui/Hotkeys.h"
 
 namespace worldtest {
 namespace {

@@ -23,6 +23,7 @@ class CItemData;
 class CLearnedSkillNode;
 class CMagicData;
 class CMagicEntry;
+class CMessageWindow;
 class CNamedRecord;
 class CParty;
 class CSkillData;
@@ -42,22 +43,22 @@ struct CHotkeySlot {
     uint32_t kind = kEmpty;
     CNamedRecord* record = nullptr;  // the CItemData or CMagicData; null when empty
 
-    void Clear() {
-        kind = kEmpty;
-        record = nullptr;
-    }
+    void Clear();
+    void SetItem(CItemData* item);
+    void SetMagic(CMagicData* magic);
+    // "term(name)" of its kind ("-" for a missing record), or "-" for an empty slot.
+    void Label(CMessageWindow* window) const;
+    // The operated character uses the item or casts the magic, its windows at (x, y); false
+    // for an empty slot or when nothing took place.
+    bool Use(int32_t x, int32_t y) const;
+    // Use, reset or cancel at (x, y): true when a use took place (the menus end).
+    bool SlotMenu(int32_t x, int32_t y);
     // The kind, then the record's id (0 without one). Reading resolves the id in the item list
     // for an item slot and in the magic list for a magic slot; any other kind, or an id that
     // names no record, gives an empty slot.
     bool Load(CDataFile& file);
     bool Save(CDataFile& file) const;
 };
-
-// The ten common hotkeys, shared by the whole game.
-constexpr int kCommonHotkeyCount = 10;
-extern CHotkeySlot g_commonHotkeys[kCommonHotkeyCount];
-// Empties the ten common hotkeys (the last step of a new game's reset).
-void ClearCommonHotkeys();
 
 // How one character regards another.
 enum CharaRelation : int32_t {
@@ -342,6 +343,22 @@ public:
     void ShowGaugeChanges();
     // A floating text above the figure for `particleLife` (a magic's name while it is cast).
     void PopupText(const char* text, uint32_t colour, float particleLife);
+
+    // ---- Menus and hotkeys ----------------------------------------------------------------
+    // Its lines of the mini status: the name and three bars for the operated character, the
+    // name and the life bar for anyone else.
+    void ShowMiniStatusLines(CMessageWindow* window);
+    // The main menu in `window` at cell (x, y): 1 when it ended, 0 when play must go on at once.
+    int MainMenu(CMessageWindow* window, int32_t x, int32_t y);
+    // The learned magic at (x, y) to cast, read or register: 1 when a magic was cast.
+    int MagicMenu(int32_t x, int32_t y);
+    // Ten options, valued with the individual slots: "<%2d>: " and the slot's label.
+    void ListHotkeyRows(CMessageWindow* window);
+    // The hotkey uses, their refusals in a window at (x, y): true when something took place.
+    bool UseItemHotkey(int32_t x, int32_t y, CItemData* item);
+    bool CastMagicHotkey(int32_t x, int32_t y, CMagicData* magic);
+    // The hotkey actions pressed this frame: the first common slot, else the first individual.
+    void HandleHotkeys();
 
 private:
     explicit CChara(const CMapPart& part);

@@ -38,6 +38,8 @@ public:
     // cancel row, and lets the player choose: the chosen member with its row through `index`,
     // or null with -1 on cancel.
     CChara* SelectMember(CMessageWindow* window, const CChara* chara, int* index);
+    // The mini status of every member in `window`, set up for this many members.
+    void ShowMiniStatus(CMessageWindow* window);
 };
 
 // A node of the party registry, keyed by the script's party id.

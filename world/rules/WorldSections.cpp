@@ -9,12 +9,7 @@
 #include "world/rules/Group.h"
 #include "world/rules/ItemContainer.h"
 #include "world/rules/Party.h"
-
-CHotkeySlot g_commonHotkeys[kCommonHotkeyCount];
-
-void ClearCommonHotkeys() {
-    for (CHotkeySlot& slot : g_commonHotkeys) slot.Clear();
-}
+#include "world/ui/Hotkeys.h"
 
 // ---- CHotkeySlot --------------------------------------------------------------------------------
 

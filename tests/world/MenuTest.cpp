@@ -1,0 +1,372 @@
+// The menus of the operated character on the play harness, by scheduled keys: the mini status,
+// the hotkeys and their menu, the main menu's gating and rows, and the magic menu with its costs,
+// shortages and registration; an area spell cast through the menus and by a hotkey.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Input.h"
+#include "scenario/ItemData.h"
+#include "tests/world/MagicFixture.h"
+#include "world/rules/ItemContainer.h"
+#include "world/rules/MagicEntry.h"
+#include "world/rules/Party.h"
+#include "world/ui/Hotkeys.h"
+#include "world/ui/MainMenu.h"
+#include "world/ui/MessageWindow.h"
+#include "world/ui/MiniStatus.h"
+
+namespace {
+
+using namespace worldtest;
+
+constexpr uint32_t kHighlight = 0xFFFF00;
+constexpr uint32_t kMenuKey = 7;
+
+class MenuTest : public MagicTest {
+protected:
+    void SetUp() override {
+        MagicTest::SetUp();
+        CScenarioData& root = h.Scenario();
+        root.terms[0].Assign("Item");
+        root.terms[1].Assign("Magic");
+        root.terms[5].Assign("Party");
+        root.terms[8].Assign("Cancel");
+        root.terms[65].Assign("Cast");
+        root.terms[75].Assign("Hotkey");
+        root.systemColors[2] = kHighlight;
+        root.systemSounds[2].Assign("open.wav");  // menu open
+        hero_ = Hero(2, 4, 2);
+        hero_->SetName("hero", nullptr);
+        h.Operate(hero_);
+        ClearCommonHotkeys();
+        g_mainMenuCursor = 0;
+        g_magicActionCursor = 0;
+        g_hotkeyGroupCursor = 0;
+        g_commonHotkeyCursor = 0;
+        g_individualHotkeyCursor = 0;
+        g_hotkeyActionCursor = 0;
+    }
+    void TearDown() override {
+        g_frameSkin.Create(1, 1);
+        ClearCommonHotkeys();
+        g_miniStatusWindow.Init(0, 0, 1, 1, 0);
+        MagicTest::TearDown();
+    }
+    bool HasLine(const std::string& line) const {
+        const std::vector<std::string> lines = WindowLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    int CountPrefix(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& line : WindowLines()) n += line.rfind(prefix, 0) == 0;
+        return n;
+    }
+    // Keys for the selection whose trace line begins with `select`: `downs` cursor steps, then
+    // decide (or cancel).
+    static std::string Pick(const std::string& select, int downs, bool cancel = false) {
+        std::string s = "on \"window select \\\"" + select + "\" tap 0xFF\n";
+        for (int i = 0; i < downs; ++i) s += "+2 tap DOWN\n";
+        return s + (cancel ? "+2 tap X\n" : "+2 tap Z\n");
+    }
+    static std::string Dismiss() { return "on \"window message\" tap 0xFF\n+2 tap Z\n"; }
+    std::unique_ptr<CMagicData> Plain(const char* name) {
+        auto m = Magic<CMagicData>(name);
+        EXPECT_EQ(hero_->GainMagic(m.get()), 0);
+        return m;
+    }
+
+    CChara* hero_ = nullptr;
+};
+
+// ---- The mini status ------------------------------------------------------------------------
+
+TEST_F(MenuTest, MiniStatusAloneAndInAParty) {
+    // A frame skin of one colour: the window's frame shows where it stands.
+    g_frameSkin.Create(128, 96);
+    std::fill(g_frameSkin.pixels, g_frameSkin.pixels + 128 * 96, 0x00AA00u);
+    g_frameSkin.colorKey = 0xFF00FF;
+    std::fill(g_screen->pixels, g_screen->pixels + 640 * 480, 0x123456u);
+    ShowMiniStatus();
+    EXPECT_EQ(g_miniStatusWindow.x, 32);
+    EXPECT_EQ(g_miniStatusWindow.y, 24);
+    EXPECT_EQ(g_miniStatusWindow.w, 6);
+    EXPECT_EQ(g_miniStatusWindow.h, 4);
+    EXPECT_EQ(g_miniStatusWindow.wrap, 0);
+    EXPECT_EQ(g_miniStatusWindow.align, 1);
+    EXPECT_EQ(WindowLines(),
+              (std::vector<std::string>{"push #FFFF00 \"hero\\n\"", "push #FFFFFF \"\\n\"",
+                                        "push #FFFFFF \"\\n\"", "push #FFFFFF \"\\n\""}));
+    // The window covers its 8 x 6 cells and nothing left of them.
+    EXPECT_NE(g_screen->pixels[24 * 16 * 640 + 32 * 16], 0x123456u);
+    EXPECT_NE(g_screen->pixels[(30 * 16 - 1) * 640 + 40 * 16 - 1], 0x123456u);
+    EXPECT_EQ(g_screen->pixels[24 * 16 * 640 + 32 * 16 - 1], 0x123456u);
+    EXPECT_EQ(g_screen->pixels[(24 * 16 - 1) * 640 + 32 * 16], 0x123456u);
+
+    // A party of three: two cells a member, the bottom where it was; one bar for the others.
+    CParty party("P");
+    CChara* second = Hero(3, 3, 0);
+    second->SetName("two", nullptr);
+    CChara* third = Hero(3, 5, 0);
+    third->SetName("three", nullptr);
+    for (CChara* c : {hero_, second, third}) c->SetParty(&party, true);
+    trace_.clear();
+    ShowMiniStatus();
+    EXPECT_EQ(g_miniStatusWindow.y, 20);
+    EXPECT_EQ(g_miniStatusWindow.h, 8);
+    EXPECT_EQ(CountPrefix("push #FFFF00 \"hero\\n\""), 1);
+    EXPECT_EQ(CountPrefix("push #FFFFFF \"two\\n\""), 1);
+    EXPECT_EQ(CountPrefix("push #FFFFFF \"three\\n\""), 1);
+    EXPECT_EQ(CountPrefix("push #FFFFFF \"\\n\""), 3 + 1 + 1);
+    EXPECT_NE(g_screen->pixels[20 * 16 * 640 + 32 * 16], 0x123456u);
+    for (CChara* c : {hero_, second, third}) c->SetParty(nullptr, true);
+    // Nobody operated: nothing.
+    h.Operate(nullptr);
+    trace_.clear();
+    ShowMiniStatus();
+    EXPECT_TRUE(WindowLines().empty());
+}
+
+// ---- The hotkeys ----------------------------------------------------------------------------
+
+TEST_F(MenuTest, TheCommonHotkeyWinsOverTheIndividualOne) {
+    auto common = Plain("Calm");
+    auto own = Plain("Own");
+    g_commonHotkeys[2].SetMagic(common.get());
+    hero_->hotkeys[0].SetMagic(own.get());
+    h.Tap(kFirstCommonHotkeyAction + 2);
+    h.Tap(kFirstIndividualHotkeyAction);
+    h.Frame();
+    ASSERT_EQ(UseRecords(), 1);
+    EXPECT_TRUE(g_useRecords->IsMagic(common.get()));
+    EXPECT_EQ(hero_->magicGauge, 16 + kMpStand);  // paid, then the frame's regeneration
+    // The individual one alone, once the gauge is full again.
+    hero_->actionGauge = hero_->actionGaugeMax;
+    h.Tap(kFirstIndividualHotkeyAction);
+    h.Frame();
+    ASSERT_EQ(UseRecords(), 1);
+    EXPECT_TRUE(g_useRecords->IsMagic(own.get()));
+}
+
+TEST_F(MenuTest, HotkeysWaitForTheGaugeAndRefuseWhatIsMissing) {
+    auto spell = Plain("Calm");
+    g_commonHotkeys[0].SetMagic(spell.get());
+    hero_->actionGauge = 5;
+    h.Tap(kFirstCommonHotkeyAction);
+    h.Frame();
+    EXPECT_EQ(UseRecords(), 0);
+    EXPECT_EQ(CountPrefix("window "), 0);
+
+    // An item not carried, a magic not learned: their texts, nothing used.
+    CItemData herb("Herb");
+    CMagicData unknown("Unknown");
+    g_commonHotkeys[1].SetItem(&herb);
+    g_commonHotkeys[2].SetMagic(&unknown);
+    struct Case {
+        int slot;
+        std::string text;
+    };
+    for (const Case& c : {Case{1, "push #FFFFFF \"『Herb』がありません。\""},
+                          Case{2, "push #FFFFFF \"『Unknown』は未修得です。\""}}) {
+        trace_.clear();
+        hero_->actionGauge = hero_->actionGaugeMax;
+        Schedule(Dismiss());
+        h.Tap(kFirstCommonHotkeyAction + c.slot);
+        h.Frame();
+        EXPECT_TRUE(HasLine(c.text)) << c.text;
+        EXPECT_EQ(UseRecords(), 0);
+    }
+    // Both shortages.
+    for (auto [life, magic, term] :
+         {std::tuple{2.0f, 20.0f, "HP"}, std::tuple{100.0f, 3.0f, "MP"}}) {
+        trace_.clear();
+        hero_->life = life;
+        hero_->magicGauge = magic;
+        Schedule(Dismiss());
+        EXPECT_FALSE(hero_->CastMagicHotkey(4, 1, spell.get()));
+        EXPECT_TRUE(HasLine(std::string("push #FFFFFF \"") + term + "が不足しています。\""));
+        EXPECT_EQ(UseRecords(), 0);
+    }
+}
+
+TEST_F(MenuTest, AnItemHotkeyUsesThePieceOrSaysWhatIsLacking) {
+    h.Scenario().terms[9].Assign("Lv");
+    auto spell = Plain("Calm");
+    CItemData base("Scroll");
+    CCharmData charm(base);
+    charm.magic.record = spell.get();
+    charm.magic.value = spell->id;
+    ASSERT_EQ(hero_->inventory->AddItem(&charm, 2), 0);
+    hero_->hotkeys[4].SetItem(&charm);
+    h.Tap(kFirstIndividualHotkeyAction + 4);
+    h.Frame();
+    EXPECT_EQ(hero_->inventory->CountItem(&charm), 1);  // consumed: one piece taken
+    EXPECT_EQ(UseRecords(), 2);                         // the magic's and the charm's
+    // A level below the item's: the requirement's text, nothing used.
+    charm.requiredLevel.value = 5;
+    Schedule(Dismiss());
+    EXPECT_FALSE(hero_->UseItemHotkey(4, 1, &charm));
+    EXPECT_TRUE(HasLine("push #FFFFFF \"Scroll\\n必要Lvに達していません。\""));
+    EXPECT_EQ(hero_->inventory->CountItem(&charm), 1);
+}
+
+TEST_F(MenuTest, EquipmentAndAmmunitionAreNotUsedByHotkey) {
+    CItemData base("Sword");
+    CWeaponData sword(base);
+    CItemData arrowBase("Arrow");
+    CAmmoData arrow(arrowBase);
+    ASSERT_EQ(hero_->inventory->AddItem(&sword, 1), 0);
+    ASSERT_EQ(hero_->inventory->AddItem(&arrow, 5), 0);
+    g_commonHotkeys[0].SetItem(&sword);
+    hero_->hotkeys[0].SetItem(&arrow);
+    h.Tap(kFirstCommonHotkeyAction);
+    h.Frame();
+    h.Tap(kFirstIndividualHotkeyAction);
+    h.Frame();
+    EXPECT_EQ(CountPrefix("window "), 0);
+    EXPECT_EQ(hero_->inventory->CountItem(&sword), 1);
+    EXPECT_EQ(hero_->inventory->CountItem(&arrow), 5);
+    EXPECT_EQ(hero_->CountEquipped(&sword), 0);
+    EXPECT_EQ(UseRecords(), 0);
+}
+
+TEST_F(MenuTest, AResetSlotShowsADash) {
+    auto spell = Plain("Calm");
+    g_commonHotkeys[0].SetMagic(spell.get());
+    Schedule(Pick("Hotkey", 0) + Pick("共通Hotkey", 0) + Pick("Magic(Calm)", 1) +
+             Pick("共通Hotkey", 0, true) + Pick("Hotkey", 0, true));
+    EXPECT_EQ(RunHotkeyMenu(0, 0, true), nullptr);
+    EXPECT_EQ(g_commonHotkeys[0].kind, CHotkeySlot::kEmpty);
+    EXPECT_EQ(g_commonHotkeys[0].record, nullptr);
+    // The list before and after the reset.
+    const std::vector<std::string> lines = WindowLines();
+    std::vector<std::string> firstRows;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == "option #FFFFFF \"< 1>: \"") firstRows.push_back(lines[i + 1]);
+    EXPECT_EQ(firstRows,
+              (std::vector<std::string>{"push #FFFFFF \"Magic(Calm)\"", "push #FFFFFF \"-\""}));
+    EXPECT_EQ(g_hotkeyActionCursor, 1);
+}
+
+// ---- The main menu --------------------------------------------------------------------------
+
+TEST_F(MenuTest, TheMainMenuOpensOnlyWithAFullGaugeAndLife) {
+    hero_->actionGauge = 9;
+    OpenMainMenu(0, 0);
+    hero_->actionGauge = hero_->actionGaugeMax;
+    hero_->life = 0;
+    OpenMainMenu(0, 0);
+    EXPECT_TRUE(WindowLines().empty());
+    EXPECT_TRUE(SoundLines().empty());
+    hero_->life = 100;
+    Schedule(Pick("hero", 0, true));
+    OpenMainMenu(0, 0);
+    EXPECT_TRUE(HasLine("window select \"hero\" 10"));
+    ASSERT_EQ(SoundLines().size(), 2u);  // opened, cancelled
+    EXPECT_NE(SoundLines()[0].find("open.wav"), std::string::npos);
+}
+
+TEST_F(MenuTest, TheCancelRowIsNinthOrTenthWithTheExtraCommand) {
+    // The cursor on the last row: deciding there is the cancel.
+    for (bool extra : {false, true}) {
+        trace_.clear();
+        h.Scenario().extraCommandLabel.Assign(extra ? "Extra" : "");
+        h.Scenario().extraCommandFunction.Assign("Fn");
+        g_mainMenuCursor = extra ? 10 : 9;
+        Schedule(Pick("hero", 0));
+        OpenMainMenu(0, 0);
+        const std::string count = extra ? "11" : "10";
+        EXPECT_EQ(CountPrefix("window select \"hero\" " + count), 1) << extra;
+        EXPECT_EQ(HasLine("option #FFFFFF \"Extra\""), extra);
+        EXPECT_EQ(g_mainMenuCursor, extra ? 10 : 9);
+    }
+    h.Scenario().extraCommandLabel.Assign("");
+}
+
+TEST_F(MenuTest, TheMagicPageIsBlockedAndThePartyPageSaysThereIsNone) {
+    hero_->noMagic = 1;
+    g_mainMenuCursor = 1;
+    Schedule(Pick("hero", 0) + Pick("hero", 0, true));
+    OpenMainMenu(0, 0);
+    EXPECT_EQ(CountPrefix("window select \"Magic\""), 0);
+    EXPECT_EQ(CountPrefix("window select \"hero\""), 2);
+
+    trace_.clear();
+    hero_->noMagic = 0;
+    Schedule(Pick("hero", 0) + Pick("Magic", 0, true) + Pick("hero", 5) + Dismiss() +
+             Pick("hero", 0, true));
+    OpenMainMenu(0, 0);
+    EXPECT_EQ(CountPrefix("window select \"Magic\""), 1);
+    EXPECT_TRUE(HasLine("push #FFFFFF \"Partyは編成されていません。\""));
+    EXPECT_EQ(g_mainMenuCursor, 6);
+}
+
+// ---- The magic menu -------------------------------------------------------------------------
+
+TEST_F(MenuTest, TheMagicMenuShowsCostsAndRefusesShortages) {
+    auto spell = Area(90, 1, 3);
+    ASSERT_EQ(hero_->GainMagic(spell.get()), 0);
+    hero_->magicGauge = 3;
+    Schedule(Pick("Magic", 0) + Pick("Blaze", 0) + Dismiss() + Pick("Blaze", 0, true) +
+             Pick("Magic", 0, true));
+    EXPECT_EQ(hero_->MagicMenu(1, 1), 0);
+    EXPECT_TRUE(HasLine("push #00FF00 \"\\n消費HP: 3 (100.0/100.0)\""));
+    EXPECT_TRUE(HasLine("push #808080 \"\\n消費MP: 4 (3.0/20.0)\""));
+    EXPECT_TRUE(HasLine("option #FFFFFF \"Cast\""));
+    EXPECT_TRUE(HasLine("option #FFFFFF \"Hotkeyに登録\""));
+    EXPECT_TRUE(HasLine("push #FFFFFF \"MPが不足しています。\""));
+    EXPECT_EQ(hero_->magicGauge, 3);
+    EXPECT_EQ(UseRecords(), 0);
+
+    trace_.clear();
+    hero_->life = 2;
+    hero_->magicGauge = 20;
+    Schedule(Pick("Magic", 0) + Pick("Blaze", 0) + Dismiss() + Pick("Blaze", 0, true) +
+             Pick("Magic", 0, true));
+    EXPECT_EQ(hero_->MagicMenu(1, 1), 0);
+    EXPECT_TRUE(HasLine("push #808080 \"\\n消費HP: 3 (2.0/100.0)\""));
+    EXPECT_TRUE(HasLine("push #FFFFFF \"HPが不足しています。\""));
+    EXPECT_EQ(hero_->life, 2);
+}
+
+// An area spell cast through the main menu, then registered on common hotkey 1 and cast by it.
+TEST_F(MenuTest, AnAreaSpellThroughTheMenusAndByHotkey) {
+    CChara* front = Foe(4, 4);
+    auto spell = Area(90, 1, 3);
+    ASSERT_EQ(hero_->GainMagic(spell.get()), 0);
+    hero_->magicHitRate = 100;
+    Schedule(Pick("hero", 1) + Pick("Magic", 0) + Pick("Blaze", 0) + Pick("Blaze", 0));
+    h.Tap(kMenuKey);
+    h.Frame();
+    EXPECT_EQ(hero_->life, 97);
+    EXPECT_EQ(hero_->magicGauge, 16 + kMpStand);
+    EXPECT_LT(front->life, 100);
+    ASSERT_EQ(UseRecords(), 1);
+    EXPECT_TRUE(g_useRecords->IsMagic(spell.get()));
+
+    // Registered on common hotkey 1 from the magic menu.
+    trace_.clear();
+    Schedule(Pick("Magic", 0) + Pick("Blaze", 2) + Pick("Hotkey", 0) + Pick("共通Hotkey", 0) +
+             Dismiss() + Pick("Blaze", 0, true) + Pick("Magic", 0, true));
+    EXPECT_EQ(hero_->MagicMenu(1, 1), 0);
+    EXPECT_EQ(g_commonHotkeys[0].kind, CHotkeySlot::kMagic);
+    EXPECT_EQ(g_commonHotkeys[0].record, spell.get());
+    EXPECT_TRUE(HasLine("push #FFFFFF \"Blaze\\nHotkeyに登録しました。\""));
+
+    // Cast by it once the gauge is full.
+    hero_->actionGauge = hero_->actionGaugeMax;
+    const float frontLife = front->life;
+    trace_.clear();
+    Schedule(Pick("Blaze", 0));
+    h.Tap(kFirstCommonHotkeyAction);
+    h.Frame();
+    EXPECT_EQ(hero_->magicGauge, 12 + 2 * kMpStand);
+    EXPECT_LT(front->life, frontLife);
+    EXPECT_EQ(hero_->actionGauge, kApStand);
+    ASSERT_EQ(UseRecords(), 1);
+}
+
+}  // namespace
