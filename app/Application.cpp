@@ -14,6 +14,7 @@
 #include "app/MainLoop.h"
 #include "app/OpeningCredits.h"
 #include "app/ProjectLoading.h"
+#include "app/SystemMenus.h"
 #include "app/builtins/CharaBuiltins.h"
 #include "platform/DisplayMode.h"
 #include "platform/FrameStep.h"
@@ -39,6 +40,7 @@
 #include "world/map/Particles.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/GameState.h"
+#include "world/ui/MainMenu.h"
 
 char g_projectFolder[kFolderBufferSize] = {};
 bool g_toolLaunch = false;
@@ -160,6 +162,8 @@ int WinMain(const char* commandLine) {
     CreateScreenBuffers();
     SetFrameRate(kStartupFrameRate);
     GetExeFolder(g_exeFolder);
+    // The main menu's system page opens the system menu, which lives with the saves.
+    g_runSystemMenu = [](int32_t x, int32_t y) { RunSystemMenu(x, y); };
 
     WriteTrace("step CommandLine");
     const CommandLine parsed = ParseCommandLine(commandLine, g_exeFolder, WorkingFolder());
