@@ -18,7 +18,8 @@
 // texts. The typical case is the determinism run (a 32 x 32 map, 30 walkers); the large one a
 // 128 x 128 map with 200. Counters: mean, 95th percentile and maximum of the frame, the mean and
 // 95th percentile of each phase, in microseconds, and the mean particle counts; the label
-// carries the run hash, which for the typical case is the one the determinism test pins.
+// carries the run hash, and for the typical case also the hash of the determinism test's own
+// run (untimed, without the fed particles), which must be the one that test pins.
 //
 // The casting: the real casting (as the AI casts, no window) of a 360-degree area attack on the
 // 128 x 128 map, at the clamp maximum of 10,201 trails (range 9-60 for styles 0 and 1, 17-120
@@ -366,9 +367,21 @@ void FeedFight(int frame, std::mt19937& random) {
     }
 }
 
+// The determinism test's own run, untimed and without the fed particles: its hash must be the
+// one the test pins, in this build as in the test's.
+uint64_t WalkerRunHash() {
+    worldtest::PlayHarness h;
+    worldtest::SetUpWalkerRun(h, worldtest::kWalkerRunSide, worldtest::kWalkerRunCount);
+    for (int frame = 0; frame < worldtest::kWalkerRunFrames; ++frame)
+        worldtest::WalkerFrame(h, true);
+    return h.RunHash();
+}
+
 void CharaFrame(benchmark::State& state) {
     const int32_t side = int32_t(state.range(0));
     const int count = int(state.range(1));
+    const bool typical = side == worldtest::kWalkerRunSide && count == worldtest::kWalkerRunCount;
+    const uint64_t walkerRunHash = typical ? WalkerRunHash() : 0;
     worldtest::PlayHarness h;
     worldtest::SetUpWalkerRun(h, side, count);
     std::mt19937 random(7);
@@ -410,10 +423,14 @@ void CharaFrame(benchmark::State& state) {
     state.counters["sprites"] = spriteCount / frames;
     state.counters["texts"] = textCount / frames;
     state.counters["charas"] = double(CRecord::Count(g_mapCharas));
-    char label[96];
-    std::snprintf(label, sizeof label,
-                  "%d x %d, %d walkers, run hash %016" PRIx64 " after %d frames", side, side, count,
-                  h.RunHash(), h.FramesRun());
+    char label[160];
+    int n = std::snprintf(label, sizeof label,
+                          "%d x %d, %d walkers, run hash %016" PRIx64 " after %d frames", side,
+                          side, count, h.RunHash(), h.FramesRun());
+    if (typical && n > 0 && size_t(n) < sizeof label) {
+        std::snprintf(label + n, sizeof label - size_t(n),
+                      "; the determinism run's hash %016" PRIx64, walkerRunHash);
+    }
     state.SetLabel(label);
 }
 
