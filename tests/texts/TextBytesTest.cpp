@@ -497,6 +497,16 @@ const ExpectedText kAppBytes[] = {
     {"kKeyUp", "81aa"},
     {"kKeyRight", "81a8"},
     {"kKeyDown", "81ab"},
+    {"kNoFileMessage", "222573220a837483408343838b82aa82a082e882dc82b982f18142"},
+    {"kSlotFileName", "4c6f63616c253034642e6b73"},
+    {"kSlotNoData", "3c2532643e3a204e4f2044415441"},
+    {"kSlotNumber", "3c2532643e3a20"},
+    {"kSlotDateTime", "25732025730a"},
+    {"kSlotMapName", "25730a"},
+    {"kSlotLevel", "25732025732564"},
+    {"kSlotData", "8366815b835e2564"},
+    {"kSlotSaved", "25733a208366815b835e25640a8aae97b982b582dc82b582bd8142"},
+    {"kNoCharacter", "2d"},
 };
 
 std::string Hex(std::string_view bytes) {
