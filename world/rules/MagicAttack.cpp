@@ -82,11 +82,7 @@ protected:
         s.degrees = float(a.spreadAngle.value);
         s.mark = kAreaMark;
         s.rangeMode = kAreaRangeMode;
-        s.minRange = a.minRange.value;
-        s.maxRange = a.maxRange.value;
-        s.rangeFactor = a.rangeFactor.value;
-        s.percentage = a.powerRate.value;
-        s.disorders = kind_.disorders;
+        TakeReach(s, a, kind_.disorders);
         return s;
     }
     bool ViewCentre(float* x, float* y, float* z) override {
@@ -200,11 +196,7 @@ protected:
         s.targeting = CastTargeting::kSingle;
         s.relation = kHostile;
         s.degrees = 360.0f;
-        s.minRange = p.minRange.value;
-        s.maxRange = p.maxRange.value;
-        s.rangeFactor = p.rangeFactor.value;
-        s.percentage = p.powerRate.value;
-        s.disorders = kind_.disorders;
+        TakeReach(s, p, kind_.disorders);
         return s;
     }
     CChara* AIChooseTarget() override {

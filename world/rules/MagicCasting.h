@@ -73,6 +73,17 @@ struct CCastSetup {
     CDisorderLink* disorders = nullptr;
 };
 
+// The reach and the treatment's parts of a working kind, from its area or single part
+// (both carry the ranges, the range factor and the attack or heal percentage).
+template <class Part>
+void TakeReach(CCastSetup& s, const Part& part, CDisorderLink* disorders) {
+    s.minRange = part.minRange.value;
+    s.maxRange = part.maxRange.value;
+    s.rangeFactor = part.rangeFactor.value;
+    s.percentage = part.powerRate.value;
+    s.disorders = disorders;
+}
+
 class CMagicCasting {
 public:
     CMagicCasting(CMagicData& magic, CChara* caster, int32_t level, float power, bool free);

@@ -155,11 +155,7 @@ protected:
         s.degrees = float(a.spreadAngle.value);
         s.mark = kAreaMark;
         s.rangeMode = kAreaRangeMode;
-        s.minRange = a.minRange.value;
-        s.maxRange = a.maxRange.value;
-        s.rangeFactor = a.rangeFactor.value;
-        s.percentage = a.powerRate.value;
-        s.disorders = kind_.disorders;
+        TakeReach(s, a, kind_.disorders);
         return s;
     }
     bool AIWantsArea() override {
@@ -244,11 +240,7 @@ protected:
         s.heal = true;
         s.relation = kFriends;
         s.degrees = 360.0f;
-        s.minRange = p.minRange.value;
-        s.maxRange = p.maxRange.value;
-        s.rangeFactor = p.rangeFactor.value;
-        s.percentage = p.powerRate.value;
-        s.disorders = kind_.disorders;
+        TakeReach(s, p, kind_.disorders);
         return s;
     }
     CChara* AIChooseTarget() override {
