@@ -94,6 +94,16 @@ CRecordRef* FindRefNodeByTarget(CRecord* head, const CNamedRecord* record, int* 
     return nullptr;
 }
 
+int32_t CIntNode::CompareValueNames(const CRecord* other) const {
+    const CNamedRecord* b = static_cast<const CIntNode*>(other)->value;
+    const CString empty;
+    const CString& left = value != nullptr ? value->name : empty;
+    const CString& right = b != nullptr ? b->name : empty;
+    if (left < right) return -1;
+    if (right < left) return 1;
+    return 0;
+}
+
 // ---- CLearnedSkillNode ----------------------------------------------------------------------
 
 CLearnedSkillNode::CLearnedSkillNode(CSkillData* skill) : CIntNode(skill), level(1) {}
@@ -103,14 +113,7 @@ CSkillData* CLearnedSkillNode::Skill() const {
 }
 
 int32_t CLearnedSkillNode::Compare(const CRecord* other) const {
-    const CSkillData* a = Skill();
-    const CSkillData* b = static_cast<const CLearnedSkillNode*>(other)->Skill();
-    const CString empty;
-    const CString& left = a != nullptr ? a->name : empty;
-    const CString& right = b != nullptr ? b->name : empty;
-    if (left < right) return -1;
-    if (right < left) return 1;
-    return 0;
+    return CompareValueNames(other);
 }
 
 bool CLearnedSkillNode::Load(CDataFile& file) {

@@ -31,6 +31,10 @@ public:
     bool Save(CDataFile& file) override;
 
 protected:
+    // The order of the values' names, a missing value counting as the empty name: the order of
+    // the lists kept by name (skills, stacks, learned magic).
+    int32_t CompareValueNames(const CRecord* other) const;
+
     int32_t storedId_ = 0;  // the id Load read, for the subclass to resolve
 };
 

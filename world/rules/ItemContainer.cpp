@@ -36,14 +36,7 @@ CItemData* CItemStack::Item() const {
 }
 
 int32_t CItemStack::Compare(const CRecord* other) const {
-    const CItemData* a = Item();
-    const CItemData* b = static_cast<const CItemStack*>(other)->Item();
-    const CString empty;
-    const CString& left = a != nullptr ? a->name : empty;
-    const CString& right = b != nullptr ? b->name : empty;
-    if (left < right) return -1;
-    if (right < left) return 1;
-    return 0;
+    return CompareValueNames(other);
 }
 
 bool CItemStack::Load(CDataFile& file) {

@@ -23,14 +23,7 @@ CMagicData* CMagicEntry::Magic() const {
 }
 
 int32_t CMagicEntry::Compare(const CRecord* other) const {
-    const CMagicData* a = Magic();
-    const CMagicData* b = static_cast<const CMagicEntry*>(other)->Magic();
-    const CString empty;
-    const CString& left = a != nullptr ? a->name : empty;
-    const CString& right = b != nullptr ? b->name : empty;
-    if (left < right) return -1;
-    if (right < left) return 1;
-    return 0;
+    return CompareValueNames(other);
 }
 
 bool CMagicEntry::Load(CDataFile& file) {
