@@ -2,7 +2,9 @@
 #include "tests/app/e2e/WorldRun.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "tools/pack/Project.h"
@@ -75,7 +77,11 @@ RunResult WorldRun::Play(const std::string& schedule, bool fromTitle,
                          std::vector<std::string> options) {
     const std::string lines = Text(kFolder / runFolder_ / schedule);
     EXPECT_FALSE(lines.empty()) << runFolder_ << "/" << schedule;
-    return Run((fromTitle ? std::string(kNewGame) : std::string()) + lines, std::move(options));
+    RunResult r =
+        Run((fromTitle ? std::string(kNewGame) : std::string()) + lines, std::move(options));
+    // While a run is being written its story helps: KESTU_E2E_STORY=1 prints it.
+    if (std::getenv("KESTU_E2E_STORY") != nullptr) std::cout << Story(r);
+    return r;
 }
 
 std::map<std::string, double> WorldRun::Results(const std::vector<std::string>& names) {
