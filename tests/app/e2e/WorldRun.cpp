@@ -76,6 +76,7 @@ void WorldRun::Load(const std::string& run) {
 RunResult WorldRun::Play(const std::string& schedule, bool fromTitle,
                          std::vector<std::string> options) {
     const std::string lines = Text(kFolder / runFolder_ / schedule);
+    options.push_back("--compile-log");
     EXPECT_FALSE(lines.empty()) << runFolder_ << "/" << schedule;
     RunResult r =
         Run((fromTitle ? std::string(kNewGame) : std::string()) + lines, std::move(options));
