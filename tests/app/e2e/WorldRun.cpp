@@ -94,6 +94,10 @@ std::map<std::string, double> WorldRun::Results(const std::vector<std::string>& 
     return values;
 }
 
+bool WorldRun::Real(const RunResult& r, const std::string& builtin) {
+    return apptest::Find(r.TraceLines(), "stand-in " + builtin) < 0;
+}
+
 std::string WorldRun::Story(const RunResult& r) {
     std::string text = "status " + std::to_string(r.status) + "\n";
     for (const std::string& line : apptest::Steps(r.TraceLines())) text += line + "\n";

@@ -32,6 +32,8 @@ public:
     // The globalsave values of Global.ks (as Saved), every name required: a missing one fails
     // the test and reads as -99999.
     std::map<std::string, double> Results(const std::vector<std::string>& names);
+    // True when the built-in ran as itself in the run, not as a stand-in.
+    static bool Real(const RunResult& r, const std::string& builtin);
     // A run that failed tells its steps (the trace without presents and sounds) and its output.
     static std::string Story(const RunResult& r);
 
