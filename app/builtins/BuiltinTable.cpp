@@ -6,6 +6,7 @@
 #include "app/builtins/CharaBuiltins.h"
 #include "app/builtins/FlowBuiltins.h"
 #include "app/builtins/GeneralBuiltins.h"
+#include "app/builtins/ItemBuiltins.h"
 #include "app/builtins/MapBuiltins.h"
 #include "app/builtins/StandIns.h"
 #include "app/builtins/WindowBuiltins.h"
@@ -173,17 +174,22 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
      2,
      {TYPE_VOID_PTR, TYPE_INT}},
     {"SpeakChara", TYPE_INT, &SpeakCharaHandler, BuiltinKind::Plain, 2, {TYPE_VOID_PTR, TYPE_INT}},
-    {"InitShop", TYPE_VOID, &StandIn<67>, BuiltinKind::Plain, 0, {}},
-    {"AddShopItem", TYPE_INT, &StandIn<68>, BuiltinKind::Plain, 3, {TYPE_INT, TYPE_INT, TYPE_INT}},
+    {"InitShop", TYPE_VOID, &InitShopHandler, BuiltinKind::Plain, 0, {}},
+    {"AddShopItem",
+     TYPE_INT,
+     &AddShopItemHandler,
+     BuiltinKind::Plain,
+     3,
+     {TYPE_INT, TYPE_INT, TYPE_INT}},
     {"ExecuteShop",
      TYPE_INT,
-     &StandIn<69>,
+     &ExecuteShopHandler,
      BuiltinKind::Frames,
      3,
      {TYPE_STRING, TYPE_INT, TYPE_INT}},
     {"ExecuteInn",
      TYPE_INT,
-     &StandIn<70>,
+     &ExecuteInnHandler,
      BuiltinKind::Frames,
      5,
      {TYPE_STRING, TYPE_STRING, TYPE_INT, TYPE_INT, TYPE_INT}},
