@@ -10,6 +10,7 @@
 #include "tests/world/MenuFixture.h"
 #include "world/map/View.h"
 #include "world/rules/CharaList.h"
+#include "world/rules/ItemContainer.h"
 #include "world/rules/Party.h"
 #include "world/ui/PartyMenu.h"
 
@@ -24,6 +25,8 @@ protected:
         CScenarioData& root = h.Scenario();
         root.terms[4].Assign("Status");
         root.terms[62].Assign("down");
+        root.terms[23].Assign("Money");
+        root.terms[24].Assign("G");
         root.settings[5].value = 3;  // the party item range
         // The hero at (2, 4); two 3 cells east of it, three 4 cells east.
         two_ = Hero(5, 4, 0);
@@ -70,13 +73,24 @@ TEST_F(PartyMenuTest, TheMembersAndTheActionsOfEach) {
     EXPECT_EQ(g_currentChara, hero_);
 }
 
-TEST_F(PartyMenuTest, GoodsBeyondTheRangeAndForAFallenMemberAreRefused) {
-    // three stands 4 cells away: 4 > 3.5.
-    Schedule(Pick("P", 2) + Pick("three", 1) + Dismiss() + Pick("three", 0, true) +
+TEST_F(PartyMenuTest, GoodsWithinTheRangeOnlyAndNotForAFallenMember) {
+    // two stands 3 cells away: 3 <= 3.5, its exchange window with the hero opens (cancelled).
+    two_->inventory->AddMoney(5);
+    Schedule(Pick("P", 1) + Pick("two", 1) + Pick("two", 0, true) + Pick("two", 0, true) +
+             Pick("P", 0, true));
+    EXPECT_EQ(party_.PartyMenu(0, 0), 0);
+    EXPECT_FALSE(HasLine("push #FFFFFF \"距離が遠すぎます。\""));
+    EXPECT_EQ(CountPrefix("window select \"two\" 5"), 3);  // actions, exchange, actions
+    EXPECT_TRUE(HasLine("option #FFFFFF \"Money: 5G\\n\\n\""));
+    EXPECT_EQ(g_partyActionCursor, 1);
+    // three stands 4 cells away: 4 > 3.5. (The action's row is remembered from here on.)
+    trace_.clear();
+    Schedule(Pick("P", 2) + Pick("three", 0) + Dismiss() + Pick("three", 0, true) +
              Pick("P", 0, true));
     EXPECT_EQ(party_.PartyMenu(0, 0), 0);
     EXPECT_TRUE(HasLine("push #FFFFFF \"距離が遠すぎます。\""));
-    // Without a range nobody is near enough. (The action's row is remembered.)
+    EXPECT_EQ(CountPrefix("window select \"three\""), 2);
+    // Without a range nobody is near enough.
     trace_.clear();
     h.Scenario().settings[5].value = 0;
     Schedule(Pick("P", 1) + Pick("two", 0) + Dismiss() + Pick("two", 0, true) + Pick("P", 0, true));
