@@ -32,19 +32,16 @@ TEST_F(WorldRun, Fight) {
     EXPECT_EQ(Find(lines, "push #FFFFFF \"勇者のレベルが3"), -1);
     const auto v = Results(
         {"g_frames", "g_exp", "g_money", "g_kills", "g_drops", "g_level", "g_learned", "g_before"});
-    if (Real(r, "GetCharaStatusEx") && Real(r, "GetCharaMoney") && Real(r, "GetCharaItem") &&
-        Real(r, "GetCharaLevel") && Real(r, "CheckCharaMagic") && Real(r, "GetCharaStatus")) {
-        EXPECT_LT(v.at("g_frames"), 600);
-        // The whole reward of 15 (at least: the last hit may deal more than the life left).
-        EXPECT_GE(v.at("g_exp"), 15);
-        EXPECT_LT(v.at("g_exp"), 30);
-        EXPECT_EQ(v.at("g_money"), 7);
-        EXPECT_EQ(v.at("g_kills"), 1);
-        EXPECT_EQ(v.at("g_drops"), 1);
-        EXPECT_EQ(v.at("g_level"), 2);
-        EXPECT_EQ(v.at("g_before"), 0);
-        EXPECT_EQ(v.at("g_learned"), 1);
-    }
+    EXPECT_LT(v.at("g_frames"), 600);
+    // The whole reward of 15 (at least: the last hit may deal more than the life left).
+    EXPECT_GE(v.at("g_exp"), 15);
+    EXPECT_LT(v.at("g_exp"), 30);
+    EXPECT_EQ(v.at("g_money"), 7);
+    EXPECT_EQ(v.at("g_kills"), 1);
+    EXPECT_EQ(v.at("g_drops"), 1);
+    EXPECT_EQ(v.at("g_level"), 2);
+    EXPECT_EQ(v.at("g_before"), 0);
+    EXPECT_EQ(v.at("g_learned"), 1);
 }
 
 }  // namespace

@@ -20,9 +20,7 @@ TEST_F(WorldRun, GameOver) {
     ASSERT_EQ(r.status, 0) << Story(r);
     const auto v = Results({"g_games", "g_deaths", "g_text", "g_handed", "g_left"});
     EXPECT_EQ(v.at("g_games"), 2);
-    if (Real(r, "GetCharaStatusEx")) {
-        EXPECT_EQ(v.at("g_deaths"), 1);
-    }
+    EXPECT_EQ(v.at("g_deaths"), 1);
     EXPECT_GT(v.at("g_text"), 0);
     EXPECT_EQ(v.at("g_handed"), 1);
     EXPECT_GT(v.at("g_left"), 0);

@@ -80,6 +80,8 @@ RunResult WorldRun::Play(const std::string& schedule, bool fromTitle,
     EXPECT_FALSE(lines.empty()) << runFolder_ << "/" << schedule;
     RunResult r =
         Run((fromTitle ? std::string(kNewGame) : std::string()) + lines, std::move(options));
+    EXPECT_EQ(r.err.find("Line: "), std::string::npos) << r.err;
+    EXPECT_EQ(apptest::Find(r.TraceLines(), "stand-in "), -1) << r.err;
     // While a run is being written its story helps: KESTU_E2E_STORY=1 prints it.
     if (std::getenv("KESTU_E2E_STORY") != nullptr) std::cout << Story(r);
     return r;
@@ -92,10 +94,6 @@ std::map<std::string, double> WorldRun::Results(const std::vector<std::string>& 
         values.try_emplace(name, -99999);
     }
     return values;
-}
-
-bool WorldRun::Real(const RunResult& r, const std::string& builtin) {
-    return apptest::Find(r.TraceLines(), "stand-in " + builtin) < 0;
 }
 
 std::string WorldRun::Story(const RunResult& r) {

@@ -26,14 +26,13 @@ public:
     // into the world's as a JSON merge patch); every "*.ks" of the folder is a source.
     void Load(const std::string& run);
     // Plays the written project with the run's schedule file (a name in the run's folder),
-    // kNewGame before it unless `fromTitle` is false.
+    // kNewGame before it unless `fromTitle` is false; the scripts compile without a message and
+    // every built-in they call runs as itself (none is a stand-in).
     RunResult Play(const std::string& schedule = "schedule.txt", bool fromTitle = true,
                    std::vector<std::string> options = {});
     // The globalsave values of Global.ks (as Saved), every name required: a missing one fails
     // the test and reads as -99999.
     std::map<std::string, double> Results(const std::vector<std::string>& names);
-    // True when the built-in ran as itself in the run, not as a stand-in.
-    static bool Real(const RunResult& r, const std::string& builtin);
     // A run that failed tells its steps (the trace without presents and sounds) and its output.
     static std::string Story(const RunResult& r);
 
