@@ -19,6 +19,14 @@ using Lines = std::vector<std::string>;
 // The schedule lines that take the built-in title to a new game (the start map "A.map").
 extern const char* const kNewGame;
 
+// A save slot of the game, unscrambled: its header (texts in UTF-8) and the bytes after it.
+struct Slot {
+    bool read = false;  // the file was there, unscrambled and held a whole header
+    std::string date, time, map, name;
+    uint32_t level = 0;
+    std::vector<uint8_t> rest;  // fields 7 to 18
+};
+
 class WorldRun : public apptest::PlayRun {
 public:
     // The world and the run's folder made into the description: "run.json" may hold "maps" (added),
@@ -33,6 +41,8 @@ public:
     // The globalsave values of Global.ks (as Saved), every name required: a missing one fails
     // the test and reads as -99999.
     std::map<std::string, double> Results(const std::vector<std::string>& names);
+    // Slot `slot` ("Local%04d.ks") of the game folder.
+    Slot ReadSlot(int slot) const;
     // A run that failed tells its steps (the trace without presents and sounds) and its output.
     static std::string Story(const RunResult& r);
 
