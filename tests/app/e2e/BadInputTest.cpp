@@ -121,8 +121,7 @@ TEST_F(BadInput, ARenamedSourceKeepsTheOldGlobalSaveAsItsBackup) {
     project_["scripts"]["sources"][0]["name"] = "Village.ks";
     Write();
     std::ofstream(game_ / "Global.ks", std::ios::binary) << saved;
-    const e2e::RunResult r =
-        Run(apptest::ReadFile(fs::path(KESTU_E2E_FOLDER) / "bad/title.txt") + "answer ok\n");
+    const e2e::RunResult r = Run(RunFile("title.txt") + "answer ok\n");
     ASSERT_EQ(r.status, 0) << Story(r);
     const auto boxes = Boxes(r);
     ASSERT_EQ(boxes.size(), 1u) << Story(r);
@@ -151,7 +150,7 @@ TEST_F(BadInput, AReadOnlyCopyPlaysAndWritesNothing) {
     fs::permissions(game_,
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    const std::string schedule = apptest::ReadFile(fs::path(KESTU_E2E_FOLDER) / "bad/readonly.txt");
+    const std::string schedule = RunFile("readonly.txt");
     std::ofstream(temp_.Path() / "schedule.txt") << e2e::kNewGame << schedule;
     fs::permissions(temp_.Path() / "schedule.txt", fs::perms::all);
     const e2e::RunResult r =
@@ -183,7 +182,7 @@ TEST_F(BadInput, EscapeAtSeededPointsEndsInOrder) {
     const e2e::RunResult whole = Play("play.txt");
     ASSERT_EQ(whole.status, 0) << Story(whole);
     const int presents = CountPrefix(whole.TraceLines(), "present ");
-    const std::string schedule = apptest::ReadFile(fs::path(KESTU_E2E_FOLDER) / "bad/play.txt");
+    const std::string schedule = RunFile("play.txt");
     std::mt19937 random(3500);
     for (int i = 0; i < 10; ++i) {
         const int at = 1 + int(random() % unsigned(presents));

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "platform/DataFile.h"
 #include "tools/pack/Project.h"
@@ -25,13 +24,6 @@ namespace {
 
 const fs::path kFolder = KESTU_E2E_FOLDER;
 
-std::string Text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Adds the entries of `more` to the list, each replacing one of the same "path".
 void AddByPath(Json& list, const Json& more) {
     for (const Json& entry : more) {
@@ -49,7 +41,7 @@ void AddByPath(Json& list, const Json& more) {
 
 void WorldRun::Load(const std::string& run) {
     runFolder_ = run;
-    const Json world = Json::parse(Text(kFolder / "world.json"));
+    const Json world = Json::parse(apptest::ReadFile(kFolder / "world.json"));
     project_ = Json::object();
     project_["scenario"] = world["scenario"];
     project_["bitmaps"] = world["bitmaps"];
@@ -57,7 +49,7 @@ void WorldRun::Load(const std::string& run) {
     project_["maps"] = Json::array();
     const fs::path folder = kFolder / run;
     if (fs::exists(folder / "run.json")) {
-        const Json description = Json::parse(Text(folder / "run.json"));
+        const Json description = Json::parse(apptest::ReadFile(folder / "run.json"));
         if (description.contains("scenario"))
             project_["scenario"].merge_patch(description["scenario"]);
         if (description.contains("maps"))
@@ -71,13 +63,13 @@ void WorldRun::Load(const std::string& run) {
     std::sort(sources.begin(), sources.end());
     Json list = Json::array();
     for (const fs::path& source : sources)
-        list.push_back({{"name", source.filename().string()}, {"text", Text(source)}});
+        list.push_back({{"name", source.filename().string()}, {"text", apptest::ReadFile(source)}});
     project_["scripts"] = {{"sources", list}};
 }
 
 RunResult WorldRun::Play(const std::string& schedule, bool fromTitle,
                          std::vector<std::string> options) {
-    const std::string lines = Text(kFolder / runFolder_ / schedule);
+    const std::string lines = RunFile(schedule);
     options.push_back("--compile-log");
     EXPECT_FALSE(lines.empty()) << runFolder_ << "/" << schedule;
     RunResult r =
@@ -87,6 +79,10 @@ RunResult WorldRun::Play(const std::string& schedule, bool fromTitle,
     // While a run is being written its story helps: KESTU_E2E_STORY=1 prints it.
     if (std::getenv("KESTU_E2E_STORY") != nullptr) std::cout << Story(r);
     return r;
+}
+
+std::string WorldRun::RunFile(const std::string& name) const {
+    return apptest::ReadFile(kFolder / runFolder_ / name);
 }
 
 std::map<std::string, double> WorldRun::Results(const std::vector<std::string>& names) {

@@ -38,6 +38,8 @@ public:
     // every built-in they call runs as itself (none is a stand-in).
     RunResult Play(const std::string& schedule = "schedule.txt", bool fromTitle = true,
                    std::vector<std::string> options = {});
+    // The text of a file in the run's folder.
+    std::string RunFile(const std::string& name) const;
     // The globalsave values of Global.ks (as Saved), every name required: a missing one fails
     // the test and reads as -99999.
     std::map<std::string, double> Results(const std::vector<std::string>& names);
