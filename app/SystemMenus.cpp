@@ -215,7 +215,7 @@ void ListSaveSlots(CMessageWindow& window) {
             window.PushString(
                 FormatString(kSlotLevel, header.charaName.text, GetTermLevel(), int(header.level)),
                 colour, 0);
-        window.SetIndent(0);
+        // The level line keeps the indent; the next option line starts at its own.
     }
     window.PushOption(0);
     window.PushString(GetTermCancel(), colour, 0);

@@ -21,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.OpenMemory(std::vector<uint8_t>(data, data + size));
     const bool whole = ReadSaveSlot(file);
     file.Close();
-    // The operated character is a registered one, and the transit values are its own.
+    // The operated character is a registered one; after a whole read the transit values are
+    // its own (a short one goes back to the title, which resets them).
     if (g_currentChara != nullptr) {
         if (g_currentChara->registered != 1) __builtin_trap();
-        if (g_transitX != g_currentChara->x || g_transitH != g_currentChara->z) __builtin_trap();
+        if (whole && (g_transitX != g_currentChara->x || g_transitH != g_currentChara->z))
+            __builtin_trap();
     }
     for (CCharaList* a = g_registeredCharas; a != nullptr; a = a->Next()) {
         CChara* chara = a->Chara();
