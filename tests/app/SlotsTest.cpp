@@ -20,6 +20,7 @@
 #include "app/ProjectLoading.h"
 #include "app/SaveSlots.h"
 #include "app/SystemMenus.h"
+#include "app/builtins/BitmapBuiltins.h"
 #include "platform/AtomicWriter.h"
 #include "platform/DataFile.h"
 #include "platform/MainWindow.h"
@@ -94,7 +95,7 @@ protected:
         project.Get<kestu::pack::ScriptsSection>().root.sources.push_back(
             {"Main.ks",
              "int g_plain = 1;\nlocalsave int g_slot = 7;\nvoid Play()\n{\n    g_slot = 42;\n"
-             "}\n"});
+             "}\nvoid Picture()\n{\n    InitBitmap(1, 8, 8);\n}\n"});
         std::vector<std::string> errors;
         ASSERT_TRUE(project.Write(temp_.Path() / "game", errors));
         GetPathResolver().SetProjectFolder(Folder().string() + "/");
@@ -500,7 +501,8 @@ TEST_F(Slots, ALoadRestoresTheWorldAsSavedAndNothingTheSlotDoesNotHold) {
     ASSERT_TRUE(SaveSlotFile(0));
     const Bytes saved = ReadBytes(Slot(0));
 
-    // Not in a slot: the map and its edits, characters nobody registered, the menus' cursors.
+    // Not in a slot: the map and its edits, characters nobody registered, the menus' cursors,
+    // script bitmaps; the load leaves them as they are or as the reset made them.
     // Another map of the same name (the header holds the name alone) with a stranger on it.
     const CString mapName = g_currentMap->name;
     h.UseFlatMap(5, 5, 1);
@@ -509,6 +511,8 @@ TEST_F(Slots, ALoadRestoresTheWorldAsSavedAndNothingTheSlotDoesNotHold) {
     ASSERT_TRUE(h.Spawn(kFighter, 1, 0) != nullptr);
     g_saveSlotCursor = 3;
     g_systemMenuCursor = 2;
+    ASSERT_TRUE(g_script->RunFunction(CString("Picture")));  // a script bitmap
+    ASSERT_TRUE(ScriptBitmap(1, false)->HasSize(8, 8));
     ASSERT_TRUE(SaveSlotFile(1));
     EXPECT_EQ(ReadBytes(Slot(1)), saved);
     // And what the load replaces.
@@ -524,6 +528,7 @@ TEST_F(Slots, ALoadRestoresTheWorldAsSavedAndNothingTheSlotDoesNotHold) {
     EXPECT_EQ(g_currentMap->width, 0);
     EXPECT_EQ(g_saveSlotCursor, 3);
     EXPECT_EQ(g_systemMenuCursor, 2);
+    EXPECT_TRUE(ScriptBitmap(1, false)->HasSize(8, 8));
     // The registered characters, each its own record.
     CChara* la = GetRegisteredChara(1);
     CChara* lb = GetRegisteredChara(2);
@@ -745,11 +750,36 @@ TEST_F(Slots, AnotherKeyAForgedLengthOrADamagedRecordGiveTheDamagedMessage) {
         EXPECT_NE(LastBox().find(R"(\"Local0001.ks\"\nデータファイルが壊れています。)"),
                   std::string::npos)
             << row.what << LastBox();
-        if (row.ends == 0) EXPECT_EQ(std::string(g_nextMapName.text), "Kept.map") << row.what;
+        if (row.ends == 0) {
+            EXPECT_EQ(std::string(g_nextMapName.text), "Kept.map") << row.what;
+        }
         // The list reads what it can and shows no level it did not read.
         const auto lines = ListLines();
         EXPECT_TRUE(Has(lines, row.ends == 0 ? "< 1>: NO DATA" : "< 1>: ")) << row.what;
     }
+}
+
+// The list opens a slot as the load does: one that does not unscramble is no data there, and
+// the menu refuses it and stays.
+TEST_F(Slots, TheLoadMenuListsADamagedSlotAsNoDataAndStays) {
+    h.UseFlatMap(4, 4);
+    ASSERT_TRUE(SaveSlotFile(0));
+    Bytes noise = ReadBytes(Slot(0));
+    for (size_t i = 8; i < noise.size(); i += 7) noise[i] ^= 0x5A;
+    WriteBytes(Slot(0), noise);
+    g_saveSlotCursor = 0;
+    g_nextMapName = CString("Kept.map");
+    // The list, the refusal, the list again: cancelled.
+    const auto lines = RunMenu(
+        RunLoadMenu, Answer("select", "Z") + Answer("message", "Z") + Answer("select", "X"));
+    EXPECT_EQ(ended_, 0);
+    EXPECT_TRUE(Has(lines, "< 0>: NO DATA")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "ファイルがありません。")) << ::testing::PrintToString(lines);
+    int lists = 0;
+    for (const std::string& line : lines) lists += line.rfind("window select", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(lists, 2) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::string(g_nextMapName.text), "Kept.map");
+    EXPECT_EQ(ReadBytes(Slot(0)), noise);
 }
 
 }  // namespace
