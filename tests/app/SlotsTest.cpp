@@ -293,6 +293,18 @@ TEST_F(Slots, TheSlotCountIsKeptToFourDigits) {
     }
     h.Scenario().saveSlotCount.value = -1;
     EXPECT_EQ(ListLines().size(), 1u);  // the cancel entry alone
+    // Both menus show the header and the cancel entry, which takes the decide key.
+    for (int32_t count : {-1, 0}) {
+        h.Scenario().saveSlotCount.value = count;
+        for (void (*menu)(int, int) : {RunLoadMenu, RunSaveMenu}) {
+            const auto lines = RunMenu(menu, "on \"window select\" up Z\n+2 tap Z\n");
+            EXPECT_EQ(ended_, 0) << count;
+            EXPECT_TRUE(Has(lines, "window select \"")) << count;
+            int options = 0;
+            for (const std::string& line : lines) options += line.rfind("option ", 0) == 0;
+            EXPECT_EQ(options, 1) << count << ::testing::PrintToString(lines);
+        }
+    }
 }
 
 TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndLeavesNoTemporaryFile) {
