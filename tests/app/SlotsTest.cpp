@@ -771,6 +771,37 @@ TEST_F(Slots, AnotherKeyAForgedLengthOrADamagedRecordGiveTheDamagedMessage) {
     }
 }
 
+// An operated id that names no registered character: a slot without an operated character.
+TEST_F(Slots, AnOperatedIdOfNobodyLoadsWithNoOperatedCharacter) {
+    h.UseFlatMap(6, 6);
+    CChara* hero = h.Spawn(kWalker, 2, 3, 1, 3);
+    ASSERT_TRUE(hero != nullptr);
+    ASSERT_TRUE(RegisterChara(1, hero));
+    h.Operate(hero);
+    ASSERT_TRUE(SaveSlotFile(0));
+    Bytes payload = Payload(0);
+    // The id stands before the ten hotkey slots and the variable section.
+    const size_t id = payload.size() - VariableSection().size() - 10 * 8 - 4;
+    ASSERT_EQ(payload[id], 1);
+    payload[id] = 99;
+    GetPathResolver().EnterProjectFolder();
+    {
+        CDataFile file;
+        ASSERT_TRUE(file.Open(SaveSlotName(0).c_str(), true));
+        ASSERT_TRUE(file.Write(payload.data(), uint32_t(payload.size())));
+        ASSERT_TRUE(file.Scramble(kKey));
+        ASSERT_TRUE(file.Close());
+    }
+    g_transitX = g_transitY = g_transitH = g_transitDir = 5;
+    EXPECT_EQ(Load(0), 'L');
+    EXPECT_EQ(g_currentChara, nullptr);
+    EXPECT_TRUE(GetRegisteredChara(1) != nullptr);
+    EXPECT_EQ(g_transitX, 0);
+    EXPECT_EQ(g_transitY, 0);
+    EXPECT_EQ(g_transitH, 0);
+    EXPECT_EQ(g_transitDir, 0);
+}
+
 // The list opens a slot as the load does: one that does not unscramble is no data there, and
 // the menu refuses it and stays.
 TEST_F(Slots, TheLoadMenuListsADamagedSlotAsNoDataAndStays) {
