@@ -771,6 +771,20 @@ TEST_F(Slots, AnotherKeyAForgedLengthOrADamagedRecordGiveTheDamagedMessage) {
     }
 }
 
+// The global save is written before every slot save and load, also a load that then fails.
+TEST_F(Slots, TheGlobalSaveIsWrittenBeforeASlotSaveOrLoad) {
+    h.UseFlatMap(4, 4);
+    const fs::path global = Folder() / "Global.ks";
+    fs::remove(global);
+    EXPECT_EQ(Load(3), 0);  // an empty slot
+    EXPECT_TRUE(fs::exists(global));
+    fs::remove(global);
+    g_saveSlotCursor = 2;
+    RunMenu(RunSaveMenu, Answer("select", "Z") + Answer("message", "Z"));
+    EXPECT_TRUE(fs::exists(Slot(2)));
+    EXPECT_TRUE(fs::exists(global));
+}
+
 // An operated id that names no registered character: a slot without an operated character.
 TEST_F(Slots, AnOperatedIdOfNobodyLoadsWithNoOperatedCharacter) {
     h.UseFlatMap(6, 6);
