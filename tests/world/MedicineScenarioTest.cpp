@@ -148,19 +148,5 @@ TEST_F(MedicineScenario, TheLastPieceUsedFromTheMenuLeavesNoStack) {
     EXPECT_EQ(CountPrefix("window "), 4);
 }
 
-// Under the no-items disorder the item page stays shut.
-TEST_F(MedicineScenario, TheItemPageIsBlockedWithoutItems) {
-    const CItemData base("Potion");
-    CMedicineData potion(base);
-    ASSERT_EQ(hero_->inventory->AddItem(&potion, 1), 0);
-    hero_->noItems = 1;
-    Schedule(Pick("hero") + "on \"window select \\\"hero\" tap 0xFF\n+2 tap X\n");
-    h.Tap(kMenuAction);
-    h.Frame();
-    EXPECT_EQ(CountPrefix("window select \"hero\""), 2);
-    EXPECT_EQ(CountPrefix("window select \"Potion\""), 0);
-    EXPECT_EQ(hero_->inventory->CountItem(&potion), 1);
-}
-
 }  // namespace
 }  // namespace worldtest

@@ -545,8 +545,7 @@ void CItemContainer::ItemListMenu(int32_t x, int32_t y, CChara* character) {
                 inventory->MoveMoney(x + 1, y + 1, this);
                 break;
             case 4:
-                // The equipment window of the character over this box comes with the
-                // equipment menus.
+                if (!blocked) character->EquipMenu(x + 1, y + 1, this);
                 break;
             case 5:
                 character->StatusSheet(x + 1, y + 1);
