@@ -521,13 +521,22 @@ TEST_F(ItemMenus, TheExchangeWindowWithABox) {
     EXPECT_EQ(box.CountItem(gem), 1);
     EXPECT_EQ(Bag().CountItem(gem), 1);
 
+    // The equipment window of the hero over the box.
+    trace_.clear();
+    g_itemListCursor = 0;
+    Schedule(Pick("Box", 4) + Pick("Equip", 0, true) + Pick("Box", 0, true));
+    box.ItemListMenu(0, 0, hero_);
+    EXPECT_EQ(CountPrefix("window select \"Equip\""), 1);
+
     // Under the no-items disorder the items and the equipment stay shut.
     hero_->noItems = 1;
+    g_itemListCursor = 0;
     trace_.clear();
     Schedule(Pick("Box", 0) + Pick("Box", 2) + Pick("Box", 2) + Pick("Box", 0, true));
     box.ItemListMenu(0, 0, hero_);
     EXPECT_EQ(CountPrefix("window select \"Box\""), 4);
     EXPECT_EQ(CountPrefix("window select \"Gem"), 0);
+    EXPECT_EQ(CountPrefix("window select \"Equip\""), 0);
     EXPECT_EQ(g_itemListCursor, 4);
 }
 
