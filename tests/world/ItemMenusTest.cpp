@@ -108,7 +108,7 @@ protected:
         const Strings lines = WindowLines();
         std::vector<Strings> showings;
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].rfind("window select \"" + select, 0) != 0) continue;
+            if (lines[i].rfind(std::string("window select \"").append(select), 0) != 0) continue;
             Strings options;
             for (size_t j = i; j-- > 0 && lines[j].rfind("window ", 0) != 0;)
                 if (lines[j].rfind("option ", 0) == 0) options.insert(options.begin(), lines[j]);
