@@ -36,6 +36,7 @@ using kestu::pack::Json;
 // 2147483647, 3 "石" -5 (a damaged price), 4 "羽" 15 (weightless), 5 "札" 10, 6 "岩" 1 of
 // weight 100, more than the hero carries.
 constexpr int32_t kHerb = 1;
+constexpr int32_t kFeather = 4;
 constexpr int32_t kCharm = 5;
 constexpr int32_t kCapacity = 10;  // the hero's item capacity
 constexpr int kSoundMs = 500;      // the inn's "Rest.wav"
@@ -440,6 +441,22 @@ TEST_F(ShopRows, TheMenuCursorIsKeptForTheNextVisit) {
               "InitShop(); AddShopItem(1, 30, 1); r = ExecuteShop(\"\", 50, 0);");
     EXPECT_EQ(g_shopMenuCursor, 1);
     EXPECT_FALSE(Has("window select \"商品一覧\""));
+}
+
+TEST_F(ShopRows, TheSalePaysItsRateOfThePriceAndTheMenuCursorStaysOnIt) {
+    Operate(0);
+    ASSERT_EQ(Inv().AddItem(Item(kFeather), 3), 0);
+    RunOnKeys(Pick(kMenu, 1) + Pick("羽×3") + Pick("羽×3") + Type("3") +
+                  Read("『羽』を売却しました。") + "on \"window select\" up Z\n+2 tap X\n" +
+                  Cancel(kMenu),
+              "InitShop(); AddShopItem(1, 30, 1); r = ExecuteShop(\"\", 50, 0);");
+    EXPECT_EQ(GlobalInt("r"), 1);
+    // 3 x 15 at 50 %: 22.5, toward zero.
+    EXPECT_TRUE(
+        Has("push " + Colour(GetTextColor()) + " \"『羽』を売却しました。\\n+22ゴールド\""));
+    EXPECT_EQ(Inv().money, 22);
+    EXPECT_EQ(Held(kFeather), 0);
+    EXPECT_EQ(g_shopMenuCursor, 1);
 }
 
 // ---- The inn ----------------------------------------------------------------------------
