@@ -261,6 +261,7 @@ TEST_F(InnSaveRows, AFailedRenameIsNeverReportedAsDoneAndKeepsTheOldSlot) {
     EXPECT_EQ(Count("option #FFFFFF \"< 0>: \""), 2);
     EXPECT_EQ(apptest::ReadFile(game_ / "Local0000.ks"), old);
     EXPECT_FALSE(apptest::fs::exists(game_ / ".Local0000.ks.kestu-write"));
+    EXPECT_EQ(g_innMenuCursor, 1);
 }
 
 }  // namespace

@@ -121,9 +121,16 @@ public:
             [](const std::string& which) { throw std::runtime_error("limit " + which); });
         SetTraceSink([this](const std::string& line) {
             trace_.push_back(line);
+            if (line.rfind("window select", 0) == 0)
+                facePixels_.push_back(g_screen->pixels[kFacePixelY * 640 + kFacePixelX] & 0xFFFFFF);
             host_.NoteTraceLine(line);
         });
     }
+    // A pixel inside the face window's content (the window at cell (0, 22)), taken as each
+    // selection starts.
+    static constexpr int kFacePixelX = 16 + 8;
+    static constexpr int kFacePixelY = 22 * 16 + 16 + 8;
+    std::vector<uint32_t> facePixels_;
     void TearDown() override {
         if (HasFailure()) {
             for (const std::string& line : trace_) std::printf("%s\n", line.c_str());
@@ -272,6 +279,8 @@ TEST_F(ShopRows, TheMenuOffersWhatTheShopHas) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.stock) + " " + std::to_string(row.sellRate));
+        facePixels_.clear();
+        const uint64_t before = kestu::HeadlessHost::HashPixels(g_screen->pixels);
         RunOnKeys(Cancel(kMenu), std::string("InitShop();") + row.stock +
                                      "r = ExecuteShop(\"Welcome\", " +
                                      std::to_string(row.sellRate) + ", 3);");
@@ -279,6 +288,10 @@ TEST_F(ShopRows, TheMenuOffersWhatTheShopHas) {
         EXPECT_EQ(MenuOf(kMenu), row.menu);
         EXPECT_TRUE(Has("push " + Colour(GetTextColor()) + " \"Welcome\""));
         EXPECT_TRUE(Has("window select \"どうしますか？\" " + std::to_string(row.menu.size() - 1)));
+        // The face beside the menu; once left, the screen is what it was.
+        ASSERT_FALSE(facePixels_.empty());
+        EXPECT_EQ(facePixels_.front(), apptest::rowworld::FaceColour(3));
+        EXPECT_EQ(kestu::HeadlessHost::HashPixels(g_screen->pixels), before);
     }
 }
 
