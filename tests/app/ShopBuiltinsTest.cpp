@@ -410,7 +410,8 @@ TEST_F(ShopRows, RefusedPurchasesMoveNothing) {
         {"heavier than the room", 100, "AddShopItem(6, 1, 1);", "岩", "1", "岩\\n" + room},
         {"more than the room", 1000, "AddShopItem(1, 1, 1);", "薬草", "11", "薬草\\n" + room},
         // count x quantity passes the int range: no stack could hold it.
-        {"pieces past the int range", 1000, "AddShopItem(4, 0, 2000000000);", "羽×2000000000", "2",
+        // Wrapped at 32 bits, 3 x 2147483647 would be 2147483645 pieces that fit.
+        {"pieces past the int range", 1000, "AddShopItem(4, 0, 2147483647);", "羽×2147483647", "3",
          "羽\\n" + room},
     };
     for (const Row& row : rows) {
