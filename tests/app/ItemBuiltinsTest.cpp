@@ -154,6 +154,8 @@ TEST_F(ItemRows, BoxesAreMadeOnceAndFilledForTheOperatedCharacterOnly) {
         {"InitItemBox(0, \"zero\", 5)", 0},
         {"InitItemBox(-1, \"minus\", 5)", 0},
         {"InitItemBox(3, \"three\", 0)", 1},
+        {"InitItemBox(4, \"minus\", -1)", 1},
+        {"AddBoxItem(4, 1, 1)", 0},  // no room at all
         {"AddBoxItem(1, 1, 3)", 1},
         {"AddBoxItem(1, 2, 2)", 0},  // 3 + 2 x 5 passes 10
         {"AddBoxItem(1, 2, 1)", 1},  // 3 + 5
@@ -259,7 +261,9 @@ TEST_F(ItemBoxWindow, OpenItemBoxShowsTheExchangeWindowAndAnswersOne) {
     // status and cancel; selected twice, around the number of the money moved.
     EXPECT_EQ(Traced("window select \"chest"), 2);
     for (const std::string& line : trace_) {
-        if (line.rfind("window select", 0) == 0) EXPECT_EQ(line.substr(line.size() - 2), " 7");
+        if (line.rfind("window select", 0) == 0) {
+            EXPECT_EQ(line.substr(line.size() - 2), " 7");
+        }
     }
     EXPECT_EQ(Traced("window number"), 1);
     EXPECT_EQ(FindItemBox(1)->money, 0);
