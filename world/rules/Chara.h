@@ -352,6 +352,9 @@ public:
     int MainMenu(CMessageWindow* window, int32_t x, int32_t y);
     // The learned magic at (x, y) to cast, read or register: 1 when a magic was cast.
     int MagicMenu(int32_t x, int32_t y);
+    // The equipment window at (x, y): a row per slot, each multi-slot item's linked slots under
+    // its first; a chosen slot opens its slot menu. What comes off goes into `container`.
+    void EquipMenu(int32_t x, int32_t y, CItemContainer* container);
     // Ten options, valued with the individual slots: "<%2d>: " and the slot's label.
     void ListHotkeyRows(CMessageWindow* window);
     // The hotkey uses, their refusals in a window at (x, y): true when something took place.

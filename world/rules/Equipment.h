@@ -6,8 +6,10 @@
 
 #include "world/rules/CharaNodes.h"
 
+class CChara;
 class CCharaEquipPlaceList;
 class CEquipPlaceData;
+class CItemContainer;
 class CItemData;
 class CMessageWindow;
 
@@ -35,6 +37,10 @@ public:
     CEquipSlot* Next() const { return static_cast<CEquipSlot*>(next); }
     // The item shown for the slot: its own, or that of the slot it links to.
     CItemData* ShownItem() const;
+
+    // The slot's menu at (x, y): set, change, remove, detail and ammunition for `chara`, through
+    // `container`; shown again while the slot shows the same item and was not emptied.
+    void SlotMenu(int32_t x, int32_t y, CChara* chara, CItemContainer* container);
 
     CRecord* CreateNext(CDataFile&) override { return new CEquipSlot; }
     // Presence, place id, slot index, item id, ammunition id (0 none), the linked slot's index

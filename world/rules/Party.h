@@ -40,6 +40,9 @@ public:
     CChara* SelectMember(CMessageWindow* window, const CChara* chara, int* index);
     // The mini status of every member in `window`, set up for this many members.
     void ShowMiniStatus(CMessageWindow* window);
+    // The party menu at (x, y): a member's status, goods handed over, control taken, places
+    // exchanged. 1 when control passed to another member, else 0.
+    int PartyMenu(int32_t x, int32_t y);
 };
 
 // A node of the party registry, keyed by the script's party id.

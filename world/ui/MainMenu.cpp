@@ -14,9 +14,11 @@
 #include "world/rules/CharaList.h"
 #include "world/rules/CharaNodes.h"
 #include "world/rules/MagicEntry.h"
+#include "world/rules/Party.h"
 #include "world/rules/WorldScript.h"
 #include "world/ui/Hotkeys.h"
 #include "world/ui/ItemMenus.h"
+#include "world/ui/MapPage.h"
 #include "world/ui/MessageWindow.h"
 
 int32_t g_mainMenuCursor = 0;
@@ -176,7 +178,7 @@ int CChara::MainMenu(CMessageWindow* window, int32_t x, int32_t y) {
                 if (noMagic == 0 && MagicMenu(x + 1, y + 1) != 0) return 1;
                 break;
             case kRowEquip:
-                // The equipment window is not part of the menus yet.
+                if (noItems == 0) EquipMenu(x + 1, y + 1, inventory);
                 break;
             case kRowSkill:
                 SkillPage(*this, x + 1, y + 1);
@@ -188,11 +190,13 @@ int CChara::MainMenu(CMessageWindow* window, int32_t x, int32_t y) {
                 if (RunHotkeyMenu(x + 1, y + 1, true) != nullptr) return 1;
                 break;
             case kRowParty:
-                // The party menu is not part of the menus yet; without a party the page says so.
-                if (party == nullptr) NoPartyPage(x + 1, y + 1);
+                if (party == nullptr)
+                    NoPartyPage(x + 1, y + 1);
+                else if (party->PartyMenu(x + 1, y + 1) == 1)
+                    return 0;  // control passed to another member
                 break;
             case kRowMap:
-                // The map page is not part of the menus yet.
+                ShowMapPage(x, y);
                 break;
             case kRowExtra:
                 if (g_script != nullptr)

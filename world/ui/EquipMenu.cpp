@@ -1,0 +1,175 @@
+// The equipment window: a row per slot, the linked slots of a multi-slot item right under the
+// slot that holds it; and the slot menu that sets, changes, removes, inspects and loads.
+#include "world/ui/EquipMenu.h"
+
+#include "platform/Format.h"
+#include "scenario/Accessors.h"
+#include "scenario/ItemClassData.h"
+#include "scenario/ItemData.h"
+#include "world/WorldTexts.h"
+#include "world/rules/Chara.h"
+#include "world/rules/Equipment.h"
+#include "world/ui/Hotkeys.h"
+#include "world/ui/ItemMenus.h"
+#include "world/ui/MessageWindow.h"
+
+int32_t g_slotMenuCursor = 0;
+
+namespace {
+
+constexpr int32_t kTranslucent = 1;
+constexpr int32_t kListFlags = 3;  // translucent, scroll marks
+constexpr int32_t kMenuWidth = 15;
+constexpr int32_t kEquipHeight = 10;
+constexpr int32_t kSlotHeight = 6;
+constexpr int32_t kPictureBeside = 17;
+// The item windows of the slot menu open at the top row of the screen.
+constexpr int32_t kItemWindowY = 1;
+constexpr int32_t kRemoveRefused = 6;
+
+// The slot menu's actions, as its options' values.
+enum SlotAction : int { kActionSet, kActionRemove, kActionDetail, kActionAmmo };
+
+const char* PlaceName(const CEquipSlot* slot) {
+    const CEquipPlaceData* place = slot->Place();
+    return place != nullptr ? place->name.text : "-";
+}
+
+const char* ItemName(const CItemData* item) {
+    return item != nullptr ? item->name.text : "-";
+}
+
+// One row of the equipment window, valued by the slot's index; the slot is marked as listed.
+void PushSlotRow(CMessageWindow* window, CEquipSlot* slot) {
+    slot->marks |= CEquipSlot::kEmpty;
+    window->PushOption(slot->index);
+    if (slot->link != nullptr) {
+        window->PushString(FormatString(kEquipLinkedSlotFormat, PlaceName(slot)), GetTextColor(),
+                           0);
+        window->PushString(ItemName(slot->ShownItem()), GetLinkedSlotColor(), 0);
+    } else {
+        window->PushString(
+            FormatString(kEquipSlotFormat, PlaceName(slot), ItemName(slot->ShownItem())),
+            GetTextColor(), 0);
+    }
+}
+
+void PushOptionText(CMessageWindow* window, intptr_t value, const char* text) {
+    window->PushOption(value);
+    window->PushString(text, GetTextColor(), 0);
+}
+
+bool IsRangedWeapon(const CItemData* item) {
+    const auto* weapon = dynamic_cast<const CWeaponData*>(item);
+    return weapon != nullptr && weapon->ranged.value != 0;
+}
+
+}  // namespace
+
+void CChara::EquipMenu(int32_t x, int32_t y, CItemContainer* container) {
+    CMessageWindow window;
+    window.Init(x, y, kMenuWidth, kEquipHeight, kListFlags);
+    for (;;) {
+        window.Draw();
+        window.Clear();
+        window.PushString(GetTermEquip(), GetTextColor(), 0);
+        for (CEquipSlot* slot = equipSlots; slot != nullptr; slot = slot->Next()) slot->marks = 0;
+        int rows = 0;
+        int preselected = 0;  // the row of the remembered slot, else the first
+        for (CEquipSlot* slot = equipSlots; slot != nullptr; slot = slot->Next()) {
+            if ((slot->marks & CEquipSlot::kEmpty) != 0) continue;
+            if (slot->index == equipCursor) preselected = rows;
+            PushSlotRow(&window, slot);
+            ++rows;
+            if (slot->item == nullptr || slot->link != nullptr) continue;
+            for (CEquipSlot* linked = slot->Next(); linked != nullptr; linked = linked->Next()) {
+                if (linked->link != slot || (linked->marks & CEquipSlot::kEmpty) != 0) continue;
+                if (linked->index == equipCursor) preselected = rows;
+                PushSlotRow(&window, linked);
+                ++rows;
+            }
+        }
+        PushOptionText(&window, -1, GetTermCancel());
+        intptr_t value = -1;
+        const int chosen = window.Select(preselected, rows, &value, 0);
+        if (chosen < 0 || chosen >= rows) {
+            window.Hide();
+            return;
+        }
+        CEquipSlot* slot = nullptr;
+        for (CEquipSlot* s = equipSlots; s != nullptr && slot == nullptr; s = s->Next())
+            if (s->index == value) slot = s;
+        if (slot == nullptr) continue;
+        equipCursor = slot->index;
+        chosenSlot = slot;
+        slot->SlotMenu(x + 1, y + 1, this, container);
+    }
+}
+
+void CEquipSlot::SlotMenu(int32_t x, int32_t y, CChara* chara, CItemContainer* container) {
+    CMessageWindow window;
+    window.Init(x, y, kMenuWidth, kSlotHeight, kTranslucent);
+    for (;;) {
+        CItemData* const shown = ShownItem();
+        window.Draw();
+        window.Clear();
+        window.PushString(FormatString(kEquipSlotFormat, PlaceName(this), ItemName(shown)),
+                          GetTextColor(), 0);
+        int actions = 0;
+        if (shown == nullptr) {
+            PushOptionText(&window, kActionSet, FormatString(kEquipSetFormat, GetTermEquip()));
+            actions = 1;
+        } else {
+            PushOptionText(&window, kActionSet, FormatString(kEquipChangeFormat, GetTermEquip()));
+            PushOptionText(&window, kActionRemove,
+                           FormatString(kEquipRemoveFormat, GetTermEquip()));
+            PushOptionText(&window, kActionDetail, GetTermDetail());
+            actions = 3;
+            if (IsRangedWeapon(shown)) {
+                // The ammunition is the weapon's, kept in the slot that holds it.
+                const CEquipSlot* holder = link != nullptr ? link : this;
+                PushOptionText(&window, kActionAmmo, FormatString(kEquipAmmoFormat, GetTermAmmo()));
+                window.PushString(ItemName(holder->ammunition), GetTextColor(), 0);
+                ++actions;
+            }
+        }
+        PushOptionText(&window, -1, GetTermCancel());
+        CMessageWindow picture;
+        const bool pictured =
+            shown != nullptr && shown->DrawPicture(picture, x + kPictureBeside, y);
+        intptr_t value = -1;
+        const int chosen = window.Select(g_slotMenuCursor, actions, &value, 0);
+        if (pictured) picture.Hide();
+        if (chosen < 0 || chosen >= actions) {
+            window.Hide();
+            return;
+        }
+        g_slotMenuCursor = chosen;
+        bool removed = false;
+        switch (value) {
+            case kActionSet:
+                ItemActionMenu(container, x + 1, kItemWindowY, nullptr, chara, kItemRowsEquipment);
+                break;
+            case kActionRemove: {
+                const int32_t result = chara->Equip(nullptr, container);
+                if (result == kRemoveRefused)
+                    ShowMenuNotice(FormatString(kShortageFormat, GetTermItemCapacity()), x + 1,
+                                   y + 1, shown);
+                removed = result == 0;
+                break;
+            }
+            case kActionDetail:
+                ShowItemDetail(shown, x + 1, y + 1, chara);
+                break;
+            case kActionAmmo:
+                ItemActionMenu(container, x + 1, kItemWindowY, nullptr, chara, kItemRowsAmmunition);
+                break;
+            default:
+                break;
+        }
+        if (removed || ShownItem() != shown) {
+            window.Hide();
+            return;
+        }
+    }
+}
