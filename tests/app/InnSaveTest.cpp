@@ -194,6 +194,45 @@ TEST_F(InnSave, AKillDuringTheSaveLeavesTheOldSlotWhole) {
     EXPECT_EQ(Result(), 4);
 }
 
+// A stay in a title function, before any map: the fades come back to the empty map, a screen
+// cleared to the back colour, and the title function goes on.
+TEST_F(InnSave, AStayInATitleFunctionFadesInToTheClearedScreen) {
+    Scenario()["titleFunction"] = "Title";
+    SetSource(R"(globalsave int g_result = 0;
+globalsave int g_money = -1;
+void Title()
+{
+    void* c;
+    c = CreateChara(1, 1);
+    RegisterChara(1, c);
+    SetCurrentChara(c);
+    GiveCharaMoney(c, 100);
+    SetBackColor(0x203040);
+    g_result = ExecuteInn("", ".wav", 10, 0, 0);
+    g_money = GetCharaMoney(c);
+    ForceShutDown();
+}
+)");
+    Write();
+    const RunResult r = Run(Answer("select", "Z") + kLimit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = Saved({"g_result", "g_money"});
+    EXPECT_EQ(saved.at("g_result"), 1);
+    EXPECT_EQ(saved.at("g_money"), 90);
+    // After the menu: fifteen presents to black, then fifteen that end on the cleared screen.
+    const Lines lines = r.TraceLines();
+    const int menu = Find(lines, "window select");
+    ASSERT_GE(menu, 0);
+    const auto hash = [](const std::string& line) { return line.substr(line.rfind(' ') + 1); };
+    std::vector<std::string> after;
+    for (size_t i = size_t(menu); i < lines.size(); ++i)
+        if (lines[i].rfind("present ", 0) == 0) after.push_back(hash(lines[i]));
+    const auto black = std::find(after.begin(), after.end(), apptest::FlatHash(0));
+    ASSERT_NE(black, after.end());
+    ASSERT_GE(after.end() - black, 16);
+    EXPECT_EQ(black[15], apptest::FlatHash(0x203040));
+}
+
 // ---- A failed save in process ---------------------------------------------------------------
 
 class InnSaveRows : public apptest::ProjectRowTest {
