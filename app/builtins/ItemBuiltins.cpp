@@ -93,6 +93,17 @@ void InitItemBoxHandler() {
     SetResultInt(InitItemBox(ArgInt(0), name.text, ArgInt(2)) ? 1 : 0);
 }
 
+void OpenItemBoxHandler() {
+    CItemContainer* box = OperatedBox(ArgInt(0));
+    if (box == nullptr) {
+        SetResultInt(0);
+        return;
+    }
+    // The exchange window between the box and the operated character, until it is cancelled.
+    box->ItemListMenu(0, 0, g_currentChara);
+    SetResultInt(1);
+}
+
 void AddBoxItemHandler() {
     CItemContainer* box = OperatedBox(ArgInt(0));
     CItemData* item = FindItem(ArgInt(1));

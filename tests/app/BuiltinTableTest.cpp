@@ -333,19 +333,6 @@ TEST_F(BuiltinCall, OutPointersSkipNullAndCheckTheRest) {
     EXPECT_THROW(StoreOutDouble(ScriptAddr{0x50000000u}, 1.0), CScriptFaultHandler);
 }
 
-// Stand-ins answer the failure value of their type, write no out-pointer and name themselves
-// once.
-TEST_F(BuiltinCall, StandInsAnswerFailureAndNameThemselvesOnce) {
-    Build(
-        "int r = 9;\n"
-        "void main() { r = OpenItemBox(1); r = 9; r = OpenItemBox(1); }\n");
-    testing::internal::CaptureStderr();
-    Run("main");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(GlobalInt("r"), 0);
-    EXPECT_EQ(err, "kestu2run: built-in OpenItemBox is a stand-in\n");
-}
-
 // A character argument that names no character: the failure answer of the built-in's type.
 TEST_F(BuiltinCall, CharacterBuiltinsRefuseBadHandles) {
     Build(

@@ -8,10 +8,12 @@
 #include <climits>
 #include <cstdint>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/AppState.h"
+#include "platform/Trace.h"
 #include "scenario/DisorderData.h"
 #include "scenario/ItemData.h"
 #include "scenario/MagicData.h"
@@ -152,6 +154,8 @@ TEST_F(ItemRows, BoxesAreMadeOnceAndFilledForTheOperatedCharacterOnly) {
         {"InitItemBox(0, \"zero\", 5)", 0},
         {"InitItemBox(-1, \"minus\", 5)", 0},
         {"InitItemBox(3, \"three\", 0)", 1},
+        {"InitItemBox(4, \"minus\", -1)", 1},
+        {"AddBoxItem(4, 1, 1)", 0},  // no room at all
         {"AddBoxItem(1, 1, 3)", 1},
         {"AddBoxItem(1, 2, 2)", 0},  // 3 + 2 x 5 passes 10
         {"AddBoxItem(1, 2, 1)", 1},  // 3 + 5
@@ -193,6 +197,79 @@ TEST_F(ItemRows, BoxMoneyStopsAtTheIntLimit) {
     EXPECT_EQ(GlobalInt("r"), 1);
     EXPECT_EQ(GlobalInt("a"), 1);
     EXPECT_EQ(FindItemBox(1)->money, INT32_MAX);
+}
+
+// The exchange window runs frames on scheduled keys, read by the window's trace lines.
+class ItemBoxWindow : public ItemRows {
+protected:
+    std::vector<std::string> trace_;
+
+    void SetUp() override {
+        ItemRows::SetUp();
+        // A loop that waits for a key the schedule never gives ends the row, not the run.
+        host_.SetLimits(host_.PresentCount() + 3000, host_.PumpCount() + 20000, 1e12);
+        host_.SetLimitHandler(
+            [](const std::string& which) { throw std::runtime_error("limit " + which); });
+        SetTraceSink([this](const std::string& line) {
+            trace_.push_back(line);
+            host_.NoteTraceLine(line);
+        });
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const std::string& line : trace_) std::printf("%s\n", line.c_str());
+        }
+        SetTraceSink(nullptr);
+        ItemRows::TearDown();
+    }
+    void Schedule(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(host_.LoadSchedule(text, error)) << error;
+    }
+    int Traced(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& line : trace_) n += line.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+};
+
+TEST_F(ItemBoxWindow, OpenItemBoxShowsTheExchangeWindowAndAnswersOne) {
+    // Nobody operated, or no such box: 0, and no frame runs.
+    Main("r = InitItemBox(1, \"chest\", 20); a = OpenItemBox(1);");
+    EXPECT_EQ(GlobalInt("r"), 1);
+    EXPECT_EQ(GlobalInt("a"), 0);
+    MakeHero();
+    const int presents = host_.PresentCount();
+    Main("r = OpenItemBox(0) + OpenItemBox(-1) + OpenItemBox(2);");
+    EXPECT_EQ(GlobalInt("r"), 0);
+    EXPECT_EQ(host_.PresentCount(), presents);
+    EXPECT_EQ(Traced("window "), 0);
+
+    // The box's money taken out through the window, then cancelled.
+    Main("AddBoxMoney(1, 40); AddBoxItem(1, 1, 3);");
+    Schedule(
+        "on \"window select \\\"chest\" tap DOWN\n"
+        "+3 tap Z\n"
+        "on \"window number\" up RETURN\n"
+        "+2 tap RETURN\n"
+        "on \"window select \\\"chest\" up X\n"
+        "+2 tap X\n");
+    Main("r = OpenItemBox(1);");
+    EXPECT_EQ(GlobalInt("r"), 1);
+    EXPECT_GT(host_.PresentCount(), presents);
+    // The box's window: its stock and money, the hero's belongings and money, equipment,
+    // status and cancel; selected twice, around the number of the money moved.
+    EXPECT_EQ(Traced("window select \"chest"), 2);
+    for (const std::string& line : trace_) {
+        if (line.rfind("window select", 0) == 0) {
+            EXPECT_EQ(line.substr(line.size() - 2), " 7");
+        }
+    }
+    EXPECT_EQ(Traced("window number"), 1);
+    EXPECT_EQ(FindItemBox(1)->money, 0);
+    EXPECT_EQ(Hero()->inventory->money, 40);
+    EXPECT_EQ(FindItemBox(1)->CountItem(Item(kHerb)), 3);
+    EXPECT_EQ(Hero()->inventory->stacks, nullptr);
 }
 
 // ---- A character's items and money ---------------------------------------------------------

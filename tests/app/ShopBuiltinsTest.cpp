@@ -36,6 +36,7 @@ using kestu::pack::Json;
 // 2147483647, 3 "石" -5 (a damaged price), 4 "羽" 15 (weightless), 5 "札" 10, 6 "岩" 1 of
 // weight 100, more than the hero carries.
 constexpr int32_t kHerb = 1;
+constexpr int32_t kFeather = 4;
 constexpr int32_t kCharm = 5;
 constexpr int32_t kCapacity = 10;  // the hero's item capacity
 constexpr int kSoundMs = 500;      // the inn's "Rest.wav"
@@ -120,9 +121,16 @@ public:
             [](const std::string& which) { throw std::runtime_error("limit " + which); });
         SetTraceSink([this](const std::string& line) {
             trace_.push_back(line);
+            if (line.rfind("window select", 0) == 0)
+                facePixels_.push_back(g_screen->pixels[kFacePixelY * 640 + kFacePixelX] & 0xFFFFFF);
             host_.NoteTraceLine(line);
         });
     }
+    // A pixel inside the face window's content (the window at cell (0, 22)), taken as each
+    // selection starts.
+    static constexpr int kFacePixelX = 16 + 8;
+    static constexpr int kFacePixelY = 22 * 16 + 16 + 8;
+    std::vector<uint32_t> facePixels_;
     void TearDown() override {
         if (HasFailure()) {
             for (const std::string& line : trace_) std::printf("%s\n", line.c_str());
@@ -271,6 +279,8 @@ TEST_F(ShopRows, TheMenuOffersWhatTheShopHas) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.stock) + " " + std::to_string(row.sellRate));
+        facePixels_.clear();
+        const uint64_t before = kestu::HeadlessHost::HashPixels(g_screen->pixels);
         RunOnKeys(Cancel(kMenu), std::string("InitShop();") + row.stock +
                                      "r = ExecuteShop(\"Welcome\", " +
                                      std::to_string(row.sellRate) + ", 3);");
@@ -278,6 +288,10 @@ TEST_F(ShopRows, TheMenuOffersWhatTheShopHas) {
         EXPECT_EQ(MenuOf(kMenu), row.menu);
         EXPECT_TRUE(Has("push " + Colour(GetTextColor()) + " \"Welcome\""));
         EXPECT_TRUE(Has("window select \"どうしますか？\" " + std::to_string(row.menu.size() - 1)));
+        // The face beside the menu; once left, the screen is what it was.
+        ASSERT_FALSE(facePixels_.empty());
+        EXPECT_EQ(facePixels_.front(), apptest::rowworld::FaceColour(3));
+        EXPECT_EQ(kestu::HeadlessHost::HashPixels(g_screen->pixels), before);
     }
 }
 
@@ -396,7 +410,8 @@ TEST_F(ShopRows, RefusedPurchasesMoveNothing) {
         {"heavier than the room", 100, "AddShopItem(6, 1, 1);", "岩", "1", "岩\\n" + room},
         {"more than the room", 1000, "AddShopItem(1, 1, 1);", "薬草", "11", "薬草\\n" + room},
         // count x quantity passes the int range: no stack could hold it.
-        {"pieces past the int range", 1000, "AddShopItem(4, 0, 2000000000);", "羽×2000000000", "2",
+        // Wrapped at 32 bits, 3 x 2147483647 would be 2147483645 pieces that fit.
+        {"pieces past the int range", 1000, "AddShopItem(4, 0, 2147483647);", "羽×2147483647", "3",
          "羽\\n" + room},
     };
     for (const Row& row : rows) {
@@ -440,6 +455,22 @@ TEST_F(ShopRows, TheMenuCursorIsKeptForTheNextVisit) {
               "InitShop(); AddShopItem(1, 30, 1); r = ExecuteShop(\"\", 50, 0);");
     EXPECT_EQ(g_shopMenuCursor, 1);
     EXPECT_FALSE(Has("window select \"商品一覧\""));
+}
+
+TEST_F(ShopRows, TheSalePaysItsRateOfThePriceAndTheMenuCursorStaysOnIt) {
+    Operate(0);
+    ASSERT_EQ(Inv().AddItem(Item(kFeather), 3), 0);
+    RunOnKeys(Pick(kMenu, 1) + Pick("羽×3") + Pick("羽×3") + Type("3") +
+                  Read("『羽』を売却しました。") + "on \"window select\" up Z\n+2 tap X\n" +
+                  Cancel(kMenu),
+              "InitShop(); AddShopItem(1, 30, 1); r = ExecuteShop(\"\", 50, 0);");
+    EXPECT_EQ(GlobalInt("r"), 1);
+    // 3 x 15 at 50 %: 22.5, toward zero.
+    EXPECT_TRUE(
+        Has("push " + Colour(GetTextColor()) + " \"『羽』を売却しました。\\n+22ゴールド\""));
+    EXPECT_EQ(Inv().money, 22);
+    EXPECT_EQ(Held(kFeather), 0);
+    EXPECT_EQ(g_shopMenuCursor, 1);
 }
 
 // ---- The inn ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tests/world/MagicFixture.h"
 #include "world/ui/EquipMenu.h"
 #include "world/ui/Hotkeys.h"
+#include "world/ui/ItemMenus.h"
 #include "world/ui/MainMenu.h"
 #include "world/ui/MessageWindow.h"
 #include "world/ui/MiniStatus.h"
@@ -48,8 +50,13 @@ protected:
         g_hotkeyActionCursor = 0;
         g_slotMenuCursor = 0;
         g_partyActionCursor = 0;
+        g_itemActionCursor = 0;
+        g_itemListCursor = 0;
     }
     void TearDown() override {
+        // A failed test shows the windows it went through.
+        if (HasFailure())
+            for (const std::string& line : WindowLines()) std::printf("trace: %s\n", line.c_str());
         g_frameSkin.Create(1, 1);
         ClearCommonHotkeys();
         g_miniStatusWindow.Init(0, 0, 1, 1, 0);

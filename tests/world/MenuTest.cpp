@@ -9,11 +9,25 @@
 #include <vector>
 
 #include "platform/Input.h"
+#include "platform/PathResolver.h"
 #include "scenario/ItemData.h"
+#include "script/compiler/SystemFunctions.h"
+#include "script/runtime/CallFrame.h"
+#include "script/runtime/Script.h"
+#include "script/runtime/ScriptData.h"
+#include "script/runtime/ScriptMemory.h"
+#include "script/runtime/ScriptObject.h"
+#include "script/runtime/ScriptSource.h"
+#include "script/runtime/Variable.h"
 #include "tests/world/MenuFixture.h"
+#include "tools/pack/Project.h"
+#include "tools/pack/ScenarioSection.h"
+#include "tools/pack/ScriptsSection.h"
+#include "tools/pack/TempFolder.h"
 #include "world/rules/ItemContainer.h"
 #include "world/rules/MagicEntry.h"
 #include "world/rules/Party.h"
+#include "world/rules/WorldScript.h"
 #include "world/ui/Hotkeys.h"
 #include "world/ui/MainMenu.h"
 #include "world/ui/MessageWindow.h"
@@ -243,6 +257,107 @@ TEST_F(MenuTest, TheMagicPageIsBlockedAndThePartyPageSaysThereIsNone) {
     EXPECT_EQ(CountPrefix("window select \"Magic\""), 1);
     EXPECT_TRUE(HasLine("push #FFFFFF \"Partyは編成されていません。\""));
     EXPECT_EQ(g_mainMenuCursor, 6);
+}
+
+TEST_F(MenuTest, TheItemAndEquipmentPagesAreBlockedWithoutItems) {
+    // Blocked: deciding on either row shows the main menu again at once.
+    hero_->noItems = 1;
+    Schedule(Pick("hero", 0) + Pick("hero", 2) + Pick("hero", 0, true));
+    OpenMainMenu(0, 0);
+    EXPECT_EQ(CountPrefix("window select "), 3);
+    EXPECT_EQ(CountPrefix("window select \"hero\""), 3);
+    EXPECT_EQ(g_mainMenuCursor, 2);
+    // Free again: the inventory's item window (only its cancel) and the equipment window.
+    trace_.clear();
+    hero_->noItems = 0;
+    g_mainMenuCursor = 0;
+    Schedule(Pick("hero", 0) + Pick("Cancel", 0) + Pick("hero", 2) + Pick("装備", 0) +
+             Pick("hero", 0, true));
+    OpenMainMenu(0, 0);
+    EXPECT_EQ(CountPrefix("window select \"Cancel\" 1"), 1);
+    EXPECT_EQ(CountPrefix("window select \"装備\" 1"), 1);
+    EXPECT_EQ(CountPrefix("window select \"hero\""), 3);
+}
+
+// The scenario's own command runs a function of the scripts: the menu shows again while the
+// gauge stays full, and ends, the view back at the render centre, when the function used it.
+int g_drains = 0;
+void DrainHandler() {
+    ++g_drains;
+    if (g_currentChara != nullptr) g_currentChara->actionGauge = 0;
+}
+
+class ExtraCommandTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        kestu::pack::Project project;
+        project.Get<kestu::pack::ScenarioSection>().root->scenarioKey = CString("extra");
+        project.Get<kestu::pack::ScriptsSection>().root.sources.push_back(
+            {"Main.ks",
+             "int g_runs;\nvoid Rest()\n{\n    g_runs = g_runs + 1;\n    Drain();\n}\n"
+             "void Look()\n{\n    g_runs = g_runs + 10;\n}\n"});
+        std::vector<std::string> errors;
+        ASSERT_TRUE(project.Write(temp_.Path() / "game", errors));
+        GetPathResolver().SetProjectFolder((temp_.Path() / "game").string() + "/");
+        g_scriptMemory.Reset();
+        SetObjectRegistry(&g_systemObjects);
+        AddSystemFunction("Drain", TYPE_VOID, &DrainHandler);
+        EndSystemFunction();
+        SetObjectRegistry(&g_scriptObjects);
+        g_script = new CScript();
+        ASSERT_TRUE(LoadScriptData(*g_script, "extra"));
+        g_script->InitVariables();
+        g_drains = 0;
+        h.Scenario().extraCommandLabel.Assign("Extra");
+    }
+    void TearDown() override {
+        h.Scenario().extraCommandLabel.Assign("");
+        DeleteCallFrames();
+        if (g_script != nullptr) {
+            g_script->FreeVariables();
+            delete g_script;
+            g_script = nullptr;
+        }
+        g_currentSource = nullptr;
+        g_compilingScript = nullptr;
+        DeleteScriptObjects();
+        FreeSystemFunctions();
+        g_scriptMemory.Reset();
+        GetPathResolver().SetProjectFolder("./");
+        MenuTest::TearDown();
+    }
+    int32_t Runs() const {
+        return g_scriptMemory.LoadUnchecked<int32_t>(
+            g_script->FindVariable(CString("g_runs"))->CellAddress());
+    }
+
+    kestu::pack::TempFolder temp_;
+};
+
+TEST_F(ExtraCommandTest, AFunctionThatLeavesTheGaugeFullShowsTheMenuAgain) {
+    h.Scenario().extraCommandFunction.Assign("Look");
+    Schedule(Pick("hero", 8) + Pick("hero", 0, true));
+    OpenMainMenu(0, 0);
+    EXPECT_EQ(Runs(), 10);
+    EXPECT_EQ(g_drains, 0);
+    EXPECT_EQ(CountPrefix("window select \"hero\" 11"), 2);
+    EXPECT_EQ(g_mainMenuCursor, 8);
+}
+
+TEST_F(ExtraCommandTest, AFunctionThatUsesTheGaugeEndsTheMenu) {
+    h.Scenario().extraCommandFunction.Assign("Rest");
+    // The view is elsewhere when the menu opens; it ends centred on the render centre, the
+    // hero's cell since the menu centred the view on it.
+    const std::pair<int32_t, int32_t> centre = OriginFor(2, 4, 1);
+    g_renderOriginX += 48;
+    Schedule(Pick("hero", 8));
+    OpenMainMenu(0, 0);
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_EQ(g_drains, 1);
+    EXPECT_EQ(hero_->actionGauge, 0);
+    EXPECT_EQ(CountPrefix("window select \"hero\""), 1);
+    EXPECT_EQ(Origin(), centre);
 }
 
 // ---- The magic menu -------------------------------------------------------------------------
