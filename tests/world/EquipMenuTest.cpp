@@ -75,7 +75,8 @@ protected:
     std::vector<std::string> Worn() const {
         std::vector<std::string> worn;
         for (const CEquipSlot* s = knight_->equipSlots; s != nullptr; s = s->Next())
-            worn.push_back(s->link != nullptr   ? "+" + std::to_string(s->link->index)
+            worn.push_back(s->link != nullptr
+                               ? std::string("+").append(std::to_string(s->link->index))
                            : s->item != nullptr ? s->item->name.text
                                                 : "-");
         return worn;
