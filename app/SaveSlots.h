@@ -19,6 +19,9 @@ bool SaveSlotFile(int32_t slot);
 // The slot lines of the load and save menus and the cancel entry: option value 1 for a slot
 // that holds data, 0 for an empty one and the cancel entry.
 void ListSaveSlots(CMessageWindow& window);
+// Reads every field of an unscrambled slot into the game state a reset left. False when a field
+// reads short or the script variables do not fit; what was read stays, for a reset to clear.
+bool ReadSaveSlot(CDataFile& file);
 // Loads slot `slot`, after the global save was written. Returns when the slot does not open or
 // does not unscramble, after its message and before anything changed. Otherwise the game is
 // reset and read from the slot: CLoadHandler when all of it was read, and when a field or the

@@ -155,6 +155,17 @@ bool SaveSlotFile(int32_t slot) {
     return file.Close();
 }
 
+bool ReadSaveSlot(CDataFile& file) {
+    SlotHeader header;
+    if (!ReadHeader(file, header) || !ReadGameState(file)) return false;
+    try {
+        g_script->LoadVariables(file, SC_LOCALSAVE);
+    } catch (const CScriptLoadErrorHandler&) {
+        return false;
+    }
+    return true;
+}
+
 void LoadSaveSlot(int32_t slot) {
     SaveGlobalSave();
     GetPathResolver().EnterProjectFolder();
@@ -171,15 +182,7 @@ void LoadSaveSlot(int32_t slot) {
             break;
     }
     ResetGameState();
-    SlotHeader header;
-    bool whole = ReadHeader(file, header) && ReadGameState(file);
-    if (whole) {
-        try {
-            g_script->LoadVariables(file, SC_LOCALSAVE);
-        } catch (const CScriptLoadErrorHandler&) {
-            whole = false;
-        }
-    }
+    const bool whole = ReadSaveSlot(file);
     file.Close();
     if (!whole) {
         MessageBoxF(kDamagedFileMessage, name.c_str());
@@ -212,7 +215,7 @@ void ListSaveSlots(CMessageWindow& window) {
             window.PushString(
                 FormatString(kSlotLevel, header.charaName.text, GetTermLevel(), int(header.level)),
                 colour, 0);
-        window.SetIndent(0);
+        // The level line keeps the indent; the next option line starts at its own.
     }
     window.PushOption(0);
     window.PushString(GetTermCancel(), colour, 0);

@@ -7,8 +7,12 @@
 #include <fstream>
 #include <functional>
 
+#include "app/MainLoop.h"
+#include "script/runtime/Script.h"
 #include "tests/app/PlayFixture.h"
+#include "tests/app/SlotFixture.h"
 #include "tests/scenario/ByteBuilder.h"
+#include "world/rules/WorldScript.h"
 
 namespace {
 
@@ -612,6 +616,71 @@ TEST_F(MainLoop, AWaitThatNeverEndsMeetsTheHeadlessLimit) {
     const RunResult r = Run("on \"no such line\" tap Z\nlimit presents 300\n");
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("limit reached (presents)"), std::string::npos) << r.err;
+}
+
+// The load menu's road through the main loop: from a scripted title's LoadMenu and from a map
+// function's, the load resets the game (the frames of the script that called the menu go with
+// it) and throws CLoadHandler; the play phase starts again after the fade and the wait, with
+// no frame left, on the slot's next map, whose function sees the slot's localsave value.
+TEST_F(MainLoop, TheLoadMenusHandlerStartsThePlayPhaseOnTheSlotsNextMap) {
+    struct Row {
+        const char* what;
+        const char* title;  // the title function's body
+        int visitsA;        // runs of the start map's function
+    };
+    const Row rows[] = {
+        {"from the title", "LoadMenu(1, 1);\n    ForceShutDown();", 0},
+        {"from play", "NewGame();", 1},
+    };
+    AddMap("B.map", "MapB");
+    Scenario()["saveSlotCount"] = 2;
+    for (const Row& row : rows) {
+        SetSource(std::string(R"(globalsave int g_visitsA = 0;
+globalsave int g_loaded = 0;
+localsave int g_mark = 0;
+void Prepare()
+{
+    g_mark = 77;
+}
+void Title()
+{
+    )") + row.title +
+                  R"(
+}
+mapfunc MapA()
+{
+    g_visitsA = g_visitsA + 1;
+    LoadMenu(1, 1);
+    ForceShutDown();
+}
+mapfunc MapB()
+{
+    g_loaded = g_mark;
+    ForceShutDown();
+}
+)");
+        Write();
+        ASSERT_TRUE(apptest::WriteFixtureSlot(game_, 0, [] {
+            g_nextMapName = CString("B.map");
+            ASSERT_TRUE(g_script->RunFunction(CString("Prepare")));
+        }));
+        // The list on slot 0, then the question.
+        const RunResult r =
+            Run("on \"window select\" up Z\n+2 tap Z\non \"window select\" up Z\n+2 tap Z\n"
+                "limit presents 3000\n");
+        ASSERT_EQ(r.status, 0) << row.what << r.err << r.out;
+        const Lines lines = r.TraceLines();
+        const auto at = InOrder(
+            lines, {"phase title", "window select \"", "window select \"", "step ResetGameState",
+                    "flow CLoadHandler", "phase play 0", "map \"B.map\" ok", "mapfunc \"MapB\"",
+                    "flow CShutDownHandler", "step End"});
+        if (at.back() < 0) continue;
+        ExpectFadeOut(lines, at[4], at[5]);
+        EXPECT_EQ(CountPrefix(lines, "phase title"), 1) << row.what;
+        const auto saved = Saved({"g_visitsA", "g_loaded"});
+        EXPECT_EQ(saved.at("g_visitsA"), row.visitsA) << row.what;
+        EXPECT_EQ(saved.at("g_loaded"), 77) << row.what;
+    }
 }
 
 }  // namespace

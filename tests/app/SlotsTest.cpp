@@ -2,10 +2,13 @@
 // loads them: the bytes of a slot, a save and load round trip, the slot list, a failed save
 // and a damaged slot.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -17,13 +20,18 @@
 #include "app/ProjectLoading.h"
 #include "app/SaveSlots.h"
 #include "app/SystemMenus.h"
+#include "app/builtins/BitmapBuiltins.h"
 #include "platform/AtomicWriter.h"
 #include "platform/DataFile.h"
+#include "platform/MainWindow.h"
 #include "platform/Music.h"
 #include "platform/PathResolver.h"
 #include "platform/Random.h"
 #include "platform/ShutDown.h"
 #include "platform/Trace.h"
+#include "platform/host/TextCodec.h"
+#include "scenario/GroupData.h"
+#include "scenario/ItemData.h"
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/CallFrame.h"
 #include "script/runtime/SavedVariables.h"
@@ -42,6 +50,10 @@
 #include "world/map/View.h"
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
+#include "world/rules/Group.h"
+#include "world/rules/ItemContainer.h"
+#include "world/rules/Party.h"
+#include "world/ui/Hotkeys.h"
 #include "world/ui/MessageWindow.h"
 
 namespace {
@@ -83,7 +95,7 @@ protected:
         project.Get<kestu::pack::ScriptsSection>().root.sources.push_back(
             {"Main.ks",
              "int g_plain = 1;\nlocalsave int g_slot = 7;\nvoid Play()\n{\n    g_slot = 42;\n"
-             "}\n"});
+             "}\nvoid Picture()\n{\n    InitBitmap(1, 8, 8);\n}\n"});
         std::vector<std::string> errors;
         ASSERT_TRUE(project.Write(temp_.Path() / "game", errors));
         GetPathResolver().SetProjectFolder(Folder().string() + "/");
@@ -166,10 +178,12 @@ protected:
         return lines;
     }
     // Runs a menu on the scheduled keys and keeps every trace line; a run that hangs fails.
-    std::vector<std::string> RunMenu(void (*menu)(int, int), const std::string& schedule) {
+    std::vector<std::string> RunMenu(void (*menu)(int, int), const std::string& schedule,
+                                     const std::function<void(const std::string&)>& watch = {}) {
         std::vector<std::string> lines;
         SetTraceSink([&](const std::string& line) {
             lines.push_back(line);
+            if (watch) watch(line);
             h.host.NoteTraceLine(line);
         });
         h.host.SetLimits(20000, 200000, 600000);
@@ -279,6 +293,18 @@ TEST_F(Slots, TheSlotCountIsKeptToFourDigits) {
     }
     h.Scenario().saveSlotCount.value = -1;
     EXPECT_EQ(ListLines().size(), 1u);  // the cancel entry alone
+    // Both menus show the header and the cancel entry, which takes the decide key.
+    for (int32_t count : {-1, 0}) {
+        h.Scenario().saveSlotCount.value = count;
+        for (void (*menu)(int, int) : {RunLoadMenu, RunSaveMenu}) {
+            const auto lines = RunMenu(menu, "on \"window select\" up Z\n+2 tap Z\n");
+            EXPECT_EQ(ended_, 0) << count;
+            EXPECT_TRUE(Has(lines, "window select \"")) << count;
+            int options = 0;
+            for (const std::string& line : lines) options += line.rfind("option ", 0) == 0;
+            EXPECT_EQ(options, 1) << count << ::testing::PrintToString(lines);
+        }
+    }
 }
 
 TEST_F(Slots, AFailedSaveKeepsTheOldSlotAndLeavesNoTemporaryFile) {
@@ -399,6 +425,418 @@ TEST_F(Slots, TheLoadMenuLoadsAChosenSlot) {
     RunMenu(RunLoadMenu, Answer("select", "Z") + Answer("select", "Z"));
     EXPECT_EQ(ended_, 'L');
     EXPECT_EQ(std::string(g_nextMapName.text), "Saved.map");
+}
+
+std::string Sjis(const char* utf8) {
+    std::string out;
+    EXPECT_TRUE(kestu::Utf8ToCp932(utf8, out)) << utf8;
+    return out;
+}
+
+// The texts of the lines of a window, newest first, each with its indent.
+std::vector<std::pair<std::string, int32_t>> WindowLines(const CMessageWindow& window) {
+    std::vector<std::pair<std::string, int32_t>> lines;
+    for (const CTextLine* line = window.lines; line != nullptr; line = line->Older())
+        lines.emplace_back(line->Text(), line->indent);
+    return lines;
+}
+
+TEST_F(Slots, TheListShowsTheHeroAtItsLevelUnderTheMapIndentedFour) {
+    h.UseFlatMap(4, 4);
+    g_currentMap->name = CString("Field");
+    h.Scenario().terms[9] = CString(Sjis("レベル").c_str());
+    CChara* hero = h.Spawn(kWalker, 1, 1, 3, 1);
+    ASSERT_TRUE(hero != nullptr);
+    ASSERT_TRUE(RegisterChara(1, hero));
+    h.Operate(hero);
+    hero->messageName = CString(Sjis("勇者").c_str());
+    ASSERT_TRUE(SaveSlotFile(0));
+    g_currentChara = nullptr;
+    ASSERT_TRUE(SaveSlotFile(1));
+
+    const auto pushed = ListLines();
+    const auto at = [&](const std::string& text) {
+        for (size_t i = 0; i < pushed.size(); ++i)
+            if (pushed[i].find(text) != std::string::npos) return int(i);
+        return -1;
+    };
+    // Slot 0 names its hero and level; slot 1, saved without one, has no level line.
+    const int hero0 = at("\"勇者 レベル1\"");
+    ASSERT_GE(hero0, 0) << ::testing::PrintToString(pushed);
+    EXPECT_LT(at("< 0>: "), hero0);
+    EXPECT_LT(hero0, at("< 1>: "));
+    for (int i = at("< 1>: "); i < at("< 2>: "); ++i)
+        EXPECT_EQ(pushed[size_t(i)].find("レベル"), std::string::npos) << pushed[size_t(i)];
+
+    CMessageWindow window;
+    window.Init(0, 0, 15, 20, 3);
+    ListSaveSlots(window);
+    int32_t mapIndent = -1, levelIndent = -1, dateIndent = -1;
+    for (const auto& [text, indent] : WindowLines(window)) {
+        if (text == "Field" && mapIndent < 0) mapIndent = indent;
+        if (text == Sjis("勇者 レベル1")) levelIndent = indent;
+        if (text.find("01/02/03 04:05:06") != std::string::npos) dateIndent = indent;
+    }
+    EXPECT_EQ(mapIndent, 4) << ::testing::PrintToString(WindowLines(window));
+    EXPECT_EQ(levelIndent, 4);
+    EXPECT_GE(dateIndent, 0);
+    EXPECT_NE(dateIndent, 4);
+}
+
+TEST_F(Slots, ALoadRestoresTheWorldAsSavedAndNothingTheSlotDoesNotHold) {
+    MakeFightScenario(h.Scenario());  // groups 1 and 2 hostile to each other, 3 friendly to 1
+    auto* herb = new CItemData;
+    herb->id = 5;
+    herb->name.Assign("herb");
+    h.Scenario().itemList = herb;
+    // Ground of height 3: the operated character stands at z 3, its figure is 2 high.
+    h.UseFlatMap(6, 6, 3);
+    CChara* a = h.Spawn(kWalker, 2, 4, 1, 2);
+    CChara* b = h.Spawn(kWalker, 3, 1, 2, 1);
+    CChara* c = h.Spawn(kFighter, 5, 5, 0, 4);
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    ASSERT_TRUE(RegisterChara(1, a));
+    ASSERT_TRUE(RegisterChara(2, b));
+    ASSERT_TRUE(RegisterChara(3, c));
+    h.Operate(a);
+    ASSERT_EQ(a->z, 3);
+    auto* party = new CParty("band");
+    ASSERT_TRUE(AddParty(7, party));
+    c->SetParty(party, true);
+    a->SetParty(party, true);
+    ASSERT_EQ(SetGroupRelation(1, 2, CGroupRelationNode::kFriendly, 0), 1);
+    ASSERT_TRUE(InitItemBox(4, "chest", 20));
+    FindItemBox(4)->AddItem(herb, 2);
+    g_commonHotkeys[6].SetItem(herb);
+    g_fixRenderDir = true;
+    g_lightMode = 2;
+    ASSERT_TRUE(SaveSlotFile(0));
+    const Bytes saved = ReadBytes(Slot(0));
+
+    // Not in a slot: the map and its edits, characters nobody registered, the menus' cursors,
+    // script bitmaps; the load leaves them as they are or as the reset made them.
+    // Another map of the same name (the header holds the name alone) with a stranger on it.
+    const CString mapName = g_currentMap->name;
+    h.UseFlatMap(5, 5, 1);
+    g_currentMap->name = mapName;
+    ASSERT_TRUE(h.Spawn(kWalker, 0, 0) != nullptr);
+    ASSERT_TRUE(h.Spawn(kFighter, 1, 0) != nullptr);
+    g_saveSlotCursor = 3;
+    g_systemMenuCursor = 2;
+    ASSERT_TRUE(g_script->RunFunction(CString("Picture")));  // a script bitmap
+    ASSERT_TRUE(ScriptBitmap(1, false)->HasSize(8, 8));
+    ASSERT_TRUE(SaveSlotFile(1));
+    EXPECT_EQ(ReadBytes(Slot(1)), saved);
+    // And what the load replaces.
+    SetGroupRelation(1, 2, CGroupRelationNode::kHostile, 0);
+    g_commonHotkeys[6].Clear();
+    g_fixRenderDir = false;
+    g_lightMode = 0;
+
+    EXPECT_EQ(Load(0), 'L');
+    EXPECT_TRUE(g_fixRenderDir);
+    EXPECT_EQ(g_lightMode, 2);
+    EXPECT_EQ(g_mapCharas, nullptr);
+    EXPECT_EQ(g_currentMap->width, 0);
+    EXPECT_EQ(g_saveSlotCursor, 3);
+    EXPECT_EQ(g_systemMenuCursor, 2);
+    EXPECT_TRUE(ScriptBitmap(1, false)->HasSize(8, 8));
+    // The registered characters, each its own record.
+    CChara* la = GetRegisteredChara(1);
+    CChara* lb = GetRegisteredChara(2);
+    CChara* lc = GetRegisteredChara(3);
+    ASSERT_TRUE(la != nullptr && lb != nullptr && lc != nullptr);
+    EXPECT_EQ(GetRegisteredChara(4), nullptr);
+    EXPECT_EQ(la->level, 2);
+    EXPECT_EQ(lc->level, 4);
+    EXPECT_EQ(lb->x, 3);
+    EXPECT_EQ(lb->dir, 2);
+    // The operated one and the transit place from its cell, z and facing.
+    EXPECT_EQ(g_currentChara, la);
+    EXPECT_EQ(g_transitX, 2);
+    EXPECT_EQ(g_transitY, 4);
+    EXPECT_EQ(g_transitH, 3);
+    EXPECT_EQ(g_transitDir, 1);
+    // The party with its members in their order, linked to the loaded characters.
+    CParty* lp = FindParty(7);
+    ASSERT_TRUE(lp != nullptr);
+    EXPECT_EQ(std::string(lp->name.text), "band");
+    std::vector<CChara*> members;
+    for (CCharaList* m = lp->members; m != nullptr; m = m->Next()) members.push_back(m->Chara());
+    EXPECT_EQ(members, (std::vector<CChara*>{lc, la}));
+    EXPECT_EQ(la->party, lp);
+    EXPECT_EQ(lb->party, nullptr);
+    // The groups as saved, not as the scenario has them.
+    EXPECT_EQ(FindGroup(1)->RelationTo(FindGroup(2)), CGroupRelationNode::kFriendly);
+    EXPECT_EQ(FindGroup(2)->RelationTo(FindGroup(1)), CGroupRelationNode::kHostile);
+    // The box and the common hotkeys.
+    ASSERT_TRUE(FindItemBox(4) != nullptr);
+    EXPECT_EQ(FindItemBox(4)->CountItem(herb), 2);
+    EXPECT_EQ(FindItemBox(4)->capacity, 20);
+    EXPECT_EQ(g_commonHotkeys[6].kind, CHotkeySlot::kItem);
+    EXPECT_EQ(g_commonHotkeys[6].record, herb);
+    EXPECT_EQ(g_commonHotkeys[5].kind, CHotkeySlot::kEmpty);
+}
+
+TEST_F(Slots, BothSlotMenusOpenOnTheSlotChosenLastInEither) {
+    h.UseFlatMap(4, 4);
+    g_saveSlotCursor = 0;
+    // The save menu: two down to the empty slot 2, saved at once.
+    RunMenu(RunSaveMenu, "on \"window select\" up Z\n+2 tap DOWN\n+3 tap DOWN\n+3 tap Z\n" +
+                             Answer("message", "Z"));
+    ASSERT_TRUE(fs::exists(Slot(2)));
+    EXPECT_EQ(g_saveSlotCursor, 2);
+    // The load menu opens on it: Z asks about "データ2"; both cancelled. Then one up to the
+    // empty slot 1, refused.
+    auto lines = RunMenu(RunLoadMenu, Answer("select", "Z") + Answer("select", "X") +
+                                          "on \"window select\" up Z\n+2 tap UP\n+3 tap Z\n" +
+                                          Answer("message", "Z") + Answer("select", "X"));
+    EXPECT_TRUE(Has(lines, "\"データ2\"")) << ::testing::PrintToString(lines);
+    EXPECT_EQ(g_saveSlotCursor, 1);
+    // The save menu opens on slot 1: saved at once.
+    RunMenu(RunSaveMenu, Answer("select", "Z") + Answer("message", "Z"));
+    EXPECT_TRUE(fs::exists(Slot(1)));
+}
+
+TEST_F(Slots, TheDoneWindowSitsOneCellInForAnEmptySlotAndTwoOverAnAskedOne) {
+    h.UseFlatMap(4, 4);
+    // A frame skin whose every pixel names its place, none the key.
+    g_frameSkin.Create(128, 96);
+    for (int sy = 0; sy < 96; ++sy)
+        for (int sx = 0; sx < 128; ++sx)
+            g_frameSkin.pixels[sy * 128 + sx] = uint32_t(sx) << 16 | uint32_t(sy) << 8 | 0x40;
+    g_frameSkin.colorKey = 0xFF00FF;
+    const auto skin = [](int sx, int sy) { return uint32_t(sx) << 16 | uint32_t(sy) << 8 | 0x40; };
+    // The menu runs at (2, 3); the done window is 15 x 5 cells inside its frame.
+    for (const bool asked : {false, true}) {
+        const int k = asked ? 2 : 1;
+        uint32_t topLeft = 0, bottomRight = 0;
+        bool seen = false;
+        const auto watch = [&](const std::string& line) {
+            // The loop traces once the frame is on the screen.
+            if (!seen && line.rfind("window message", 0) == 0) {
+                seen = true;
+                const int x = 16 * (2 + k), y = 16 * (3 + k);
+                topLeft = g_screen->pixels[y * 640 + x];
+                bottomRight = g_screen->pixels[(y + 16 * 7 - 1) * 640 + x + 16 * 17 - 1];
+            }
+        };
+        g_saveSlotCursor = 0;
+        const std::string schedule = Answer("select", "Z") +
+                                     (asked ? Answer("select", "Z") : std::string()) +
+                                     Answer("message", "Z");
+        const auto lines = RunMenu(RunSaveMenu, schedule, watch);
+        ASSERT_TRUE(seen) << asked << ::testing::PrintToString(lines);
+        EXPECT_TRUE(Has(lines, "完了しました。")) << asked;
+        // The frame's corner pieces at the window's first and last pixels.
+        EXPECT_EQ(topLeft, skin(32, 0)) << asked;
+        EXPECT_EQ(bottomRight, skin(79, 47)) << asked;
+    }
+    g_frameSkin.Free();
+}
+
+TEST_F(Slots, ALowerCaseSlotFileIsListedLoadedAndOverwrittenInPlace) {
+    h.UseFlatMap(4, 4);
+    g_nextMapName = CString("Lower.map");
+    ASSERT_TRUE(SaveSlotFile(0));
+    fs::rename(Slot(0), Folder() / "local0000.ks");
+    EXPECT_TRUE(Has(ListLines(), "01/02/03 04:05:06"));
+    g_nextMapName = CString("Other.map");
+    EXPECT_EQ(Load(0), 'L');
+    EXPECT_EQ(std::string(g_nextMapName.text), "Lower.map");
+    g_nextMapName = CString("Again.map");
+    ASSERT_TRUE(SaveSlotFile(0));
+    std::vector<std::string> slots;
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("0000") != std::string::npos) slots.push_back(name);
+    }
+    EXPECT_EQ(slots, std::vector<std::string>{"local0000.ks"});
+    EXPECT_EQ(Load(0), 'L');
+    EXPECT_EQ(std::string(g_nextMapName.text), "Again.map");
+}
+
+TEST_F(Slots, AFolderInTheSlotsPlaceIsNoDataAndCannotBeSavedOver) {
+    h.UseFlatMap(4, 4);
+    fs::create_directory(Slot(1));
+    EXPECT_TRUE(Has(ListLines(), "< 1>: NO DATA"));
+    EXPECT_FALSE(SaveSlotFile(1));
+    g_saveSlotCursor = 1;
+    const auto lines =
+        RunMenu(RunSaveMenu, Answer("select", "Z") + "answer ok\n" + Answer("select", "X"));
+    EXPECT_FALSE(Has(lines, "完了しました。"));
+    EXPECT_NE(LastBox().find(R"(\"Local0001.ks\"\nファイルを開けません。)"), std::string::npos)
+        << LastBox();
+    EXPECT_TRUE(fs::is_directory(Slot(1)));
+}
+
+TEST_F(Slots, AReadOnlyFolderCannotTakeASaveAndKeepsTheOldSlot) {
+    h.UseFlatMap(4, 4);
+    ASSERT_TRUE(SaveSlotFile(0));
+    const Bytes old = ReadBytes(Slot(0));
+    g_nextMapName = CString("Changed.map");
+    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    fs::permissions(Folder(),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    // The save menu in a child that runs as an unprivileged user: its answer is its status.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        g_saveSlotCursor = 0;
+        const auto lines = RunMenu(RunSaveMenu, Answer("select", "Z") + Answer("select", "Z") +
+                                                    "answer ok\n" + Answer("select", "X"));
+        const bool refused =
+            !Has(lines, "完了しました。") &&
+            LastBox().find(R"(\"Local0000.ks\"\nファイルを開けません。)") != std::string::npos;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(Folder(), fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot run as an unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(Slot(0)), old);
+}
+
+TEST_F(Slots, ATemporaryFileLeftByAKillIsNoSlotAndTheNextSaveReplacesIt) {
+    h.UseFlatMap(4, 4);
+    const fs::path leftover = Folder() / ".Local0002.ks.kestu-write";
+    WriteBytes(leftover, Bytes(37, 0xAB));
+    auto lines = ListLines();
+    EXPECT_TRUE(Has(lines, "< 2>: NO DATA")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(Has(lines, "01/02/03")) << ::testing::PrintToString(lines);
+    ASSERT_TRUE(SaveSlotFile(2));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(Has(ListLines(), "01/02/03 04:05:06"));
+    EXPECT_EQ(Load(2), 'L');
+}
+
+TEST_F(Slots, AnotherKeyAForgedLengthOrADamagedRecordGiveTheDamagedMessage) {
+    h.UseFlatMap(6, 6);
+    CChara* hero = h.Spawn(kWalker, 2, 3, 1, 3);
+    ASSERT_TRUE(hero != nullptr);
+    ASSERT_TRUE(RegisterChara(1, hero));
+    h.Operate(hero);
+    hero->messageName = CString("Hero");
+    ASSERT_TRUE(SaveSlotFile(0));
+    const Bytes payload = Payload(0);
+    // The record's message name: the last "Hero" of the payload (the header's comes first).
+    const std::string text(payload.begin(), payload.end());
+    const size_t name = text.rfind("Hero");
+    ASSERT_TRUE(name != std::string::npos && name > text.find("Hero"));
+    // Behind the version, date, time, map name, "Hero" and the level.
+    const size_t nextMap = 4 + 13 + 13 + (4 + g_currentMap->name.length + 1) + 9 + 4;
+    struct Row {
+        const char* what;
+        size_t word;      // the u32 made 0xFFFFFFF0, or npos for none
+        const char* key;  // the key the file is scrambled with
+        char ends;        // 0 refused before the reset, 'I' after it
+    };
+    const Row rows[] = {
+        {"another key", std::string::npos, "SLOTSTEST02", 0},
+        {"forged header string", 4 + 13 + 13, kKey, 'I'},
+        {"forged next map string", nextMap, kKey, 'I'},
+        {"damaged character record", name - 4, kKey, 'I'},
+    };
+    for (const Row& row : rows) {
+        Bytes bytes = payload;
+        if (row.word != std::string::npos)
+            for (size_t i = 0; i < 4; ++i) bytes[row.word + i] = i == 0 ? 0xF0 : 0xFF;
+        GetPathResolver().EnterProjectFolder();
+        {
+            CDataFile file;
+            ASSERT_TRUE(file.Open(SaveSlotName(1).c_str(), true));
+            ASSERT_TRUE(file.Write(bytes.data(), uint32_t(bytes.size())));
+            ASSERT_TRUE(file.Scramble(row.key));
+            ASSERT_TRUE(file.Close());
+        }
+        g_nextMapName = CString("Kept.map");
+        const size_t boxes = h.host.BoxLines().size();
+        EXPECT_EQ(Load(1), row.ends) << row.what;
+        EXPECT_EQ(h.host.BoxLines().size(), boxes + 1) << row.what;
+        EXPECT_NE(LastBox().find(R"(\"Local0001.ks\"\nデータファイルが壊れています。)"),
+                  std::string::npos)
+            << row.what << LastBox();
+        if (row.ends == 0) {
+            EXPECT_EQ(std::string(g_nextMapName.text), "Kept.map") << row.what;
+        }
+        // The list reads what it can and shows no level it did not read.
+        const auto lines = ListLines();
+        EXPECT_TRUE(Has(lines, row.ends == 0 ? "< 1>: NO DATA" : "< 1>: ")) << row.what;
+    }
+}
+
+// The global save is written before every slot save and load, also a load that then fails.
+TEST_F(Slots, TheGlobalSaveIsWrittenBeforeASlotSaveOrLoad) {
+    h.UseFlatMap(4, 4);
+    const fs::path global = Folder() / "Global.ks";
+    fs::remove(global);
+    EXPECT_EQ(Load(3), 0);  // an empty slot
+    EXPECT_TRUE(fs::exists(global));
+    fs::remove(global);
+    g_saveSlotCursor = 2;
+    RunMenu(RunSaveMenu, Answer("select", "Z") + Answer("message", "Z"));
+    EXPECT_TRUE(fs::exists(Slot(2)));
+    EXPECT_TRUE(fs::exists(global));
+}
+
+// An operated id that names no registered character: a slot without an operated character.
+TEST_F(Slots, AnOperatedIdOfNobodyLoadsWithNoOperatedCharacter) {
+    h.UseFlatMap(6, 6);
+    CChara* hero = h.Spawn(kWalker, 2, 3, 1, 3);
+    ASSERT_TRUE(hero != nullptr);
+    ASSERT_TRUE(RegisterChara(1, hero));
+    h.Operate(hero);
+    ASSERT_TRUE(SaveSlotFile(0));
+    Bytes payload = Payload(0);
+    // The id stands before the ten hotkey slots and the variable section.
+    const size_t id = payload.size() - VariableSection().size() - 10 * 8 - 4;
+    ASSERT_EQ(payload[id], 1);
+    payload[id] = 99;
+    GetPathResolver().EnterProjectFolder();
+    {
+        CDataFile file;
+        ASSERT_TRUE(file.Open(SaveSlotName(0).c_str(), true));
+        ASSERT_TRUE(file.Write(payload.data(), uint32_t(payload.size())));
+        ASSERT_TRUE(file.Scramble(kKey));
+        ASSERT_TRUE(file.Close());
+    }
+    g_transitX = g_transitY = g_transitH = g_transitDir = 5;
+    EXPECT_EQ(Load(0), 'L');
+    EXPECT_EQ(g_currentChara, nullptr);
+    EXPECT_TRUE(GetRegisteredChara(1) != nullptr);
+    EXPECT_EQ(g_transitX, 0);
+    EXPECT_EQ(g_transitY, 0);
+    EXPECT_EQ(g_transitH, 0);
+    EXPECT_EQ(g_transitDir, 0);
+}
+
+// The list opens a slot as the load does: one that does not unscramble is no data there, and
+// the menu refuses it and stays.
+TEST_F(Slots, TheLoadMenuListsADamagedSlotAsNoDataAndStays) {
+    h.UseFlatMap(4, 4);
+    ASSERT_TRUE(SaveSlotFile(0));
+    Bytes noise = ReadBytes(Slot(0));
+    for (size_t i = 8; i < noise.size(); i += 7) noise[i] ^= 0x5A;
+    WriteBytes(Slot(0), noise);
+    g_saveSlotCursor = 0;
+    g_nextMapName = CString("Kept.map");
+    // The list, the refusal, the list again: cancelled.
+    const auto lines = RunMenu(
+        RunLoadMenu, Answer("select", "Z") + Answer("message", "Z") + Answer("select", "X"));
+    EXPECT_EQ(ended_, 0);
+    EXPECT_TRUE(Has(lines, "< 0>: NO DATA")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "ファイルがありません。")) << ::testing::PrintToString(lines);
+    int lists = 0;
+    for (const std::string& line : lines) lists += line.rfind("window select", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(lists, 2) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::string(g_nextMapName.text), "Kept.map");
+    EXPECT_EQ(ReadBytes(Slot(0)), noise);
 }
 
 }  // namespace
