@@ -521,7 +521,8 @@ void CItemContainer::ItemListMenu(int32_t x, int32_t y, CChara* character) {
             return;
         }
         g_itemListCursor = row;
-        character->chosenSlot = nullptr;
+        // The item windows equip into any slot.
+        if (row == 0 || row == 2) character->chosenSlot = nullptr;
         const bool blocked = box && character->noItems != 0;
         switch (row) {
             case 0:
@@ -545,8 +546,7 @@ void CItemContainer::ItemListMenu(int32_t x, int32_t y, CChara* character) {
                 inventory->MoveMoney(x + 1, y + 1, this);
                 break;
             case 4:
-                // The equipment window of the character over this box comes with the
-                // equipment menus.
+                if (!blocked) character->EquipMenu(x + 1, y + 1, this);
                 break;
             case 5:
                 character->StatusSheet(x + 1, y + 1);
@@ -643,9 +643,12 @@ int ShopSellMenu(CItemContainer* container, int32_t x, int32_t y, int32_t percen
 
 int ListSellRows(const CItemStack* stacks, CMessageWindow* window, int32_t percent) {
     int rows = 0;
-    for (const CItemStack* stack = stacks; stack != nullptr; stack = stack->Next(), ++rows) {
-        window->PushOption(rows);
+    intptr_t index = 0;
+    for (const CItemStack* stack = stacks; stack != nullptr; stack = stack->Next(), ++index) {
+        if (stack->Item() == nullptr) continue;
+        window->PushOption(index);
         stack->ShowSellRow(window, percent);
+        ++rows;
     }
     return rows;
 }
@@ -653,6 +656,6 @@ int ListSellRows(const CItemStack* stacks, CMessageWindow* window, int32_t perce
 int64_t SellPrice(int32_t price, int32_t count, int32_t percent) {
     int64_t product = 0;
     if (__builtin_mul_overflow(int64_t{price} * count, int64_t{percent}, &product))
-        return (price < 0) != (count < 0) != (percent < 0) ? INT64_MIN : INT64_MAX;
+        return ((price < 0) != (count < 0)) != (percent < 0) ? INT64_MIN : INT64_MAX;
     return product / 100;
 }
