@@ -75,7 +75,8 @@ protected:
     std::vector<std::string> Worn() const {
         std::vector<std::string> worn;
         for (const CEquipSlot* s = knight_->equipSlots; s != nullptr; s = s->Next())
-            worn.push_back(s->link != nullptr   ? "+" + std::to_string(s->link->index)
+            worn.push_back(s->link != nullptr
+                               ? std::string("+").append(std::to_string(s->link->index))
                            : s->item != nullptr ? s->item->name.text
                                                 : "-");
         return worn;
@@ -128,6 +129,18 @@ TEST_F(EquipMenuTest, ALinkedSlotStandsUnderItsFirstAndTheRememberedSlotIsPresel
     knight_->EquipMenu(1, 1, knight_->inventory);
     EXPECT_EQ(knight_->equipCursor, 0);
     EXPECT_EQ(Worn(), (std::vector<std::string>{"Greatsword", "Plate", "+0"}));
+}
+
+TEST_F(EquipMenuTest, SlotsOfOneStoredIndexOpenTheSlotChosen) {
+    // A save may give two slots one index: the first row of it is preselected, and the row
+    // chosen opens its own slot.
+    static_cast<CEquipSlot*>(CRecord::GetAt(knight_->equipSlots, 1))->index = 0;
+    knight_->equipCursor = 0;
+    Schedule(Pick("Equip", 1) + Pick("body: -", 0, true) + Pick("Equip", 0, true));
+    knight_->EquipMenu(1, 1, knight_->inventory);
+    EXPECT_EQ(CountPrefix("window select \"body: -\""), 1);
+    EXPECT_EQ(knight_->chosenSlot, CRecord::GetAt(knight_->equipSlots, 1));
+    EXPECT_EQ(knight_->equipCursor, 0);
 }
 
 TEST_F(EquipMenuTest, SetChangeAndRemoveThroughTheSlotMenu) {

@@ -108,7 +108,9 @@ TEST_F(SkirmishSave, ThreeThousandFramesSavedAndLoadedComeBackTheSame) {
                 ASSERT_EQ(c->GainMagic(heal_), 0);
                 c->life = c->lifeMax / 2;  // hurt before the fight: it heals from the start
             }
-            if (i == kSummoner) ASSERT_EQ(c->GainMagic(summon_), 0);
+            if (i == kSummoner) {
+                ASSERT_EQ(c->GainMagic(summon_), 0);
+            }
         }
     }
     ASSERT_EQ(SetGroupRelation(kGroupFriend, kGroupB, CGroupRelationNode::kHostile, 0), 1);

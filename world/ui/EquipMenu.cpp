@@ -2,6 +2,10 @@
 // slot that holds it; and the slot menu that sets, changes, removes, inspects and loads.
 #include "world/ui/EquipMenu.h"
 
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 #include "platform/Format.h"
 #include "scenario/Accessors.h"
 #include "scenario/ItemClassData.h"
@@ -39,10 +43,10 @@ const char* ItemName(const CItemData* item) {
     return item != nullptr ? item->name.text : "-";
 }
 
-// One row of the equipment window, valued by the slot's index; the slot is marked as listed.
+// One row of the equipment window, valued by the slot itself: a loaded slot's index is what
+// the save said, and two slots may claim one.
 void PushSlotRow(CMessageWindow* window, CEquipSlot* slot) {
-    slot->marks |= CEquipSlot::kEmpty;
-    window->PushOption(slot->index);
+    window->PushOption(reinterpret_cast<intptr_t>(slot));
     if (slot->link != nullptr) {
         window->PushString(FormatString(kEquipLinkedSlotFormat, PlaceName(slot)), GetTextColor(),
                            0);
@@ -73,32 +77,39 @@ void CChara::EquipMenu(int32_t x, int32_t y, CItemContainer* container) {
         window.Draw();
         window.Clear();
         window.PushString(GetTermEquip(), GetTextColor(), 0);
-        for (CEquipSlot* slot = equipSlots; slot != nullptr; slot = slot->Next()) slot->marks = 0;
-        int rows = 0;
-        int preselected = 0;  // the row of the remembered slot, else the first
+        // The linked slots of each slot that holds an item, in list order; each is marked as
+        // listed under that slot. One pass, whatever the number of slots.
+        std::unordered_map<const CEquipSlot*, std::vector<CEquipSlot*>> linkedUnder;
+        std::unordered_set<const CEquipSlot*> holders;
         for (CEquipSlot* slot = equipSlots; slot != nullptr; slot = slot->Next()) {
-            if ((slot->marks & CEquipSlot::kEmpty) != 0) continue;
-            if (slot->index == equipCursor) preselected = rows;
-            PushSlotRow(&window, slot);
-            ++rows;
-            if (slot->item == nullptr || slot->link != nullptr) continue;
-            for (CEquipSlot* linked = slot->Next(); linked != nullptr; linked = linked->Next()) {
-                if (linked->link != slot || (linked->marks & CEquipSlot::kEmpty) != 0) continue;
-                if (linked->index == equipCursor) preselected = rows;
-                PushSlotRow(&window, linked);
-                ++rows;
+            slot->marks = 0;
+            if (slot->link == nullptr && slot->item != nullptr) holders.insert(slot);
+            if (slot->link != nullptr && holders.count(slot->link) != 0) {
+                linkedUnder[slot->link].push_back(slot);
+                slot->marks |= CEquipSlot::kEmpty;
             }
         }
-        PushOptionText(&window, -1, GetTermCancel());
-        intptr_t value = -1;
-        const int chosen = window.Select(preselected, rows, &value, 0);
+        int rows = 0;
+        int preselected = -1;  // the first row of the remembered slot, else the first row
+        const auto pushRow = [&](CEquipSlot* slot) {
+            if (preselected < 0 && slot->index == equipCursor) preselected = rows;
+            PushSlotRow(&window, slot);
+            ++rows;
+        };
+        for (CEquipSlot* slot = equipSlots; slot != nullptr; slot = slot->Next()) {
+            if ((slot->marks & CEquipSlot::kEmpty) != 0) continue;
+            pushRow(slot);
+            if (auto under = linkedUnder.find(slot); under != linkedUnder.end())
+                for (CEquipSlot* linked : under->second) pushRow(linked);
+        }
+        PushOptionText(&window, 0, GetTermCancel());
+        intptr_t value = 0;
+        const int chosen = window.Select(preselected < 0 ? 0 : preselected, rows, &value, 0);
         if (chosen < 0 || chosen >= rows) {
             window.Hide();
             return;
         }
-        CEquipSlot* slot = nullptr;
-        for (CEquipSlot* s = equipSlots; s != nullptr && slot == nullptr; s = s->Next())
-            if (s->index == value) slot = s;
+        CEquipSlot* slot = reinterpret_cast<CEquipSlot*>(value);
         if (slot == nullptr) continue;
         equipCursor = slot->index;
         chosenSlot = slot;
