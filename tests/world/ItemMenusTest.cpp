@@ -424,7 +424,9 @@ TEST_F(ItemMenus, ASinglePieceAsksYesOrNoWithNoPreselected) {
     for (const Case& c : {Case{"no preselected", 0, false, false},
                           Case{"cancel is no", 0, true, false}, Case{"yes", 1, false, true}}) {
         SCOPED_TRACE(c.what);
-        if (Bag().CountItem(gem) == 0) ASSERT_EQ(Bag().AddItem(gem, 1), 0);
+        if (Bag().CountItem(gem) == 0) {
+            ASSERT_EQ(Bag().AddItem(gem, 1), 0);
+        }
         trace_.clear();
         g_itemActionCursor = 3;
         Schedule(Pick("Gem", 0) + Pick("Gem", 0) + Pick("Gem", -c.ups, c.cancel) +
