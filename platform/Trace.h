@@ -1,5 +1,5 @@
 // The player's trace of its own steps for the headless player and the tests: start-up and
-// shutdown steps, stand-ins, what the windows show. One UTF-8 line each.
+// shutdown steps, what the windows show. One UTF-8 line each.
 #pragma once
 
 #include <functional>

@@ -15,15 +15,10 @@ constexpr TypeCode TYPE_STRING_PTR = 0x410001;
 constexpr int kMaxBuiltinParams = 11;
 constexpr int kBuiltinCount = 198;
 
-// Whether a built-in's own behaviour runs frames: its stand-in then runs one plain frame, so a
-// script loop over it stays paced and Escape still ends it.
-enum class BuiltinKind : uint8_t { Plain, Frames };
-
 struct BuiltinEntry {
     const char* name;
     TypeCode returnType;
     void (*handler)();
-    BuiltinKind kind;
     int paramCount;
     TypeCode params[kMaxBuiltinParams];
 };

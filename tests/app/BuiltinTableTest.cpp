@@ -333,27 +333,24 @@ TEST_F(BuiltinCall, OutPointersSkipNullAndCheckTheRest) {
     EXPECT_THROW(StoreOutDouble(ScriptAddr{0x50000000u}, 1.0), CScriptFaultHandler);
 }
 
-// Stand-ins answer the failure value of their type, write no out-pointer and name themselves
-// once.
-TEST_F(BuiltinCall, StandInsAnswerFailureAndNameThemselvesOnce) {
+// A character argument that names no character: the failure answer of the built-in's type.
+TEST_F(BuiltinCall, CharacterBuiltinsRefuseBadHandles) {
     Build(
-        "float f = 9.f;\n"
-        "void main() { f = GetCharaStatus(0, 1); f = 9.f; f = GetCharaStatus(0, 1); }\n");
-    testing::internal::CaptureStderr();
-    Run("main");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(GlobalFloat("f"), 0.0f);
-    EXPECT_EQ(err, "kestu2run: built-in GetCharaStatus is a stand-in\n");
-}
-
-TEST_F(BuiltinCall, StringStandInAnswersEmpty) {
-    Build(
-        "string s = \"x\";\n"
-        "void main() { s = GetCharaName(0, 0); }\n");
-    testing::internal::CaptureStderr();
-    Run("main");
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(GlobalString("s"), "");
+        "float f; string s; int r;\n"
+        "void main(void* h) {\n"
+        "    f = 9.f; s = \"x\"; r = 9;\n"
+        "    f = GetCharaStatus(h, 5); s = GetCharaName(h, 0); r = 1;\n"
+        "}\n"
+        "void zero() { main((void*)0); }\n"
+        "void wide() { main((void*)2147483647); }\n"
+        "void data() { main((void*)&r); }\n");
+    for (const char* run : {"zero", "wide", "data"}) {
+        SCOPED_TRACE(run);
+        Run(run);
+        EXPECT_EQ(GlobalFloat("f"), 0.0f);
+        EXPECT_EQ(GlobalString("s"), "");
+        EXPECT_EQ(GlobalInt("r"), 1);
+    }
 }
 
 }  // namespace

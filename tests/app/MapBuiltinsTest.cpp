@@ -376,7 +376,6 @@ TEST_F(MapRun, TransitionAndAnimationFramesInAMapFunction) {
     ASSERT_GT(end, start);
     // Two frames of a random transition, 30 of animation, one of the glide, 15 of the fade.
     EXPECT_EQ(apptest::CountPrefix(lines, "present ", size_t(start), size_t(end)), 2 + 30 + 1 + 15);
-    EXPECT_EQ(apptest::CountPrefix(lines, "stand-in ", size_t(start), size_t(end)), 0);
     EXPECT_EQ(Saved({"dir"}).at("dir"), 3);
 }
 

@@ -525,24 +525,6 @@ TEST_F(PlayerRun, ReadOnlyProjectFolderCannotTakeTheGlobalSave) {
     EXPECT_EQ(apptest::Snapshot(game_), before);
 }
 
-// A title looping over a stand-in that runs frames stays paced at 30 frames a second, and
-// Escape ends it as any frame loop.
-TEST_F(PlayerRun, TitleLoopingOverStandInsStaysPacedAndEscapeEndsIt) {
-    WriteProject("void Title()\n{\n    while (1) OpenItemBox(1);\n}\n");
-    const int escapeAt = kStartupPresents + 60;
-    const RunResult r = RunNormal(
-        {"--input", Schedule("present " + std::to_string(escapeAt) + " tap ESCAPE\n").string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const auto lines = r.TraceLines();
-    const int presents = Count(lines, "present ");
-    EXPECT_GE(presents, escapeAt);
-    EXPECT_LE(presents, escapeAt + 2);
-    const double span = PresentMs(lines, escapeAt) - PresentMs(lines, kStartupPresents + 11);
-    EXPECT_NEAR(span, (escapeAt - kStartupPresents - 11) * 1000.0 / 30.0, 1.0);
-    EXPECT_EQ(Count(lines, "stand-in OpenItemBox"), 1);
-    EXPECT_EQ(GlobalSaveVersion(), 203u);
-}
-
 // A hard fault in the title: its message names the source and the line, then the player ends
 // without writing Global.ks, with status 1.
 TEST_F(PlayerRun, ScriptFaultInTheTitleNamesItsPlaceAndEnds) {

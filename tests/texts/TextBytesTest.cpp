@@ -507,6 +507,19 @@ const ExpectedText kAppBytes[] = {
     {"kSlotData", "8366815b835e2564"},
     {"kSlotSaved", "25733a208366815b835e25640a8aae97b982b582dc82b582bd8142"},
     {"kNoCharacter", "2d"},
+    {"kShopQuestion", "82c782a482b582dc82b782a98148"},
+    {"kShopBuy", "8d7793fc"},
+    {"kShopSell", "94848b70"},
+    {"kShopStockTitle", "8fa4956988ea9797"},
+    {"kShopCountedName", "2573817e25640a"},
+    {"kShopName", "25730a"},
+    {"kShopPrice", "25642573"},
+    {"kShopShortage", "25730a257382aa957391ab82b582c482a282dc82b78142"},
+    {"kShopQuantityPrompt", "8d7793fc82b782e9257382f093fc97cd82b582c482ad82be82b382a281420a"},
+    {"kShopBought", "81772573817882f08d7793fc82b582dc82b582bd81420a2d25642573"},
+    {"kInnStay", "8f6894910a"},
+    {"kInnSave", "835a815b8375"},
+    {"kInnCost", "256c6c642573"},
 };
 
 std::string Hex(std::string_view bytes) {

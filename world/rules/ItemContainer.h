@@ -9,6 +9,7 @@
 #include "world/rules/CharaNodes.h"
 #include "world/rules/Serializable.h"
 
+class CChara;
 class CItemData;
 class CMessageWindow;
 
@@ -32,6 +33,11 @@ public:
 
     // The item's picture window (CItemData::DrawPicture); false without item or picture.
     bool DrawPicture(CMessageWindow& window, int32_t x, int32_t y) const;
+
+    // Given by the item menus: the detail window at (x, y) for `character`, until a key; and
+    // the stack's row of the sell list at `percent` %.
+    void ShowDetail(int32_t x, int32_t y, CChara* character) const;
+    void ShowSellRow(CMessageWindow* window, int32_t percent) const;
 };
 
 class CItemContainer : public CSerializable {
@@ -68,6 +74,12 @@ public:
     // The load line ("name: load/capacity", with the equipment's part when capacity and base
     // capacity differ), a gauge of load against capacity and the money line.
     void DescribeLoad(CMessageWindow* window) const;
+
+    // Given by the item menus: the exchange window at (x, y) between this container (a box or
+    // a member's inventory) and the character's inventory; the money transfer window at (x, y)
+    // from this container to `target`.
+    void ItemListMenu(int32_t x, int32_t y, CChara* character);
+    void MoveMoney(int32_t x, int32_t y, CItemContainer* target);
 
     // Name, item-box flag, money, load, capacity, base capacity, the stack-list word, the
     // stacks. Load replaces what the container held; it drops stacks of no known item or of a

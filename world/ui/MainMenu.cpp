@@ -16,6 +16,7 @@
 #include "world/rules/MagicEntry.h"
 #include "world/rules/WorldScript.h"
 #include "world/ui/Hotkeys.h"
+#include "world/ui/ItemMenus.h"
 #include "world/ui/MessageWindow.h"
 
 int32_t g_mainMenuCursor = 0;
@@ -166,7 +167,10 @@ int CChara::MainMenu(CMessageWindow* window, int32_t x, int32_t y) {
         }
         switch (row) {
             case kRowItem:
-                // The inventory's item list is not part of the menus yet.
+                if (noItems != 0) break;
+                chosenSlot = nullptr;
+                if (ItemActionMenu(inventory, x + 1, y + 1, nullptr, this, kItemRowsAll) != 0)
+                    return 1;
                 break;
             case kRowMagic:
                 if (noMagic == 0 && MagicMenu(x + 1, y + 1) != 0) return 1;
