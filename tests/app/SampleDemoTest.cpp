@@ -1,6 +1,7 @@
 // The sample game's demo on fresh copies of the packed sample, as samples/play.sh plays it: the
-// credits, the built-in title, the town and the first fight in order, no compile message and no
-// soft fault, one trace for two runs, the files and the screenshots it leaves.
+// credits, the built-in title, the town, the first fight, the inn's save and its load in order, no
+// compile message and no soft fault, one trace for two runs, the files and the screenshots it
+// leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,7 +55,7 @@ Lines Deterministic(const Lines& lines) {
     return kept;
 }
 
-TEST(SampleDemo, PlaysTheTownAndTheFirstFightInOrderTheSameTwice) {
+TEST(SampleDemo, PlaysTheTownTheFightTheSaveAndTheLoadInOrderTheSameTwice) {
     kestu::pack::TempFolder temp;
     const DemoRun run = PlayDemo(temp.Path() / "first");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
@@ -84,9 +85,12 @@ TEST(SampleDemo, PlaysTheTownAndTheFirstFightInOrderTheSameTwice) {
     EXPECT_EQ(run.result.err.find("stand-in"), std::string::npos) << run.result.err;
     EXPECT_EQ(run.result.out.find("box "), std::string::npos) << run.result.out;
 
-    // The files it leaves: the settings and the global save.
+    // The files it leaves: the settings, the global save and the inn's save in slot 0, listed
+    // by the load menu with the fake clock's date and time.
     EXPECT_EQ(fs::file_size(run.game / "Config.dat"), 312u);
     EXPECT_TRUE(fs::is_regular_file(run.game / "Global.ks"));
+    EXPECT_TRUE(fs::is_regular_file(run.game / "Local0000.ks"));
+    EXPECT_GE(Find(lines, "push #FFFFFF \"01/02/03 04:05:06\\n\""), 0);
 
     // The screenshots, each named on stdout; the elder's face stands beside his words.
     const Lines out = run.result.OutLines();
