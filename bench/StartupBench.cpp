@@ -1,6 +1,6 @@
 // Benchmark: a tool launch of the sample on the headless player up to its title (real time from
 // the player's trace, median of the runs) and the peak resident memory of the process, which
-// plays the scripted title until X ends it.
+// plays the built-in title until Escape ends it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,9 +34,9 @@ void BM_ToolLaunchToTitle(benchmark::State& state) {
     const std::string project = fs::absolute(build / "sample/Main.ks2").string();
     const std::string trace = (fs::temp_directory_path() / "kestu-startup-bench.trace").string();
     const std::string launch = "KESTU2KIT_CALL " + project;
-    // The sample's title waits for X; it comes once the title's first page has faded in.
+    // The sample's built-in title plays its reveal; Escape ends the player there.
     const std::string input = (fs::temp_directory_path() / "kestu-startup-bench.input").string();
-    std::ofstream(input) << "present 20 tap X\n";
+    std::ofstream(input) << "present 20 tap ESCAPE\n";
     double peakKiB = 0;
     for (auto _ : state) {
         const pid_t child = fork();

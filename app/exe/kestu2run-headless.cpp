@@ -66,6 +66,7 @@ struct Options {
     std::string inputFile;
     int frames = 0;
     std::vector<Screenshot> screenshots;
+    std::string shotFolder;  // --shots: where the schedule's "shot" lines save
     std::string traceFile;
     bool compileLog = false;
     std::string instance;
@@ -96,12 +97,21 @@ void HoldWrites(const std::string& name, const std::string& stage) {
     });
 }
 
+// A screenshot's line on stdout, or its failure on stderr.
+void ReportShot(const std::string& file, bool saved) {
+    if (saved)
+        std::printf("screenshot %s\n", file.c_str());
+    else
+        std::fprintf(stderr, "headless: cannot write the screenshot \"%s\"\n", file.c_str());
+}
+
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: kestu2run-headless [--exe-folder DIR] [--input FILE] [--frames N]\n"
-                 "         [--screenshot N:FILE.png]... [--trace FILE] [--compile-log]\n"
-                 "         [--instance NAME] [--unanswered-ok] [--hold-write NAME:STAGE]\n"
-                 "         -- [system command line]\n");
+    std::fprintf(
+        stderr,
+        "usage: kestu2run-headless [--exe-folder DIR] [--input FILE] [--frames N]\n"
+        "         [--screenshot N:FILE.png]... [--shots DIR] [--trace FILE] [--compile-log]\n"
+        "         [--instance NAME] [--unanswered-ok] [--hold-write NAME:STAGE]\n"
+        "         -- [system command line]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -139,6 +149,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             const long n = std::strtol(text.c_str(), &end, 10);
             if (end != text.c_str() + colon || n <= 0) return false;
             options.screenshots.push_back({static_cast<int>(n), text.substr(colon + 1)});
+        } else if (arg == "--shots") {
+            if (!value(options.shotFolder) || options.shotFolder.empty()) return false;
         } else if (arg == "--trace") {
             if (!value(options.traceFile)) return false;
         } else if (arg == "--compile-log") {
@@ -250,13 +262,10 @@ int main(int argc, char** argv) {
     host.SetKeptFrames(1);
     for (const Screenshot& shot : options.screenshots) {
         host.AtPresent(shot.present, [file = shot.file](kestu::HeadlessHost& h) {
-            if (h.SavePng(h.PresentCount(), file))
-                std::printf("screenshot %s\n", file.c_str());
-            else
-                std::fprintf(stderr, "headless: cannot write the screenshot \"%s\"\n",
-                             file.c_str());
+            ReportShot(file, h.SavePng(h.PresentCount(), file));
         });
     }
+    host.SetShotFolder(options.shotFolder, ReportShot);
     static StderrCompileLog compileLog;
     if (options.compileLog) g_loadCompileLog = &compileLog;
     g_unansweredOk = options.unansweredOk;

@@ -106,7 +106,7 @@ TEST_F(ScenarioWriterTest, SamplePacksLoadsFullyResolvedAndPacksTheSameTwice) {
     ASSERT_TRUE(LoadWritten(folder.Path() / "a" / "Main.ks2", root));
     root.ResolveReferences();
     EXPECT_EQ(UnresolvedReferences(root), 0);
-    // What the sample promises: every kind, the drop chance, the wall, the animated pair.
+    // What the sample promises: every kind, the drops, the wall, the animated pair.
     std::set<int32_t> itemKinds, magicKinds;
     for (CRecord* r = root.itemList; r; r = r->next)
         itemKinds.insert(static_cast<CItemData*>(r)->kind.value);
@@ -114,9 +114,13 @@ TEST_F(ScenarioWriterTest, SamplePacksLoadsFullyResolvedAndPacksTheSameTwice) {
         magicKinds.insert(static_cast<CMagicData*>(r)->kind.value);
     EXPECT_EQ(itemKinds.size(), 8u);
     EXPECT_EQ(magicKinds.size(), 6u);
-    auto* foe = static_cast<CCharaData*>(root.charaList->next);
-    ASSERT_TRUE(foe->items);
-    EXPECT_EQ(foe->items->reserved.AsFloat(), 50.0f);
+    const CRecord* foe = root.charaList;
+    for (int i = 1; foe && i < 6; ++i) foe = foe->next;  // the slime, then its leader
+    ASSERT_TRUE(foe && foe->next);
+    ASSERT_TRUE(static_cast<const CCharaData*>(foe)->items);
+    EXPECT_EQ(static_cast<const CCharaData*>(foe)->items->reserved.AsFloat(), 50.0f);
+    ASSERT_TRUE(static_cast<const CCharaData*>(foe->next)->items);
+    EXPECT_EQ(static_cast<const CCharaData*>(foe->next)->items->reserved.AsFloat(), 100.0f);
     EXPECT_TRUE(static_cast<CObjectData*>(root.objectList)->IsWall());
     auto* water = static_cast<CSurfaceData*>(root.surfaceList->next);
     EXPECT_EQ(water->nextKind.record, root.surfaceList->next->next);

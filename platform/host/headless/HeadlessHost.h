@@ -99,6 +99,14 @@ public:
     const std::vector<uint32_t>* KeptFrame(int index) const;
     // Writes a kept frame as an 8-bit RGB PNG; false when it is not kept or the write failed.
     bool SavePng(int index, const std::string& path) const;
+    // The folder of the schedule's "shot" lines; empty (the default): they save nothing. The
+    // sink hears each shot's path and whether it was written.
+    void SetShotFolder(std::string folder, std::function<void(const std::string&, bool)> sink) {
+        shotFolder_ = std::move(folder);
+        shotSink_ = std::move(sink);
+    }
+    // Saves the next present as `name` in the shot folder.
+    void ShotAtNextPresent(const std::string& name);
 
     // ---- Events and input (HeadlessInput.cpp) ----------------------------------------------
     void BeginPump() override;
@@ -152,6 +160,8 @@ public:
     //   pump 1 joy attach 6 12 | pump 2 joy axis 0 65535 | pump 2 joy button 3 down | joy detach
     //   answer yes|no|ok|cancel | answer input "名前"
     //   limit presents 5000 pumps 20000 ms 600000   (any of the three)
+    //   on "map" shot "town.png"                    the next present into the shot folder
+    //                                                 (a plain file name)
     // Two kinds of line wait for the event line before them in the same text (the first such
     // line of a text waits for nothing):
     //   on "window select \"システム\"" tap DOWN   at the pump after the next trace line that
@@ -254,6 +264,8 @@ private:
     std::vector<uint32_t> lastShown_;  // the last frame hashed, overlay included
     std::vector<uint32_t> composed_;   // the frame with the overlay over it
     int keptFrameCount_ = 8;
+    std::string shotFolder_;
+    std::function<void(const std::string&, bool)> shotSink_;
     std::deque<std::pair<int, std::vector<uint32_t>>> keptFrames_;
 
     // Input.

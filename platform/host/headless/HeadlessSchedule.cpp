@@ -257,6 +257,13 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
         action = [=](HeadlessHost& h) {
             h.Mouse(static_cast<int>(button), down, static_cast<int>(x), static_cast<int>(y));
         };
+    } else if (what == "shot" && args == 1 && quoted[e + 1]) {
+        const std::string name = a(0);
+        // A plain file name: the shots stay in their folder.
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." ||
+            name == "..")
+            return bad("shot takes a file name without a folder");
+        action = [name](HeadlessHost& h) { h.ShotAtNextPresent(name); };
     } else if (what == "close" && args == 0) {
         action = [](HeadlessHost& h) { h.Close(); };
     } else if ((what == "active" || what == "inactive") && args == 0) {
@@ -290,7 +297,7 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
         }
     } else {
         if (what == "tap" || what == "down" || what == "up" || what == "text" || what == "mouse" ||
-            what == "close" || what == "active" || what == "inactive") {
+            what == "close" || what == "active" || what == "inactive" || what == "shot") {
             return bad("wrong arguments for \"" + what + "\"");
         }
         return unknown(what);

@@ -107,6 +107,17 @@ const std::vector<uint32_t>* HeadlessHost::KeptFrame(int index) const {
     return nullptr;
 }
 
+void HeadlessHost::ShotAtNextPresent(const std::string& name) {
+    if (shotFolder_.empty()) return;
+    std::string path = shotFolder_;
+    if (path.back() != '/') path += '/';
+    path += name;
+    AtPresent(PresentCount() + 1, [path](HeadlessHost& h) {
+        const bool saved = h.SavePng(h.PresentCount(), path);
+        if (h.shotSink_) h.shotSink_(path, saved);
+    });
+}
+
 bool HeadlessHost::SavePng(int index, const std::string& path) const {
     const std::vector<uint32_t>* frame = KeptFrame(index);
     if (frame == nullptr) return false;

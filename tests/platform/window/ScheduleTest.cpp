@@ -1,6 +1,8 @@
 // The headless schedule text driving a small frame loop, its limits and its bad lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -172,6 +174,10 @@ TEST_F(Schedule, ABadLineFailsTheLoadNamingItAndNothingRuns) {
         {"+0 tap Z\n", "schedule line 1: a count below 1"},
         {"+x tap Z\n", "schedule line 1: a count below 1"},
         {"+2 tap\n", "schedule line 1: wrong arguments for \"tap\""},
+        {"pump 1 shot \"a/b.png\"\n", "schedule line 1: shot takes a file name without a folder"},
+        {"pump 1 shot \"..\\\\b.png\"\n",
+         "schedule line 1: shot takes a file name without a folder"},
+        {"pump 1 shot b.png\n", "schedule line 1: wrong arguments for \"shot\""},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -186,6 +192,30 @@ TEST_F(Schedule, ABadLineFailsTheLoadNamingItAndNothingRuns) {
     EXPECT_EQ(host_.QueuedBoxAnswers(), 0u);
     PeekAllMessage();
     EXPECT_EQ(GetKeyStatus('X'), KEY_UP);
+}
+
+// A shot line saves the present after it into the shot folder and names it to the sink;
+// without a folder nothing is saved.
+TEST_F(Schedule, AShotSavesTheNextPresentIntoTheShotFolder) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kestu-shots-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> named;
+    host_.SetShotFolder(folder.string(), [&](const std::string& path, bool saved) {
+        named.push_back(path + (saved ? "" : " failed"));
+    });
+    std::string error;
+    ASSERT_TRUE(host_.LoadSchedule("pump 3 shot \"third.png\"\npump 5 tap Z\n", error)) << error;
+    RunSquareLoop();
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0], (folder / "third.png").string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "third.png"));
+    host_.SetShotFolder("", nullptr);
+    ASSERT_TRUE(host_.LoadSchedule("pump 7 shot \"none.png\"\npump 9 tap Z\n", error)) << error;
+    RunSquareLoop();
+    EXPECT_FALSE(std::filesystem::exists(folder / "none.png"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Schedule, KeyNames) {
