@@ -71,7 +71,11 @@ TEST(SampleDemo, PlaysTheTownTheFightTheSaveAndTheLoadInOrderTheSameTwice) {
           "window select \"商品一覧\"", "window message \"『薬草』を購入しました。\"",
           "window select \"宝箱\"", "map \"Field.map\" ok",
           "push #FFFFFF \"アキラのレベルが2になりました。\"", "window message \"火炎陣\"",
-          "window select \"魔法\"", "sound \"Cast.wav\"", "shutdown PostQuitMessage"}) {
+          "window select \"魔法\"", "sound \"Cast.wav\"", "map \"Town.map\" ok",
+          "window message \"セーブ: データ0\"", "phase title", "flow CLoadHandler",
+          "map \"Town.map\" ok",
+          // The save brought the tale back: the elder remembers that he asked for the key.
+          "window message \"星の鍵は草原の大スライム", "shutdown PostQuitMessage"}) {
         const int at = Find(lines, step, from);
         ASSERT_GE(at, 0) << "missing after line " << from << ": " << step;
         from = size_t(at) + 1;
