@@ -97,15 +97,20 @@ RunResult PlayRun::Run(const std::string& schedule, std::vector<std::string> opt
 }
 
 std::map<std::string, double> PlayRun::Saved(const std::vector<std::string>& names) {
+    return SavedValues(game_, kPlayKey, names);
+}
+
+std::map<std::string, double> SavedValues(const fs::path& game, const std::string& key,
+                                          const std::vector<std::string>& names) {
     constexpr TypeCode kInt = 0x120000;
     constexpr TypeCode kDouble = 0x220000;
     std::map<std::string, double> values;
     kestu::HeadlessHost host;
     kestu::ScopedHost scoped(host);
     host.SetBoxSink([](const std::string&) {});
-    GetPathResolver().SetProjectFolder(game_.string() + "/");
+    GetPathResolver().SetProjectFolder(game.string() + "/");
     CScenarioData scenario;
-    scenario.scenarioKey = CString(kPlayKey);
+    scenario.scenarioKey = CString(key.c_str());
     g_scenarioData = &scenario;
     g_scriptMemory.Reset();
     // The player's own loading: the built-ins declared, the scripts compiled from the project.

@@ -52,6 +52,11 @@ public:  // rows of a table prepare the project through a PlayRun&
     std::string GlobalSaveBytes() const { return ReadFile(game_ / "Global.ks"); }
 };
 
+// Saved's reading for any game folder: the project in `game`, its scenario key `key` (the
+// program's bytes).
+std::map<std::string, double> SavedValues(const std::filesystem::path& game, const std::string& key,
+                                          const std::vector<std::string>& names);
+
 // ---- Reading a trace --------------------------------------------------------------------------
 
 int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix, size_t from = 0,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/host/TextCodec.h"
 #include "tests/app/PlayFixture.h"
 #include "tools/pack/TempFolder.h"
 
@@ -95,6 +96,11 @@ TEST(SampleDemo, PlaysTheTownTheFightTheSaveAndTheLoadInOrderTheSameTwice) {
     EXPECT_TRUE(fs::is_regular_file(run.game / "Global.ks"));
     EXPECT_TRUE(fs::is_regular_file(run.game / "Local0000.ks"));
     EXPECT_GE(Find(lines, "push #FFFFFF \"01/02/03 04:05:06\\n\""), 0);
+    // The reloaded town compared the game with the record made before the inn's save.
+    const auto saved = apptest::SavedValues(run.game, kestu::Cp932Literal("星影の旅路サンプル鍵"),
+                                            {"g_loadCheck", "g_savedLevel"});
+    EXPECT_EQ(saved.at("g_loadCheck"), 1);
+    EXPECT_GE(saved.at("g_savedLevel"), 2);
 
     // The screenshots, each named on stdout; the elder's face stands beside his words.
     const Lines out = run.result.OutLines();
