@@ -26,6 +26,9 @@ shots=$build/screenshots
 rm -rf "$demo" "$shots"
 mkdir -p "$shots"
 cp -r "$sample" "$demo"
-rm -f "$demo/kestu2run"
+# The game as packed: without the player, and without the settings and saves a play in the
+# window may have left beside it.
+rm -f "$demo/kestu2run" "$demo/Config.dat" "$demo"/Global.ks* "$demo"/Local*.ks \
+  "$demo"/.*.kestu-write
 "$build/app/kestu2run-headless" --exe-folder "$demo" --input "$here/demo.txt" --shots "$shots" --
 echo "Screenshots are in $shots"

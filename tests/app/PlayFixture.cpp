@@ -8,6 +8,7 @@
 #include "app/GlobalSave.h"
 #include "app/ProjectLoading.h"
 #include "platform/Bitmap.h"
+#include "platform/DataFile.h"
 #include "platform/PathResolver.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "scenario/ScenarioData.h"
@@ -139,6 +140,30 @@ std::map<std::string, double> SavedValues(const fs::path& game, const std::strin
     g_scenarioData = nullptr;
     g_scriptMemory.Reset();
     return values;
+}
+
+Slot ReadSlotFile(const fs::path& path, const std::string& key) {
+    Slot read;
+    const std::string bytes = ReadFile(path);
+    CDataFile file;
+    file.OpenMemory(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    if (bytes.empty() || !file.Unscramble(key.c_str())) return read;
+    uint32_t version = 0;
+    auto text = [&](std::string& out) {
+        uint32_t length = 0;
+        if (!file.Read32(length) || length >= file.Remaining()) return false;
+        std::string cp932(length + 1, '\0');
+        if (!file.Read(cp932.data(), length + 1)) return false;
+        cp932.pop_back();
+        out = Utf8(cp932);
+        return true;
+    };
+    if (!file.Read32(version) || !text(read.date) || !text(read.time) || !text(read.map) ||
+        !text(read.name) || !file.Read32(read.level))
+        return read;
+    read.rest.resize(file.Remaining());
+    read.read = file.Read(read.rest.data(), uint32_t(read.rest.size()));
+    return read;
 }
 
 int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix, size_t from,

@@ -52,6 +52,16 @@ public:  // rows of a table prepare the project through a PlayRun&
     std::string GlobalSaveBytes() const { return ReadFile(game_ / "Global.ks"); }
 };
 
+// A save slot, unscrambled: its header (texts in UTF-8) and the bytes after it.
+struct Slot {
+    bool read = false;  // the file was there, unscrambled and held a whole header
+    std::string date, time, map, name;
+    uint32_t level = 0;
+    std::vector<uint8_t> rest;  // fields 7 to 18
+};
+// The slot file at `path`, unscrambled with the scenario key `key` (the program's bytes).
+Slot ReadSlotFile(const std::filesystem::path& path, const std::string& key);
+
 // Saved's reading for any game folder: the project in `game`, its scenario key `key` (the
 // program's bytes).
 std::map<std::string, double> SavedValues(const std::filesystem::path& game, const std::string& key,

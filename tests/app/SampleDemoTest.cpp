@@ -37,7 +37,16 @@ DemoRun PlayDemo(const fs::path& temp) {
     run.shots = temp / "shots";
     fs::create_directories(temp);
     fs::copy(KESTU_SAMPLE_FOLDER, run.game, fs::copy_options::recursive);
-    fs::remove(run.game / "kestu2run");
+    // The game as packed: without the player, the settings and the saves a play in the window
+    // may have left beside it.
+    for (const fs::directory_entry& entry : fs::directory_iterator(run.game)) {
+        const std::string name = entry.path().filename().string();
+        const bool saved = name == "Config.dat" || name.rfind("Global.ks", 0) == 0 ||
+                           (name.rfind("Local", 0) == 0 && name.size() > 3 &&
+                            name.compare(name.size() - 3, 3, ".ks") == 0) ||
+                           name.find(".kestu-write") != std::string::npos;
+        if (name == "kestu2run" || saved) fs::remove(entry.path());
+    }
     fs::create_directories(run.shots);
     run.result =
         apptest::RunHeadless(temp,
@@ -96,9 +105,17 @@ TEST(SampleDemo, PlaysTheTownTheFightTheSaveAndTheLoadInOrderTheSameTwice) {
     EXPECT_TRUE(fs::is_regular_file(run.game / "Global.ks"));
     EXPECT_TRUE(fs::is_regular_file(run.game / "Local0000.ks"));
     EXPECT_GE(Find(lines, "push #FFFFFF \"01/02/03 04:05:06\\n\""), 0);
+    // The inn's save: the fake clock, the town, the hero after his level-up.
+    const std::string key = kestu::Cp932Literal("星影の旅路サンプル鍵");
+    const apptest::Slot slot = apptest::ReadSlotFile(run.game / "Local0000.ks", key);
+    ASSERT_TRUE(slot.read);
+    EXPECT_EQ(slot.date, "01/02/03");
+    EXPECT_EQ(slot.time, "04:05:06");
+    EXPECT_EQ(slot.map, "星見の町");
+    EXPECT_EQ(slot.name, "アキラ");
+    EXPECT_GE(slot.level, 2u);
     // The reloaded town compared the game with the record made before the inn's save.
-    const auto saved = apptest::SavedValues(run.game, kestu::Cp932Literal("星影の旅路サンプル鍵"),
-                                            {"g_loadCheck", "g_savedLevel"});
+    const auto saved = apptest::SavedValues(run.game, key, {"g_loadCheck", "g_savedLevel"});
     EXPECT_EQ(saved.at("g_loadCheck"), 1);
     EXPECT_GE(saved.at("g_savedLevel"), 2);
 

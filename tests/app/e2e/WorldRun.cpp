@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/DataFile.h"
 #include "tools/pack/Project.h"
 
 namespace e2e {
@@ -95,29 +94,9 @@ std::map<std::string, double> WorldRun::Results(const std::vector<std::string>& 
 }
 
 Slot WorldRun::ReadSlot(int slot) const {
-    Slot read;
     char name[16];
     std::snprintf(name, sizeof name, "Local%04d.ks", slot);
-    const std::string bytes = apptest::ReadFile(game_ / name);
-    CDataFile file;
-    file.OpenMemory(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    if (bytes.empty() || !file.Unscramble(apptest::kPlayKey)) return read;
-    uint32_t version = 0;
-    auto text = [&](std::string& out) {
-        uint32_t length = 0;
-        if (!file.Read32(length) || length >= file.Remaining()) return false;
-        std::string cp932(length + 1, '\0');
-        if (!file.Read(cp932.data(), length + 1)) return false;
-        cp932.pop_back();
-        out = apptest::Utf8(cp932);
-        return true;
-    };
-    if (!file.Read32(version) || !text(read.date) || !text(read.time) || !text(read.map) ||
-        !text(read.name) || !file.Read32(read.level))
-        return read;
-    read.rest.resize(file.Remaining());
-    read.read = file.Read(read.rest.data(), uint32_t(read.rest.size()));
-    return read;
+    return apptest::ReadSlotFile(game_ / name, apptest::kPlayKey);
 }
 
 std::string WorldRun::Story(const RunResult& r) {

@@ -19,13 +19,7 @@ using Lines = std::vector<std::string>;
 // The schedule lines that take the built-in title to a new game (the start map "A.map").
 extern const char* const kNewGame;
 
-// A save slot of the game, unscrambled: its header (texts in UTF-8) and the bytes after it.
-struct Slot {
-    bool read = false;  // the file was there, unscrambled and held a whole header
-    std::string date, time, map, name;
-    uint32_t level = 0;
-    std::vector<uint8_t> rest;  // fields 7 to 18
-};
+using apptest::Slot;
 
 class WorldRun : public apptest::PlayRun {
 public:
