@@ -52,36 +52,12 @@ int main(int argc, char** argv) {
     WriteSeed(folder, "forged_length", forged);
 
     CScenarioData* root = g_scenarioData;
-    auto* hero = static_cast<CCharaData*>(root->charaList);
-    auto* pike = static_cast<CItemData*>(root->itemList->next);
-    auto* herb = static_cast<CItemData*>(pike->next->next);
-    InitItemBox(3, "chest", 30);
-    FindItemBox(3)->AddItem(herb, 2);
-    SetGroupRelation(1, 2, 2, 1);
-    auto* party = new CParty("band");
-    AddParty(1, party);
-    for (int32_t id = 1; id <= 2; ++id) {
-        auto* chara = new CChara(hero, id);
-        if (!RegisterChara(id, chara)) {
-            delete chara;
-            return 1;
-        }
-        chara->SetGroup(FindGroup(id));
-        chara->SetParty(party, true);
-    }
-    CChara* first = GetRegisteredChara(1);
+    CChara* first = SeedWorld(root);
+    if (first == nullptr) return 1;
     first->x = 3;
     first->y = 2;
     first->z = 1;
     first->dir = 1;
-    first->AddDisorder(root->disorderList);
-    first->GainSkill(root->skillList, 1, true);
-    first->GainMagic(static_cast<CMagicData*>(root->magicList));
-    first->Equip(pike, first->inventory);
-    first->inventory->AddItem(herb, 1);
-    first->hotkeys[0] = {CHotkeySlot::kItem, herb};
-    g_commonHotkeys[1] = {CHotkeySlot::kMagic, static_cast<CMagicData*>(root->magicList)};
-    g_currentChara = first;
     const std::vector<uint8_t> operated = Slot(folder);
     if (operated.size() <= none.size()) return 1;
     WriteSeed(folder, "slot_operated", operated);

@@ -81,3 +81,37 @@ inline void ResetWorldSections() {
     g_currentChara = nullptr;
     InitGroups();
 }
+
+// The world the seeds save: a box with two herbs, a changed relation, a party of two registered
+// characters, the first with a disorder, a skill, a magic, the pike worn, a herb carried and
+// hotkeys of both kinds, operated. Answers that first character; null when one could not be
+// registered.
+inline CChara* SeedWorld(CScenarioData* root) {
+    auto* hero = static_cast<CCharaData*>(root->charaList);
+    auto* pike = static_cast<CItemData*>(root->itemList->next);
+    auto* herb = static_cast<CItemData*>(pike->next->next);
+    InitItemBox(3, "chest", 30);
+    FindItemBox(3)->AddItem(herb, 2);
+    SetGroupRelation(1, 2, 2, 1);
+    auto* party = new CParty("band");
+    AddParty(1, party);
+    for (int32_t id = 1; id <= 2; ++id) {
+        auto* chara = new CChara(hero, id);
+        if (!RegisterChara(id, chara)) {
+            delete chara;
+            return nullptr;
+        }
+        chara->SetGroup(FindGroup(id));
+        chara->SetParty(party, true);
+    }
+    CChara* first = GetRegisteredChara(1);
+    first->AddDisorder(root->disorderList);
+    first->GainSkill(root->skillList, 1, true);
+    first->GainMagic(static_cast<CMagicData*>(root->magicList));
+    first->Equip(pike, first->inventory);
+    first->inventory->AddItem(herb, 1);
+    first->hotkeys[0] = {CHotkeySlot::kItem, herb};
+    g_commonHotkeys[1] = {CHotkeySlot::kMagic, static_cast<CMagicData*>(root->magicList)};
+    g_currentChara = first;
+    return first;
+}
