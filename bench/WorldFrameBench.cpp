@@ -188,6 +188,22 @@ double Mean(const std::vector<double>& values) {
     return sum / double(values.size());
 }
 
+// The frame's times and those of its three stages, in microseconds: mean and 95th percentile
+// of each, and the slowest frame.
+void ReportFrameTimes(benchmark::State& state, const std::vector<double>& frame,
+                      const std::vector<double>& update, const std::vector<double>& render,
+                      const std::vector<double>& particles) {
+    state.counters["frame_mean_us"] = Mean(frame);
+    state.counters["frame_p95_us"] = Percentile95(frame);
+    state.counters["frame_max_us"] = *std::max_element(frame.begin(), frame.end());
+    state.counters["update_mean_us"] = Mean(update);
+    state.counters["update_p95_us"] = Percentile95(update);
+    state.counters["render_mean_us"] = Mean(render);
+    state.counters["render_p95_us"] = Percentile95(render);
+    state.counters["particles_mean_us"] = Mean(particles);
+    state.counters["particles_p95_us"] = Percentile95(particles);
+}
+
 void MapRender(benchmark::State& state) {
     const int32_t side = int32_t(state.range(0));
     kestu::HeadlessHost host;
@@ -411,15 +427,7 @@ void CharaFrame(benchmark::State& state) {
         state.SetIterationTime(frame.back() / 1e6);
     }
     const double frames = double(frame.size());
-    state.counters["frame_mean_us"] = Mean(frame);
-    state.counters["frame_p95_us"] = Percentile95(frame);
-    state.counters["frame_max_us"] = *std::max_element(frame.begin(), frame.end());
-    state.counters["update_mean_us"] = Mean(update);
-    state.counters["update_p95_us"] = Percentile95(update);
-    state.counters["render_mean_us"] = Mean(render);
-    state.counters["render_p95_us"] = Percentile95(render);
-    state.counters["particles_mean_us"] = Mean(particles);
-    state.counters["particles_p95_us"] = Percentile95(particles);
+    ReportFrameTimes(state, frame, update, render, particles);
     state.counters["sprites"] = spriteCount / frames;
     state.counters["texts"] = textCount / frames;
     state.counters["charas"] = double(CRecord::Count(g_mapCharas));
@@ -626,15 +634,7 @@ void FightFrame(benchmark::State& state) {
         state.SetIterationTime(frame.back() / 1e6);
     }
     const double frames = double(frame.size());
-    state.counters["frame_mean_us"] = Mean(frame);
-    state.counters["frame_p95_us"] = Percentile95(frame);
-    state.counters["frame_max_us"] = *std::max_element(frame.begin(), frame.end());
-    state.counters["update_mean_us"] = Mean(update);
-    state.counters["update_p95_us"] = Percentile95(update);
-    state.counters["render_mean_us"] = Mean(render);
-    state.counters["render_p95_us"] = Percentile95(render);
-    state.counters["particles_mean_us"] = Mean(particles);
-    state.counters["particles_p95_us"] = Percentile95(particles);
+    ReportFrameTimes(state, frame, update, render, particles);
     state.counters["sprites"] = spriteCount / frames;
     state.counters["texts"] = textCount / frames;
     state.counters["attacks"] = attacks / frames;
