@@ -1,0 +1,3 @@
+#include "script/runtime/FastForm.h"
+
+bool g_useFastForm = true;
