@@ -2,17 +2,15 @@
 // without the field's map, a damaged save slot, scripts whose source was renamed, a read-only
 // copy played by an unprivileged user, and Escape at seeded points of a game.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <random>
 
-#include "platform/DataFile.h"
+#include "tests/app/BadInputChecks.h"
 #include "tests/app/e2e/WorldRun.h"
 
 namespace {
 
+using apptest::Boxes;
 using apptest::CountPrefix;
 using apptest::Find;
 using e2e::Lines;
@@ -24,13 +22,6 @@ public:
     void SetUp() override {
         WorldRun::SetUp();
         Load("bad");
-    }
-    // The boxes the run showed, in order.
-    static std::vector<std::string> Boxes(const e2e::RunResult& r) {
-        std::vector<std::string> boxes;
-        for (const std::string& line : r.TraceLines())
-            if (line.rfind("box ", 0) == 0) boxes.push_back(line);
-        return boxes;
     }
 };
 
@@ -58,9 +49,7 @@ TEST_F(BadInput, ACopyWithoutTheFieldMapStopsAtTheGate) {
 // file; the menu stays and the file is left as it was.
 TEST_F(BadInput, ASlotOfRandomBytesListsAsEmptyAndTheLoadMenuStays) {
     Write();
-    std::mt19937 random(35);
-    std::string bytes(700, '\0');
-    for (char& byte : bytes) byte = char(random() & 0xFF);
+    const std::string bytes = apptest::RandomBytes(35, 700);
     std::ofstream(game_ / "Local0000.ks", std::ios::binary) << bytes;
     const e2e::RunResult r = Play("load.txt", false);
     ASSERT_EQ(r.status, 0) << Story(r);
@@ -83,21 +72,8 @@ TEST_F(BadInput, ASlotWithADamagedGameGoesBackToTheTitle) {
     Write();
     const e2e::RunResult saved = Play("play.txt");
     ASSERT_EQ(saved.status, 0) << Story(saved);
-    const e2e::Slot slot = ReadSlot(0);
-    ASSERT_TRUE(slot.read);
-    const std::string file = apptest::ReadFile(game_ / "Local0000.ks");
-    CDataFile data;
-    data.OpenMemory(std::vector<uint8_t>(file.begin(), file.end()));
-    ASSERT_TRUE(data.Unscramble(apptest::kPlayKey));
-    std::vector<uint8_t> payload(data.Remaining());
-    ASSERT_TRUE(data.Read(payload.data(), uint32_t(payload.size())));
-    std::mt19937 random(350);
-    for (size_t i = payload.size() - slot.rest.size(); i < payload.size(); ++i)
-        payload[i] = uint8_t(random() & 0xFF);
-    const std::vector<uint8_t> damaged =
-        CDataFile::ScrambleBytes(payload.data(), uint32_t(payload.size()), apptest::kPlayKey);
-    std::ofstream(game_ / "Local0000.ks", std::ios::binary)
-        .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+    ASSERT_NO_FATAL_FAILURE(
+        apptest::DamageSlotGame(game_ / "Local0000.ks", apptest::kPlayKey, 350));
     const e2e::RunResult r = Play("damaged.txt", false);
     ASSERT_EQ(r.status, 0) << Story(r);
     const Lines lines = r.TraceLines();
@@ -135,43 +111,22 @@ TEST_F(BadInput, ARenamedSourceKeepsTheOldGlobalSaveAsItsBackup) {
 
 TEST_F(BadInput, AReadOnlyCopyPlaysAndWritesNothing) {
     Write();
-    std::vector<std::string> prefix;
-    if (geteuid() == 0) {
-        if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups -- true") != 0)
-            GTEST_SKIP() << "no setpriv to play as an unprivileged user";
-        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    }
-    // The unprivileged player reaches the copy and its schedule, but cannot write in the copy.
-    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec;
-    fs::permissions(temp_.Path(), open);
-    fs::permissions(elsewhere_, fs::perms::all);
     const auto before = apptest::Snapshot(game_);
-    fs::permissions(game_,
-                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+    // The unprivileged player reaches the copy and its schedule, but cannot write in the copy.
+    const apptest::ReadOnlyPlay readOnly(game_, {temp_.Path()}, {elsewhere_});
+    if (!readOnly.Prefix()) GTEST_SKIP() << "no setpriv to play as an unprivileged user";
     const std::string schedule = RunFile("readonly.txt");
     std::ofstream(temp_.Path() / "schedule.txt") << e2e::kNewGame << schedule;
     fs::permissions(temp_.Path() / "schedule.txt", fs::perms::all);
     const e2e::RunResult r =
         apptest::RunHeadless(elsewhere_, {"--input", (temp_.Path() / "schedule.txt").string()},
-                             {"KESTU2KIT_CALL", (game_ / "Main.ks2").string()}, prefix);
-    fs::permissions(game_, fs::perms::owner_write, fs::perm_options::add);
+                             {"KESTU2KIT_CALL", (game_ / "Main.ks2").string()}, *readOnly.Prefix());
     ASSERT_EQ(r.status, 0) << Story(r);
     // It played to the field; every write failed with its box.
     EXPECT_GE(Find(r.TraceLines(), "mapfunc \"MapField\""), 0) << Story(r);
-    const auto boxes = Boxes(r);
-    int global = 0, slot = 0;
-    for (const std::string& box : boxes) {
-        if (box.find("\\\"Global.ks\\\"\\nファイルを開けません。") != std::string::npos)
-            ++global;
-        else if (box.find("\\\"Local0000.ks\\\"\\nファイルを開けません。") != std::string::npos)
-            ++slot;
-        else
-            ADD_FAILURE() << box;
-    }
-    EXPECT_GE(global, 2);
-    EXPECT_EQ(slot, 1);
+    const auto writes = apptest::ReadOnlyPlay::Count(r);
+    EXPECT_GE(writes.global, 2);
+    EXPECT_EQ(writes.slot, 1);
     EXPECT_EQ(apptest::Snapshot(game_), before);
 }
 
@@ -183,31 +138,14 @@ TEST_F(BadInput, EscapeAtSeededPointsEndsInOrder) {
     ASSERT_EQ(whole.status, 0) << Story(whole);
     const int presents = CountPrefix(whole.TraceLines(), "present ");
     const std::string schedule = RunFile("play.txt");
-    std::mt19937 random(3500);
-    for (int i = 0; i < 10; ++i) {
-        const int at = 1 + int(random() % unsigned(presents));
+    for (const int at : apptest::SeededPresents(3500, 10, presents)) {
         SCOPED_TRACE("Escape at present " + std::to_string(at));
         Write();
         const e2e::RunResult r = Run(std::string(e2e::kNewGame) + schedule + "present " +
                                      std::to_string(at) + " tap ESCAPE\n");
         ASSERT_EQ(r.status, 0) << Story(r);
         EXPECT_LE(CountPrefix(r.TraceLines(), "present "), at + 16);  // at most the end's fade
-        for (const char* file : {"Global.ks", "Local0000.ks"}) {
-            if (!fs::exists(game_ / file)) continue;
-            const std::string bytes = apptest::ReadFile(game_ / file);
-            CDataFile data;
-            data.OpenMemory(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-            uint32_t version = 0;
-            EXPECT_TRUE(data.Unscramble(apptest::kPlayKey) && data.Read32(version) &&
-                        version == 203)
-                << file;
-        }
-        if (fs::exists(game_ / "Local0000.ks")) {
-            EXPECT_TRUE(ReadSlot(0).read);
-        }
-        if (fs::exists(game_ / "Config.dat")) {
-            EXPECT_EQ(fs::file_size(game_ / "Config.dat"), 312u);
-        }
+        apptest::ExpectWholeFilesLeft(game_, apptest::kPlayKey);
         const e2e::RunResult next = Play("title.txt", false);
         EXPECT_EQ(next.status, 0) << Story(next);
         EXPECT_TRUE(Boxes(next).empty()) << Story(next);

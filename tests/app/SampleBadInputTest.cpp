@@ -1,0 +1,244 @@
+// Bad input on the sample game, each run on a fresh copy of the sample as its description packs
+// it and played headless from its credits on, through its own demo where a run needs to get
+// somewhere: a copy without the field's map, a save slot of random bytes and one whose game is
+// damaged, the scripts repacked with a source renamed, a read-only copy played by an
+// unprivileged user, and Escape at seeded points of the demo.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/host/TextCodec.h"
+#include "tests/app/BadInputChecks.h"
+#include "tests/app/e2e/WorldRun.h"
+#include "tools/pack/Project.h"
+#include "tools/pack/TempFolder.h"
+
+namespace {
+
+using apptest::Boxes;
+using apptest::CountPrefix;
+using apptest::Find;
+using apptest::RunResult;
+using e2e::WorldRun;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+const fs::path kSource = KESTU_SAMPLE_SOURCE;  // the description and the sources, with the art
+const fs::path kDemo = KESTU_SAMPLE_DEMO;
+const fs::path kSchedules = KESTU_SAMPLE_BAD;
+
+// Where the demo is cut: its walk out of the town's gate, and the box its inn's save shows.
+const char* const kToTheField = "on \"music \\\"Field.mid\\\"\"";
+const char* const kSaveDone = "on \"window message \\\"セーブ: データ0\\\"\"";
+
+class SampleBadInput : public ::testing::Test {
+public:
+    kestu::pack::TempFolder temp_;
+    fs::path packed_ = temp_.Path() / "packed";
+    fs::path game_ = temp_.Path() / "game";
+    const std::string key_ = kestu::Cp932Literal("星影の旅路サンプル鍵");
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Pack(kSource, packed_));
+        FreshCopy();
+    }
+
+    // Packs the description in `source` into `game`.
+    static void Pack(const fs::path& source, const fs::path& game) {
+        std::vector<std::string> errors;
+        ASSERT_TRUE(kestu::pack::PackDescription(source / "project.json", game, errors))
+            << errors.front();
+    }
+    // The game folder as packed, without anything an earlier run left.
+    void FreshCopy() {
+        fs::remove_all(game_);
+        fs::copy(packed_, game_, fs::copy_options::recursive);
+    }
+
+    static std::string Schedule(const std::string& name) {
+        const std::string text = apptest::ReadFile(kSchedules / name);
+        EXPECT_FALSE(text.empty()) << name;
+        return text;
+    }
+    // The demo's lines before the first that begins with `line` (all of them for an empty one).
+    static std::string DemoBefore(const std::string& line = "") {
+        std::istringstream demo(apptest::ReadFile(kDemo));
+        std::string kept;
+        for (std::string each; std::getline(demo, each);) {
+            if (!line.empty() && each.rfind(line, 0) == 0) return kept;
+            kept += each + "\n";
+        }
+        EXPECT_TRUE(line.empty()) << "the demo has no line " << line;
+        return kept;
+    }
+
+    // Plays the game folder from its start with the schedule; `prefix` runs the player.
+    RunResult Run(const std::string& schedule, const std::vector<std::string>& prefix = {}) {
+        const fs::path file = temp_.Path() / "schedule.txt";
+        std::ofstream(file) << schedule;
+        RunResult r = apptest::RunHeadless(
+            temp_.Path(),
+            {"--exe-folder", game_.string(), "--input", file.string(), "--compile-log"}, {},
+            prefix);
+        EXPECT_EQ(r.err.find("Line: "), std::string::npos) << r.err;
+        return r;
+    }
+    // The demo up to its inn's save, then a close: Global.ks and slot 0 in the game folder.
+    void PlayToTheSave() {
+        const RunResult r = Run(DemoBefore(kSaveDone) + Schedule("saved.txt"));
+        ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
+        ASSERT_TRUE(apptest::ReadSlotFile(game_ / "Local0000.ks", key_).read) << WorldRun::Story(r);
+        ASSERT_TRUE(fs::is_regular_file(game_ / "Global.ks"));
+    }
+};
+
+TEST_F(SampleBadInput, ACopyWithoutTheFieldMapStopsAtTheTownsGate) {
+    fs::remove(game_ / "MAP" / "Field.map");
+    const RunResult r = Run(DemoBefore(kToTheField) + Schedule("nomap.txt"));
+    ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
+    const Lines lines = r.TraceLines();
+    const int town = Find(lines, "map \"Town.map\" ok");
+    ASSERT_GE(town, 0) << WorldRun::Story(r);
+    const int box = Find(lines, "box ", size_t(town));
+    ASSERT_GT(box, town) << WorldRun::Story(r);
+    EXPECT_NE(lines[size_t(box)].find("\\\"Field.map\\\"\\nファイルを開けません。"),
+              std::string::npos)
+        << lines[size_t(box)];
+    EXPECT_EQ(Boxes(r).size(), 1u) << WorldRun::Story(r);
+    EXPECT_GT(Find(lines, "map \"Field.map\" failed", size_t(town)), town);
+    EXPECT_GT(Find(lines, "phase title", size_t(box)), box);
+    EXPECT_EQ(Find(lines, "mapfunc \"Field\""), -1);
+    EXPECT_GE(Find(lines, "shutdown PostQuitMessage", size_t(box)), box);
+}
+
+// Random bytes do not unscramble: the slot lists as empty, choosing it says there is no file;
+// the load menu stays, and cancelled, the title quits. The file is left as it was.
+TEST_F(SampleBadInput, ASlotOfRandomBytesListsAsEmptyAndTheLoadMenuStays) {
+    ASSERT_NO_FATAL_FAILURE(PlayToTheSave());
+    const std::string bytes = apptest::RandomBytes(35, fs::file_size(game_ / "Local0000.ks"));
+    std::ofstream(game_ / "Local0000.ks", std::ios::binary) << bytes;
+    const RunResult r = Run(Schedule("load.txt"));
+    ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
+    const Lines lines = r.TraceLines();
+    const int menu = Find(lines, "window select \"ロード\"");
+    ASSERT_GE(menu, 0) << WorldRun::Story(r);
+    EXPECT_GT(Find(lines, "option #FFFFFF \"< 0>: NO DATA\"", size_t(menu)), menu);
+    const int message =
+        Find(lines, "push #FFFFFF \"\\\"Local0000.ks\\\"\\nファイルがありません。\"", size_t(menu));
+    EXPECT_GT(message, menu) << WorldRun::Story(r);
+    EXPECT_GT(Find(lines, "window select \"ロード\"", size_t(message)), message);
+    EXPECT_TRUE(Boxes(r).empty()) << WorldRun::Story(r);
+    EXPECT_EQ(Find(lines, "flow CLoadHandler"), -1);
+    EXPECT_EQ(Find(lines, "mapfunc "), -1);
+    EXPECT_GE(Find(lines, "shutdown PostQuitMessage"), 0);
+    EXPECT_EQ(apptest::ReadFile(game_ / "Local0000.ks"), bytes);
+}
+
+// A slot whose envelope and header are whole but whose game is random bytes lists with its
+// header; loaded, it gives the damaged-file box and the title again, nothing of it played.
+TEST_F(SampleBadInput, ASlotWithADamagedGameGoesBackToTheTitle) {
+    ASSERT_NO_FATAL_FAILURE(PlayToTheSave());
+    ASSERT_NO_FATAL_FAILURE(apptest::DamageSlotGame(game_ / "Local0000.ks", key_, 350));
+    const RunResult r = Run(Schedule("damaged.txt"));
+    ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
+    const Lines lines = r.TraceLines();
+    const int chosen = Find(lines, "window select \"データ0\"");
+    ASSERT_GE(chosen, 0) << WorldRun::Story(r);
+    const auto boxes = Boxes(r);
+    ASSERT_EQ(boxes.size(), 1u) << WorldRun::Story(r);
+    EXPECT_NE(boxes[0].find("\\\"Local0000.ks\\\"\\nデータファイルが壊れています。"),
+              std::string::npos)
+        << boxes[0];
+    const int box = Find(lines, "box ", size_t(chosen));
+    EXPECT_GT(box, chosen);
+    EXPECT_GT(Find(lines, "phase title", size_t(box)), box);
+    EXPECT_EQ(Find(lines, "mapfunc "), -1);
+    EXPECT_GE(Find(lines, "shutdown PostQuitMessage", size_t(box)), box);
+}
+
+// The scripts of a source renamed no longer fit the global save a play left: its damaged-file
+// box at the start, the old file kept as the backup, and the new save of the renamed scripts'
+// first values.
+TEST_F(SampleBadInput, ARenamedSourceKeepsTheOldGlobalSaveAsItsBackup) {
+    ASSERT_NO_FATAL_FAILURE(PlayToTheSave());
+    const std::string saved = apptest::ReadFile(game_ / "Global.ks");
+    ASSERT_GE(apptest::SavedValues(game_, key_, {"g_savedLevel"}).at("g_savedLevel"), 2);
+
+    const fs::path source = temp_.Path() / "source";
+    fs::copy(kSource, source, fs::copy_options::recursive);
+    kestu::pack::Json description =
+        kestu::pack::Json::parse(apptest::ReadFile(source / "project.json"));
+    bool renamed = false;
+    for (kestu::pack::Json& entry : description["scripts"]["sources"]) {
+        if (entry["name"] != "Field.ks") continue;
+        fs::rename(source / entry["file"].get<std::string>(), source / "Meadow.ks");
+        entry["name"] = "Meadow.ks";
+        entry["file"] = "Meadow.ks";
+        renamed = true;
+    }
+    ASSERT_TRUE(renamed);
+    std::ofstream(source / "project.json") << description.dump(1);
+    fs::remove_all(game_);
+    ASSERT_NO_FATAL_FAILURE(Pack(source, game_));
+    std::ofstream(game_ / "Global.ks", std::ios::binary) << saved;
+
+    const RunResult r = Run(Schedule("title.txt") + "answer ok\n");
+    ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
+    const auto boxes = Boxes(r);
+    ASSERT_EQ(boxes.size(), 1u) << WorldRun::Story(r);
+    EXPECT_NE(boxes[0].find("\\\"Global.ks\\\"\\nデータファイルが壊れています。"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(apptest::ReadFile(game_ / "Global.ks.bak"), saved);
+    EXPECT_TRUE(apptest::WholeSaveFile(game_ / "Global.ks", key_));
+    EXPECT_EQ(apptest::SavedValues(game_, key_, {"g_savedLevel"}).at("g_savedLevel"), 0);
+}
+
+// Played by a user who cannot write the copy, the game plays on: the town, the field, the inn;
+// every write of Global.ks and the inn's save end in their box, and no file changes.
+TEST_F(SampleBadInput, AReadOnlyCopyPlaysAndWritesNothing) {
+    const auto before = apptest::Snapshot(game_);
+    const apptest::ReadOnlyPlay readOnly(game_, {temp_.Path()}, {});
+    if (!readOnly.Prefix()) GTEST_SKIP() << "no setpriv to play as an unprivileged user";
+    const RunResult r = Run(DemoBefore(kSaveDone) + Schedule("readonly.txt"), *readOnly.Prefix());
+    ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
+    const Lines lines = r.TraceLines();
+    size_t from = 0;
+    for (const char* step : {"map \"Town.map\" ok", "map \"Field.map\" ok", "map \"Town.map\" ok",
+                             "sound \"Inn.wav\"", "window select \"セーブ\"", "box ",
+                             "window select \"セーブ\"", "shutdown PostQuitMessage"}) {
+        const int at = Find(lines, step, from);
+        ASSERT_GE(at, 0) << "missing after line " << from << ": " << step << "\n"
+                         << WorldRun::Story(r);
+        from = size_t(at) + 1;
+    }
+    const auto writes = apptest::ReadOnlyPlay::Count(r);
+    EXPECT_GE(writes.global, 2) << WorldRun::Story(r);
+    EXPECT_EQ(writes.slot, 1) << WorldRun::Story(r);
+    EXPECT_EQ(apptest::Snapshot(game_), before);
+}
+
+// Escape at seeded points of the demo: each run ends in order within the end's fade, leaves
+// only whole files, and the next start shows no box.
+TEST_F(SampleBadInput, EscapeAtSeededPointsOfTheDemoEndsInOrder) {
+    const std::string demo = DemoBefore();
+    const RunResult whole = Run(demo);
+    ASSERT_EQ(whole.status, 0) << WorldRun::Story(whole);
+    const int presents = CountPrefix(whole.TraceLines(), "present ");
+    ASSERT_GT(presents, 94);
+    for (const int at : apptest::SeededPresents(3500, 10, presents)) {
+        SCOPED_TRACE("Escape at present " + std::to_string(at));
+        FreshCopy();
+        const RunResult r = Run(demo + "present " + std::to_string(at) + " tap ESCAPE\n");
+        ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
+        EXPECT_LE(CountPrefix(r.TraceLines(), "present "), at + 16);  // at most the end's fade
+        EXPECT_TRUE(Boxes(r).empty()) << WorldRun::Story(r);
+        apptest::ExpectWholeFilesLeft(game_, key_);
+        const RunResult next = Run(Schedule("title.txt"));
+        EXPECT_EQ(next.status, 0) << WorldRun::Story(next);
+        EXPECT_TRUE(Boxes(next).empty()) << WorldRun::Story(next);
+    }
+}
+
+}  // namespace
