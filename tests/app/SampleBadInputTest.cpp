@@ -214,7 +214,7 @@ TEST_F(SampleBadInput, AReadOnlyCopyPlaysAndWritesNothing) {
         from = size_t(at) + 1;
     }
     const auto writes = apptest::ReadOnlyPlay::Count(r);
-    EXPECT_GE(writes.global, 2) << WorldRun::Story(r);
+    EXPECT_EQ(writes.global, 2) << WorldRun::Story(r);  // the save menu's and the end's
     EXPECT_EQ(writes.slot, 1) << WorldRun::Story(r);
     EXPECT_EQ(apptest::Snapshot(game_), before);
 }
