@@ -82,6 +82,61 @@ inline void DamageSlotGame(const fs::path& file, const std::string& key, unsigne
         .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
 }
 
+// The game's gate to a field whose map is missing: after trace line `from` the box that
+// names it, the failed map, the title.
+inline void ExpectGateWithoutItsMap(const std::vector<std::string>& lines, int from,
+                                    const std::string& story) {
+    const int box = Find(lines, "box ", size_t(from));
+    ASSERT_GT(box, from) << story;
+    EXPECT_NE(lines[size_t(box)].find("\\\"Field.map\\\"\\nファイルを開けません。"),
+              std::string::npos)
+        << lines[size_t(box)];
+    EXPECT_GT(Find(lines, "map \"Field.map\" failed", size_t(box)), box) << story;
+    EXPECT_GT(Find(lines, "phase title", size_t(box)), box) << story;
+}
+
+// The title's load menu listed slot 0 as empty; chosen, it said there is no file and the menu
+// came back. Nothing was loaded.
+inline void ExpectSlotRefusedAsNoData(const RunResult& r, const std::string& story) {
+    const std::vector<std::string> lines = r.TraceLines();
+    const int menu = Find(lines, "window select \"ロード\"");
+    ASSERT_GE(menu, 0) << story;
+    EXPECT_GT(Find(lines, "option #FFFFFF \"< 0>: NO DATA\""), 0);
+    const int message =
+        Find(lines, "push #FFFFFF \"\\\"Local0000.ks\\\"\\nファイルがありません。\"");
+    EXPECT_GT(message, menu) << story;
+    EXPECT_GT(Find(lines, "window select \"ロード\"", size_t(message)), message);
+    EXPECT_EQ(Find(lines, "flow CLoadHandler"), -1);
+    EXPECT_EQ(Find(lines, "mapfunc "), -1);
+}
+
+// Slot 0 chosen in the load menu ("データ0") gave the damaged-file message, then the title;
+// no map function ran after it.
+inline void ExpectDamagedSlotBackToTheTitle(const RunResult& r, const std::string& story) {
+    const std::vector<std::string> lines = r.TraceLines();
+    const int chosen = Find(lines, "window select \"データ0\"");
+    ASSERT_GE(chosen, 0) << story;
+    int message = -1;
+    for (size_t i = size_t(chosen); i < lines.size() && message < 0; ++i)
+        if (lines[i].find("Local0000.ks\\\"\\nデータファイルが壊れています。") != std::string::npos)
+            message = int(i);
+    EXPECT_GT(message, chosen) << story;
+    EXPECT_GT(Find(lines, "phase title", size_t(chosen)), message);
+    EXPECT_EQ(Find(lines, "mapfunc ", size_t(chosen)), -1);
+}
+
+// Scripts that no longer fit the global save at the start: its one damaged-file box, and the
+// file as it was (`saved`) kept as "Global.ks.bak" beside the game.
+inline void ExpectGlobalSaveRefusedAndKept(const RunResult& r, const fs::path& game,
+                                           const std::string& saved, const std::string& story) {
+    const std::vector<std::string> boxes = Boxes(r);
+    ASSERT_EQ(boxes.size(), 1u) << story;
+    EXPECT_NE(boxes[0].find("\\\"Global.ks\\\"\\nデータファイルが壊れています。"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(ReadFile(game / "Global.ks.bak"), saved);
+}
+
 // `count` presents in 1..presents, from a generator seeded with `seed`.
 inline std::vector<int> SeededPresents(unsigned seed, int count, int presents) {
     std::mt19937 random(seed);

@@ -98,18 +98,12 @@ TEST_F(SampleBadInput, ACopyWithoutTheFieldMapStopsAtTheTownsGate) {
     const RunResult r = Run(DemoBefore(kToTheField) + Schedule("nomap.txt"));
     ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
     const Lines lines = r.TraceLines();
-    const int town = Find(lines, "map \"Town.map\" ok");
+    const int town = Find(lines, "mapfunc \"Town\"");
     ASSERT_GE(town, 0) << WorldRun::Story(r);
-    const int box = Find(lines, "box ", size_t(town));
-    ASSERT_GT(box, town) << WorldRun::Story(r);
-    EXPECT_NE(lines[size_t(box)].find("\\\"Field.map\\\"\\nファイルを開けません。"),
-              std::string::npos)
-        << lines[size_t(box)];
+    apptest::ExpectGateWithoutItsMap(lines, town, WorldRun::Story(r));
     EXPECT_EQ(Boxes(r).size(), 1u) << WorldRun::Story(r);
-    EXPECT_GT(Find(lines, "map \"Field.map\" failed", size_t(town)), town);
-    EXPECT_GT(Find(lines, "phase title", size_t(box)), box);
     EXPECT_EQ(Find(lines, "mapfunc \"Field\""), -1);
-    EXPECT_GE(Find(lines, "shutdown PostQuitMessage", size_t(box)), box);
+    EXPECT_GT(Find(lines, "shutdown PostQuitMessage", size_t(town)), town);
 }
 
 // Random bytes do not unscramble: the slot lists as empty, choosing it says there is no file;
@@ -120,18 +114,9 @@ TEST_F(SampleBadInput, ASlotOfRandomBytesListsAsEmptyAndTheLoadMenuStays) {
     std::ofstream(game_ / "Local0000.ks", std::ios::binary) << bytes;
     const RunResult r = Run(Schedule("load.txt"));
     ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
-    const Lines lines = r.TraceLines();
-    const int menu = Find(lines, "window select \"ロード\"");
-    ASSERT_GE(menu, 0) << WorldRun::Story(r);
-    EXPECT_GT(Find(lines, "option #FFFFFF \"< 0>: NO DATA\"", size_t(menu)), menu);
-    const int message =
-        Find(lines, "push #FFFFFF \"\\\"Local0000.ks\\\"\\nファイルがありません。\"", size_t(menu));
-    EXPECT_GT(message, menu) << WorldRun::Story(r);
-    EXPECT_GT(Find(lines, "window select \"ロード\"", size_t(message)), message);
+    apptest::ExpectSlotRefusedAsNoData(r, WorldRun::Story(r));
     EXPECT_TRUE(Boxes(r).empty()) << WorldRun::Story(r);
-    EXPECT_EQ(Find(lines, "flow CLoadHandler"), -1);
-    EXPECT_EQ(Find(lines, "mapfunc "), -1);
-    EXPECT_GE(Find(lines, "shutdown PostQuitMessage"), 0);
+    EXPECT_GE(Find(r.TraceLines(), "shutdown PostQuitMessage"), 0);
     EXPECT_EQ(apptest::ReadFile(game_ / "Local0000.ks"), bytes);
 }
 
@@ -142,19 +127,10 @@ TEST_F(SampleBadInput, ASlotWithADamagedGameGoesBackToTheTitle) {
     ASSERT_NO_FATAL_FAILURE(apptest::DamageSlotGame(game_ / "Local0000.ks", key_, 350));
     const RunResult r = Run(Schedule("damaged.txt"));
     ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
-    const Lines lines = r.TraceLines();
-    const int chosen = Find(lines, "window select \"データ0\"");
-    ASSERT_GE(chosen, 0) << WorldRun::Story(r);
-    const auto boxes = Boxes(r);
-    ASSERT_EQ(boxes.size(), 1u) << WorldRun::Story(r);
-    EXPECT_NE(boxes[0].find("\\\"Local0000.ks\\\"\\nデータファイルが壊れています。"),
-              std::string::npos)
-        << boxes[0];
-    const int box = Find(lines, "box ", size_t(chosen));
-    EXPECT_GT(box, chosen);
-    EXPECT_GT(Find(lines, "phase title", size_t(box)), box);
-    EXPECT_EQ(Find(lines, "mapfunc "), -1);
-    EXPECT_GE(Find(lines, "shutdown PostQuitMessage", size_t(box)), box);
+    apptest::ExpectDamagedSlotBackToTheTitle(r, WorldRun::Story(r));
+    EXPECT_EQ(Boxes(r).size(), 1u) << WorldRun::Story(r);
+    EXPECT_EQ(Find(r.TraceLines(), "mapfunc "), -1);
+    EXPECT_GE(Find(r.TraceLines(), "shutdown PostQuitMessage"), 0);
 }
 
 // The scripts of a source renamed no longer fit the global save a play left: its damaged-file
@@ -185,12 +161,7 @@ TEST_F(SampleBadInput, ARenamedSourceKeepsTheOldGlobalSaveAsItsBackup) {
 
     const RunResult r = Run(Schedule("title.txt") + "answer ok\n");
     ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
-    const auto boxes = Boxes(r);
-    ASSERT_EQ(boxes.size(), 1u) << WorldRun::Story(r);
-    EXPECT_NE(boxes[0].find("\\\"Global.ks\\\"\\nデータファイルが壊れています。"),
-              std::string::npos)
-        << boxes[0];
-    EXPECT_EQ(apptest::ReadFile(game_ / "Global.ks.bak"), saved);
+    apptest::ExpectGlobalSaveRefusedAndKept(r, game_, saved, WorldRun::Story(r));
     EXPECT_TRUE(apptest::WholeSaveFile(game_ / "Global.ks", key_));
     EXPECT_EQ(apptest::SavedValues(game_, key_, {"g_savedLevel"}).at("g_savedLevel"), 0);
 }

@@ -35,13 +35,7 @@ TEST_F(BadInput, ACopyWithoutTheFieldMapStopsAtTheGate) {
     const Lines lines = r.TraceLines();
     const int exit = Find(lines, "flow CExitHandler");
     ASSERT_GT(exit, 0) << Story(r);
-    const int box = Find(lines, "box ", size_t(exit));
-    ASSERT_GT(box, exit);
-    EXPECT_GT(Find(lines, "map \"Field.map\" failed", size_t(box)), box);
-    EXPECT_NE(lines[size_t(box)].find("\\\"Field.map\\\"\\nファイルを開けません。"),
-              std::string::npos)
-        << lines[size_t(box)];
-    EXPECT_GT(Find(lines, "phase title", size_t(box)), box);
+    apptest::ExpectGateWithoutItsMap(lines, exit, Story(r));
     EXPECT_EQ(Results({"g_field"}).at("g_field"), 0);
 }
 
@@ -53,16 +47,7 @@ TEST_F(BadInput, ASlotOfRandomBytesListsAsEmptyAndTheLoadMenuStays) {
     std::ofstream(game_ / "Local0000.ks", std::ios::binary) << bytes;
     const e2e::RunResult r = Play("load.txt", false);
     ASSERT_EQ(r.status, 0) << Story(r);
-    const Lines lines = r.TraceLines();
-    const int menu = Find(lines, "window select \"ロード\"");
-    ASSERT_GE(menu, 0) << Story(r);
-    EXPECT_GT(Find(lines, "option #FFFFFF \"< 0>: NO DATA\""), 0);
-    const int message =
-        Find(lines, "push #FFFFFF \"\\\"Local0000.ks\\\"\\nファイルがありません。\"");
-    EXPECT_GT(message, menu) << Story(r);
-    EXPECT_GT(Find(lines, "window select \"ロード\"", size_t(message)), message);
-    EXPECT_EQ(Find(lines, "flow CLoadHandler"), -1);
-    EXPECT_EQ(Find(lines, "mapfunc "), -1);
+    apptest::ExpectSlotRefusedAsNoData(r, Story(r));
     EXPECT_EQ(apptest::ReadFile(game_ / "Local0000.ks"), bytes);
 }
 
@@ -76,16 +61,7 @@ TEST_F(BadInput, ASlotWithADamagedGameGoesBackToTheTitle) {
         apptest::DamageSlotGame(game_ / "Local0000.ks", apptest::kPlayKey, 350));
     const e2e::RunResult r = Play("damaged.txt", false);
     ASSERT_EQ(r.status, 0) << Story(r);
-    const Lines lines = r.TraceLines();
-    const int chosen = Find(lines, "window select \"データ0\"");
-    ASSERT_GE(chosen, 0) << Story(r);
-    int message = -1;
-    for (size_t i = size_t(chosen); i < lines.size() && message < 0; ++i)
-        if (lines[i].find("Local0000.ks\\\"\\nデータファイルが壊れています。") != std::string::npos)
-            message = int(i);
-    EXPECT_GT(message, chosen) << Story(r);
-    EXPECT_GT(Find(lines, "phase title", size_t(chosen)), message);
-    EXPECT_EQ(Find(lines, "mapfunc ", size_t(chosen)), -1);
+    apptest::ExpectDamagedSlotBackToTheTitle(r, Story(r));
 }
 
 TEST_F(BadInput, ARenamedSourceKeepsTheOldGlobalSaveAsItsBackup) {
@@ -99,12 +75,7 @@ TEST_F(BadInput, ARenamedSourceKeepsTheOldGlobalSaveAsItsBackup) {
     std::ofstream(game_ / "Global.ks", std::ios::binary) << saved;
     const e2e::RunResult r = Run(RunFile("title.txt") + "answer ok\n");
     ASSERT_EQ(r.status, 0) << Story(r);
-    const auto boxes = Boxes(r);
-    ASSERT_EQ(boxes.size(), 1u) << Story(r);
-    EXPECT_NE(boxes[0].find("\\\"Global.ks\\\"\\nデータファイルが壊れています。"),
-              std::string::npos)
-        << boxes[0];
-    EXPECT_EQ(apptest::ReadFile(game_ / "Global.ks.bak"), saved);
+    apptest::ExpectGlobalSaveRefusedAndKept(r, game_, saved, Story(r));
     // The new save holds the renamed scripts' variables at their first values.
     EXPECT_EQ(Results({"g_starts"}).at("g_starts"), 0);
 }
