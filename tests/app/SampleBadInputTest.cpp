@@ -204,6 +204,8 @@ TEST_F(SampleBadInput, EscapeAtSeededPointsOfTheDemoEndsInOrder) {
         const RunResult r = Run(demo + "present " + std::to_string(at) + " tap ESCAPE\n");
         ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
         EXPECT_LE(CountPrefix(r.TraceLines(), "present "), at + 16);  // at most the end's fade
+        const Lines steps = apptest::Steps(r.TraceLines());
+        EXPECT_EQ(steps.empty() ? "" : steps.back(), "shutdown PostQuitMessage");
         EXPECT_TRUE(Boxes(r).empty()) << WorldRun::Story(r);
         apptest::ExpectWholeFilesLeft(game_, key_);
         const RunResult next = Run(Schedule("title.txt"));
