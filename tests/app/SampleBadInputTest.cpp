@@ -190,15 +190,20 @@ TEST_F(SampleBadInput, AReadOnlyCopyPlaysAndWritesNothing) {
     EXPECT_EQ(apptest::Snapshot(game_), before);
 }
 
-// Escape at seeded points of the demo: each run ends in order within the end's fade, leaves
-// only whole files, and the next start shows no box.
-TEST_F(SampleBadInput, EscapeAtSeededPointsOfTheDemoEndsInOrder) {
+// Escape at 10 seeded points of the demo: each run ends in order within the end's fade, leaves
+// only whole files, and the next start shows no box. The points are played in two halves, each
+// a test of its own, so that each stays well within a test's time under the sanitizers.
+class SampleEscape : public SampleBadInput, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SampleEscape, AtSeededPointsOfTheDemoTheGameEndsInOrder) {
     const std::string demo = DemoBefore();
     const RunResult whole = Run(demo);
     ASSERT_EQ(whole.status, 0) << WorldRun::Story(whole);
     const int presents = CountPrefix(whole.TraceLines(), "present ");
     ASSERT_GT(presents, 94);
-    for (const int at : apptest::SeededPresents(3500, 10, presents)) {
+    const std::vector<int> points = apptest::SeededPresents(3500, 10, presents);
+    const auto half = points.begin() + 5 * GetParam();
+    for (const int at : std::vector<int>(half, half + 5)) {
         SCOPED_TRACE("Escape at present " + std::to_string(at));
         FreshCopy();
         const RunResult r = Run(demo + "present " + std::to_string(at) + " tap ESCAPE\n");
@@ -213,5 +218,7 @@ TEST_F(SampleBadInput, EscapeAtSeededPointsOfTheDemoEndsInOrder) {
         EXPECT_TRUE(Boxes(next).empty()) << WorldRun::Story(next);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Halves, SampleEscape, ::testing::Values(0, 1));
 
 }  // namespace
