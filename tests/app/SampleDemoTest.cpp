@@ -5,17 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
+#include "app/ProjectLoading.h"
+#include "platform/PathResolver.h"
 #include "platform/host/TextCodec.h"
+#include "platform/host/headless/HeadlessHost.h"
 #include "samples/art/SampleColours.h"
+#include "scenario/ScenarioData.h"
 #include "tests/app/PlayFixture.h"
+#include "tools/pack/Project.h"
 #include "tools/pack/TempFolder.h"
+#include "world/map/Map.h"
 
 #ifndef KESTU_SAMPLE_FOLDER
 #define KESTU_SAMPLE_FOLDER "build/test/sample"
 #endif
 #ifndef KESTU_SAMPLE_DEMO
 #define KESTU_SAMPLE_DEMO "samples/demo.txt"
+#endif
+#ifndef KESTU_SAMPLE_DESCRIPTION
+#define KESTU_SAMPLE_DESCRIPTION "build/test/sample-src/project.json"
 #endif
 
 namespace {
@@ -217,6 +227,60 @@ TEST(SampleDemo, PlaysTheWholeTaleInOrderTheSameTwice) {
     const DemoRun again = PlayDemo(temp.Path() / "second");
     ASSERT_EQ(again.result.status, 0) << again.result.err;
     EXPECT_EQ(Deterministic(again.result.TraceLines()), Deterministic(lines));
+}
+
+// Every file under `folder` by its path inside it, with its bytes.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).generic_string()] =
+                apptest::ReadFile(entry.path());
+    }
+    return files;
+}
+
+// The parts of a map's cells whose kind the scenario does not have.
+int PartsWithoutKind(const CMap& map) {
+    int missing = 0;
+    for (int32_t y = 0; y < map.height; ++y)
+        for (int32_t x = 0; x < map.width; ++x)
+            for (const CMapSurface* s = map.GetCell(x, y); s != nullptr; s = s->Next()) {
+                if (s->kind == nullptr) ++missing;
+                for (const CMapObject* o = s->objects; o != nullptr; o = o->Next())
+                    if (o->kind == nullptr) ++missing;
+            }
+    return missing;
+}
+
+TEST(SampleProject, PacksTheSameTwiceAndLoadsEveryMapWithItsKinds) {
+    kestu::pack::TempFolder temp;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kestu::pack::PackDescription(KESTU_SAMPLE_DESCRIPTION, temp.Path() / "a", errors))
+        << (errors.empty() ? "" : errors.front());
+    ASSERT_TRUE(kestu::pack::PackDescription(KESTU_SAMPLE_DESCRIPTION, temp.Path() / "b", errors));
+    const auto first = FilesUnder(temp.Path() / "a");
+    EXPECT_EQ(first.size(), FilesUnder(temp.Path() / "b").size());
+    EXPECT_TRUE(first == FilesUnder(temp.Path() / "b"));
+    EXPECT_EQ(first.count("MAP/Town.map") + first.count("MAP/Field.map"), 2u);
+
+    // As the player loads it: the scenario, then each map, every surface and object of every
+    // cell of a kind the scenario has.
+    kestu::HeadlessHost host;
+    kestu::ScopedHost scoped(host);
+    GetPathResolver().SetProjectFolder((temp.Path() / "a").string() + "/");
+    ASSERT_TRUE(LoadScenarioData("Main.ks2"));
+    for (const auto& [name, width] : {std::pair{"Town.map", 16}, std::pair{"Field.map", 24}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(LoadMapFile(name));
+        EXPECT_EQ(g_currentMap->width, width);
+        EXPECT_EQ(g_currentMap->height, width);
+        EXPECT_EQ(PartsWithoutKind(*g_currentMap), 0);
+    }
+    delete g_currentMap;
+    g_currentMap = new CMap(0, 0);
+    delete g_scenarioData;
+    g_scenarioData = nullptr;
 }
 
 }  // namespace
