@@ -15,7 +15,7 @@ check_demo() {  # the output of one play
     *) fail "the headless line is missing" ;; esac
   local shots
   shots=$(printf '%s\n' "$out" | grep -c '^screenshot .*\.png$')
-  [ "$shots" -eq 10 ] || fail "$shots screenshots named, not 10"
+  [ "$shots" -eq 20 ] || fail "$shots screenshots named, not 20"
   for file in $(printf '%s\n' "$out" | sed -n 's/^screenshot //p'); do
     [ -s "$file" ] || fail "the screenshot $file is missing"
   done

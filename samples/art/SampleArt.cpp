@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "samples/art/SampleColours.h"
+
 namespace {
+
+using namespace sampleart;
 
 constexpr uint32_t kKey = 0xFF00FF;  // the system colour key: left out where a chip is drawn
 
@@ -183,24 +187,8 @@ void Figure(Picture& p, int x, int y, int d, int frame, uint32_t body, uint32_t 
     }
 }
 
-struct Look {
-    uint32_t body, hair, skin;
-    bool small;
-};
-// The characters in sheet order: hero, companion, elder, merchant, innkeeper, slime, leader,
-// familiar; each two rows of 61 (two steps), four directions of 40.
-const Look kLooks[] = {
-    {0x2050C0, 0x302010, 0xF0C8A0, false},
-    {0xC04070, 0xE0A030, 0xF0D0B0, false},
-    {0x706050, 0xE8E8E8, 0xE0B890, false},
-    {0x3A8A3A, 0x503010, 0xF0C8A0, false},
-    {0xC08030, 0x202020, 0xE8C098, false},
-    {0x40B060, 0, 0, true},
-    {0xB03030, 0, 0, true},
-    {0x9060E0, 0, 0, true},
-};
-constexpr int kLookCount = int(sizeof kLooks / sizeof kLooks[0]);
-
+// _Character.bmp: the looks in their sheet order, each two rows of 61 (two steps) of four
+// directions of 40.
 Picture Characters() {
     Picture p(160, 122 * kLookCount, kKey);
     for (int k = 0; k < kLookCount; ++k)
@@ -231,9 +219,9 @@ Picture Faces() {
 
 // _Item.bmp: 64 x 64 pictures in a row: medicine, sword, armour, book, key, bow, arrows, charm.
 Picture Items() {
-    Picture p(512, 64, 0x202830);
+    Picture p(512, 64, kItemGround);
     // The medicine: a green flask.
-    p.Oval(16, 20, 32, 36, 0x40C060);
+    p.Oval(16, 20, 32, 36, kMedicineFlask);
     p.Fill(26, 8, 12, 14, 0xD0E0E8);
     // The sword.
     p.Fill(64 + 30, 6, 5, 40, 0xD8D8E0);
@@ -247,13 +235,13 @@ Picture Items() {
     p.Fill(192 + 18, 12, 30, 40, 0xF0E8D0);
     p.Fill(192 + 14, 10, 6, 44, 0x401870);
     // The key item: a golden key.
-    p.Oval(256 + 10, 20, 22, 22, 0xF0C030);
-    p.Oval(256 + 16, 26, 10, 10, 0x202830);
-    p.Fill(256 + 30, 29, 24, 5, 0xF0C030);
-    p.Fill(256 + 46, 34, 4, 8, 0xF0C030);
+    p.Oval(256 + 10, 20, 22, 22, kKeyGold);
+    p.Oval(256 + 16, 26, 10, 10, kItemGround);
+    p.Fill(256 + 30, 29, 24, 5, kKeyGold);
+    p.Fill(256 + 46, 34, 4, 8, kKeyGold);
     // The bow and arrows.
     p.Oval(320 + 14, 6, 20, 52, 0x906030);
-    p.Oval(320 + 18, 10, 14, 44, 0x202830);
+    p.Oval(320 + 18, 10, 14, 44, kItemGround);
     p.Fill(320 + 24, 6, 2, 52, 0xE0E0E0);
     for (int k = 0; k < 3; ++k) p.Fill(384 + 12, 16 + 12 * k, 40, 3, 0xC0A070);
     // The charm.
@@ -269,14 +257,14 @@ Picture Items() {
 // in eight steps.
 Picture FrameSkin() {
     Picture p(128, 96, kKey);
-    p.Fill(80, 0, 48, 48, 0x182848);  // the background
+    p.Fill(80, 0, 48, 48, kFrameBackground);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
             const int x = 32 + 16 * c, y = 16 * r;
-            if (r == 0) p.Fill(x, y + 2, 16, 2, 0xD0D8F0);
-            if (r == 2) p.Fill(x, y + 12, 16, 2, 0xD0D8F0);
-            if (c == 0) p.Fill(x + 2, y, 2, 16, 0xD0D8F0);
-            if (c == 2) p.Fill(x + 12, y, 2, 16, 0xD0D8F0);
+            if (r == 0) p.Fill(x, y + 2, 16, 2, kFrameLine);
+            if (r == 2) p.Fill(x, y + 12, 16, 2, kFrameLine);
+            if (c == 0) p.Fill(x + 2, y, 2, 16, kFrameLine);
+            if (c == 2) p.Fill(x + 12, y, 2, 16, kFrameLine);
         }
     for (int k = 0; k < 2; ++k) {  // scroll marks: off at row 16, on at row 32
         p.Fill(16 * k + 6, 16 + 6, 4, 4, 0x404860);
@@ -314,15 +302,15 @@ Picture Compass() {
     Picture p(64, 128, kKey);
     for (int d = 0; d < 4; ++d) {
         const int y = 32 * d;
-        p.Oval(4, y + 2, 56, 28, 0xE0D8C0);
-        p.Oval(8, y + 4, 48, 24, 0x403828);
+        p.Oval(4, y + 2, 56, 28, kCompassRim);
+        p.Oval(8, y + 4, 48, 24, kCompassFace);
         // North's needle points to one corner of the diamond view per direction.
         const int nx[4] = {16, 48, 48, 16}, ny[4] = {8, 8, 24, 24};
         for (int k = 0; k <= 8; ++k) {
             p.Fill(32 + (nx[d] - 32) * k / 8 - 1, y + 16 + (ny[d] - 16) * k / 8 - 1, 3, 3,
-                   0xE03020);
+                   kCompassNorth);
             p.Fill(32 - (nx[d] - 32) * k / 8 - 1, y + 16 - (ny[d] - 16) * k / 8 - 1, 3, 3,
-                   0xF0F0F0);
+                   kCompassSouth);
         }
     }
     return p;

@@ -221,19 +221,33 @@ std::string FlatHash(uint32_t colour) {
     return kestu::HeadlessHost::HashText(kestu::HeadlessHost::HashPixels(picture.pixels));
 }
 
-uint32_t PngPixel(const fs::path& file, int x, int y) {
+uint32_t PngPicture::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return ~0u;
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+}
+
+PngPicture ReadPng(const fs::path& file) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return ~0u;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || x < 0 || y < 0 ||
-        x >= static_cast<int>(image.width) || y >= static_cast<int>(image.height)) {
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
         png_image_free(&image);
-        return ~0u;
+        return {};
     }
-    const size_t at = (static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 3;
-    return uint32_t{rgb[at]} << 16 | uint32_t{rgb[at + 1]} << 8 | rgb[at + 2];
+    PngPicture picture;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] =
+            uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+    return picture;
+}
+
+uint32_t PngPixel(const fs::path& file, int x, int y) {
+    return ReadPng(file).At(x, y);
 }
 
 }  // namespace apptest

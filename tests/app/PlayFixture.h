@@ -85,6 +85,16 @@ double LastPresentMsBefore(const std::vector<std::string>& lines, int index);
 std::string PresentHash(const std::vector<std::string>& lines, int n);
 // The hash the headless host gives a picture of one colour.
 std::string FlatHash(uint32_t colour);
+// A screenshot the player wrote: its pixels as 0xRRGGBB, row by row; empty when the file does
+// not read.
+struct PngPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    // The pixel at (x, y); ~0 outside the picture.
+    uint32_t At(int x, int y) const;
+};
+PngPicture ReadPng(const fs::path& file);
 // A pixel of a screenshot the player wrote (0xRRGGBB); ~0 when the file does not read.
 uint32_t PngPixel(const fs::path& file, int x, int y);
 

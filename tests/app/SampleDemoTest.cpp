@@ -1,20 +1,31 @@
 // The sample game's demo on fresh copies of the packed sample, as samples/play.sh plays it: the
-// credits, the built-in title, the town, the first fight, the inn's save and its load in order, no
-// compile message and no soft fault, one trace for two runs, the files and the screenshots it
-// leaves.
+// credits, the built-in title, the town, the fights, the hotkey, the switch, the inn's save, its
+// load and the ending in order, no compile message and no soft fault, one trace for two runs, the
+// files it leaves and what its screenshots show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
+#include "app/ProjectLoading.h"
+#include "platform/PathResolver.h"
 #include "platform/host/TextCodec.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "samples/art/SampleColours.h"
+#include "scenario/ScenarioData.h"
 #include "tests/app/PlayFixture.h"
+#include "tools/pack/Project.h"
 #include "tools/pack/TempFolder.h"
+#include "world/map/Map.h"
 
 #ifndef KESTU_SAMPLE_FOLDER
 #define KESTU_SAMPLE_FOLDER "build/test/sample"
 #endif
 #ifndef KESTU_SAMPLE_DEMO
 #define KESTU_SAMPLE_DEMO "samples/demo.txt"
+#endif
+#ifndef KESTU_SAMPLE_DESCRIPTION
+#define KESTU_SAMPLE_DESCRIPTION "build/test/sample-src/project.json"
 #endif
 
 namespace {
@@ -65,7 +76,19 @@ Lines Deterministic(const Lines& lines) {
     return kept;
 }
 
-TEST(SampleDemo, PlaysTheTownTheFightTheSaveAndTheLoadInOrderTheSameTwice) {
+// A translucent window lays its background pieces at 192/256 over the picture below.
+uint32_t OverBlack(uint32_t colour) {
+    uint32_t dimmed = 0;
+    for (int shift : {16, 8, 0}) dimmed |= (((colour >> shift) & 0xFF) * 192 / 256) << shift;
+    return dimmed;
+}
+
+bool AllBlack(const apptest::PngPicture& picture) {
+    return !picture.pixels.empty() && std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                                                  [](uint32_t pixel) { return pixel == 0; });
+}
+
+TEST(SampleDemo, PlaysTheWholeTaleInOrderTheSameTwice) {
     kestu::pack::TempFolder temp;
     const DemoRun run = PlayDemo(temp.Path() / "first");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
@@ -81,14 +104,35 @@ TEST(SampleDemo, PlaysTheTownTheFightTheSaveAndTheLoadInOrderTheSameTwice) {
           "window select \"商品一覧\"", "window message \"『薬草』を購入しました。\"",
           "window select \"宝箱\"", "map \"Field.map\" ok",
           "push #FFFFFF \"アキラのレベルが2になりました。\"", "window message \"火炎陣\"",
-          "window select \"魔法\"", "sound \"Cast.wav\"", "map \"Town.map\" ok",
-          "window message \"セーブ: データ0\"", "phase title", "flow CLoadHandler",
-          "map \"Town.map\" ok",
-          // The save brought the tale back: the elder remembers that he asked for the key.
-          "window message \"星の鍵は草原の大スライム", "shutdown PostQuitMessage"}) {
+          "window select \"魔法\"", "sound \"Cast.wav\"",
+          // The medicine on common hotkey 1, as the hotkey page lists it; F1 uses it: its
+          // target window, with no menu open.
+          "push #FFFFFF \"薬草\\nホットキーに登録しました。\"", "push #FFFFFF \"アイテム(薬草)\"",
+          "window select \"使用対象\"",
+          // D hands control to the companion, the mini status marks her; D again gives it back.
+          "push #FF8080 \"ミオ\\n\"", "push #FF8080 \"アキラ\\n\"",
+          "window message \"アキラは『星の鍵』を獲得しました。\"", "map \"Town.map\" ok",
+          "sound \"Inn.wav\"", "window message \"セーブ: データ0\"", "phase title",
+          "flow CLoadHandler", "map \"Town.map\" ok",
+          // The save brought the tale back: the elder asked for the key, so the key ends it.
+          "window message \"おお、それは星の鍵！", "window message \"これで町に星の光が戻る。",
+          "flow CInitHandler", "phase title",
+          // The title's quit.
+          "flow CShutDownHandler", "shutdown PostQuitMessage"}) {
         const int at = Find(lines, step, from);
         ASSERT_GE(at, 0) << "missing after line " << from << ": " << step;
         from = size_t(at) + 1;
+    }
+    // The medicine's window came from the hotkey in play: the last window before it is the
+    // main menu, closed by its cancel.
+    {
+        const int used = Find(lines, "window select \"使用対象\"");
+        ASSERT_GT(used, 0);
+        int before = used - 1;
+        while (before > 0 && lines[size_t(before)].rfind("window select ", 0) != 0) --before;
+        EXPECT_EQ(lines[size_t(before)].rfind("window select \"アキラ\"", 0), 0u);
+        const int cancel = Find(lines, "sound \"Cancel.wav\"", size_t(before));
+        EXPECT_TRUE(cancel > before && cancel < used) << cancel;
     }
     // Two medicines for 20 of the 100 the hero starts with, the chest's 50 on top.
     EXPECT_GE(Find(lines, "option #FFFFFF \"所持金: 130ゴールド\""), 0);
@@ -114,27 +158,129 @@ TEST(SampleDemo, PlaysTheTownTheFightTheSaveAndTheLoadInOrderTheSameTwice) {
     EXPECT_EQ(slot.map, "星見の町");
     EXPECT_EQ(slot.name, "アキラ");
     EXPECT_GE(slot.level, 2u);
-    // The reloaded town compared the game with the record made before the inn's save.
-    const auto saved = apptest::SavedValues(run.game, key, {"g_loadCheck", "g_savedLevel"});
+    // The reloaded town compared the game with the record made before the inn's save: one
+    // medicine of the hero's, two bought and two from the chest, less the one F1 used; the
+    // hero leading again after the two switches. The ending counted one clear.
+    const auto saved = apptest::SavedValues(
+        run.game, key,
+        {"g_loadCheck", "g_savedLevel", "g_savedMedicine", "g_savedLeader", "g_clearCount"});
     EXPECT_EQ(saved.at("g_loadCheck"), 1);
     EXPECT_GE(saved.at("g_savedLevel"), 2);
+    EXPECT_EQ(saved.at("g_savedMedicine"), 4);
+    EXPECT_EQ(saved.at("g_savedLeader"), 1);
+    EXPECT_EQ(saved.at("g_clearCount"), 1);
 
-    // The screenshots, each named on stdout; the elder's face stands beside his words.
+    // The screenshots, each named on stdout.
     const Lines out = run.result.OutLines();
-    const char* names[] = {"01-title.png",   "02-elder.png",       "03-shop.png",
-                           "04-chest.png",   "05-level-up.png",    "06-learning.png",
-                           "07-casting.png", "08-ring-of-fire.png"};
+    const char* names[] = {
+        "01-title.png",        "02-elder.png",    "03-shop.png",     "04-shop-medicine.png",
+        "05-chest.png",        "06-level-up.png", "07-learning.png", "08-casting.png",
+        "09-ring-of-fire.png", "10-hotkeys.png",  "11-medicine.png", "12-switched.png",
+        "13-fight.png",        "14-key.png",      "15-night.png",    "16-saved.png",
+        "17-reloaded.png",     "18-thanks.png",   "19-ending.png",   "20-title-again.png"};
     for (const char* name : names) {
         const std::string path = (run.shots / name).string();
         EXPECT_NE(std::find(out.begin(), out.end(), "screenshot " + path), out.end()) << name;
         EXPECT_TRUE(fs::is_regular_file(path)) << name;
     }
-    EXPECT_EQ(apptest::PngPixel(run.shots / "02-elder.png", 80, 430), 0xE0B890u);
+    // What they show, in the sample's own colours. Windows stand on a grid of 16-pixel cells,
+    // their frame one cell around their content.
+    using namespace sampleart;
+    {
+        // The elder's words: the script's window at cell (9, 23), its frame's left line two
+        // pixels in, its background below the black beyond the town; his face in the face
+        // window at cell (0, 22).
+        const apptest::PngPicture elder = apptest::ReadPng(run.shots / "02-elder.png");
+        EXPECT_EQ(elder.At(146, 424), kFrameLine);
+        EXPECT_EQ(elder.At(150, 370), kFrameLine);
+        EXPECT_EQ(elder.At(300, 456), OverBlack(kFrameBackground));
+        EXPECT_EQ(elder.At(80, 430), kLooks[kElderLook].skin);
+    }
+    {
+        // The shop's purchase window shows the medicine in a picture window at cell (19, 7):
+        // the 64-pixel picture in the middle of its 160, the flask on the item ground.
+        const apptest::PngPicture shop = apptest::ReadPng(run.shots / "04-shop-medicine.png");
+        EXPECT_EQ(shop.At(384, 198), kMedicineFlask);
+        EXPECT_EQ(shop.At(356, 220), kItemGround);
+        // The leader's drop: the star key in the picture window at cell (26, 1).
+        const apptest::PngPicture key = apptest::ReadPng(run.shots / "14-key.png");
+        EXPECT_EQ(key.At(476, 95), kKeyGold);
+        EXPECT_EQ(key.At(485, 95), kItemGround);
+    }
+    {
+        // The compass in its window at cell (0, 26), the view turned to its first direction:
+        // the north half of the needle towards the upper left, the south half the other way.
+        const apptest::PngPicture town = apptest::ReadPng(run.shots / "17-reloaded.png");
+        EXPECT_EQ(town.At(32, 440), kCompassNorth);
+        EXPECT_EQ(town.At(48, 448), kCompassSouth);
+    }
+    // The operated character stands in the middle of the view: the hero while he casts, the
+    // companion after the switch.
+    EXPECT_EQ(apptest::PngPixel(run.shots / "08-casting.png", 322, 226), kLooks[kHeroLook].body);
+    EXPECT_EQ(apptest::PngPixel(run.shots / "12-switched.png", 322, 226),
+              kLooks[kCompanionLook].body);
+    // The fades to black: the night at the inn and the ending's way back to the title.
+    EXPECT_TRUE(AllBlack(apptest::ReadPng(run.shots / "15-night.png")));
+    EXPECT_TRUE(AllBlack(apptest::ReadPng(run.shots / "19-ending.png")));
 
     // A second run on another fresh copy gives the same trace, hashes included.
     const DemoRun again = PlayDemo(temp.Path() / "second");
     ASSERT_EQ(again.result.status, 0) << again.result.err;
     EXPECT_EQ(Deterministic(again.result.TraceLines()), Deterministic(lines));
+}
+
+// Every file under `folder` by its path inside it, with its bytes.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).generic_string()] =
+                apptest::ReadFile(entry.path());
+    }
+    return files;
+}
+
+// The parts of a map's cells whose kind the scenario does not have.
+int PartsWithoutKind(const CMap& map) {
+    int missing = 0;
+    for (int32_t y = 0; y < map.height; ++y)
+        for (int32_t x = 0; x < map.width; ++x)
+            for (const CMapSurface* s = map.GetCell(x, y); s != nullptr; s = s->Next()) {
+                if (s->kind == nullptr) ++missing;
+                for (const CMapObject* o = s->objects; o != nullptr; o = o->Next())
+                    if (o->kind == nullptr) ++missing;
+            }
+    return missing;
+}
+
+TEST(SampleProject, PacksTheSameTwiceAndLoadsEveryMapWithItsKinds) {
+    kestu::pack::TempFolder temp;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kestu::pack::PackDescription(KESTU_SAMPLE_DESCRIPTION, temp.Path() / "a", errors))
+        << (errors.empty() ? "" : errors.front());
+    ASSERT_TRUE(kestu::pack::PackDescription(KESTU_SAMPLE_DESCRIPTION, temp.Path() / "b", errors));
+    const auto first = FilesUnder(temp.Path() / "a");
+    EXPECT_EQ(first.size(), FilesUnder(temp.Path() / "b").size());
+    EXPECT_TRUE(first == FilesUnder(temp.Path() / "b"));
+    EXPECT_EQ(first.count("MAP/Town.map") + first.count("MAP/Field.map"), 2u);
+
+    // As the player loads it: the scenario, then each map, every surface and object of every
+    // cell of a kind the scenario has.
+    kestu::HeadlessHost host;
+    kestu::ScopedHost scoped(host);
+    GetPathResolver().SetProjectFolder((temp.Path() / "a").string() + "/");
+    ASSERT_TRUE(LoadScenarioData("Main.ks2"));
+    for (const auto& [name, width] : {std::pair{"Town.map", 16}, std::pair{"Field.map", 24}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(LoadMapFile(name));
+        EXPECT_EQ(g_currentMap->width, width);
+        EXPECT_EQ(g_currentMap->height, width);
+        EXPECT_EQ(PartsWithoutKind(*g_currentMap), 0);
+    }
+    delete g_currentMap;
+    g_currentMap = new CMap(0, 0);
+    delete g_scenarioData;
+    g_scenarioData = nullptr;
 }
 
 }  // namespace
