@@ -1,7 +1,8 @@
 // The sample game's demo on fresh copies of the packed sample, as samples/play.sh plays it: the
 // credits, the built-in title, the town, the fights, the hotkey, the switch, the inn's save, its
 // load and the ending in order, no compile message and no soft fault, one trace for two runs, the
-// files it leaves and what its screenshots show.
+// files it leaves and what its screenshots show. And the sample as the writer packs it: the same
+// bytes twice, both maps loaded by the player with every part of a kind the scenario has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
