@@ -58,7 +58,6 @@ uint32_t KeyChecksum(const KeyBlock block, int stage, int pass) {
 }
 
 enum Pass { kColumnPass = 0, kRowPass = 1 };
-constexpr uint32_t kColumnBand = 64;  // columns moved together: one cache line of a row
 constexpr int kStages = 2;
 
 // A line's rotation: the draw combined with the line's byte sum (which a rotation keeps,
@@ -67,51 +66,209 @@ uint32_t RotationAmount(int draw, uint32_t checksum, uint32_t lineLength) {
     return (static_cast<uint32_t>(draw) * 40503u + checksum) % lineLength;
 }
 
-// Column pass from `src` to `dst` (W x H, row after row): each column moves down by its
-// amount, wrapping round. `undo` moves it back up instead.
-void ColumnPass(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, uint32_t seed, bool undo,
-                std::vector<uint32_t>& work) {
-    work.assign(w, 0);
-    for (uint32_t y = 0; y < h; ++y) {
-        const uint8_t* row = src + size_t(y) * w;
-        for (uint32_t x = 0; x < w; ++x) work[x] += row[x];
-    }
-    SeedRandom(seed);
-    for (uint32_t x = 0; x < w; ++x) work[x] = RotationAmount(NextRandom(), work[x], h);
-    // work[x] now walks the rotated row of column x, one row per source row. Columns go in
-    // bands one cache line wide, so the rows a band scatters to stay in the cache.
-    for (uint32_t x0 = 0; x0 < w; x0 += kColumnBand) {
-        const uint32_t x1 = std::min(w, x0 + kColumnBand);
-        for (uint32_t y = 0; y < h; ++y) {
-            const size_t line = size_t(y) * w;
-            for (uint32_t x = x0; x < x1; ++x) {
-                uint32_t& r = work[x];
-                if (!undo) {
-                    dst[size_t(r) * w + x] = src[line + x];
-                } else {
-                    dst[line + x] = src[size_t(r) * w + x];
-                }
-                if (++r == h) r = 0;
-            }
+constexpr uint32_t kTile = 16;
+using Lane = uint8_t __attribute__((vector_size(kTile)));
+using Pairs = uint16_t __attribute__((vector_size(kTile)));
+
+// The byte sum, 16 bytes a step: each 16-bit lane adds two bytes a step, so it takes 128
+// steps before it could overflow.
+uint32_t ByteSum(const uint8_t* p, size_t n) {
+    uint32_t sum = 0;
+    size_t i = 0;
+    while (n - i >= kTile) {
+        const size_t steps = std::min<size_t>((n - i) / kTile, 128);
+        Pairs acc = {};
+        for (size_t k = 0; k < steps; ++k, i += kTile) {
+            Pairs v;
+            std::memcpy(&v, p + i, kTile);
+            acc += (v & 0xFF) + (v >> 8);
         }
+        for (int k = 0; k < 8; ++k) sum += acc[k];
+    }
+    for (; i < n; ++i) sum += p[i];
+    return sum;
+}
+
+// ---- The stages -----------------------------------------------------------------------------
+// A column pass moves every column by its own amount; done byte by byte it touches a new cache
+// line (and soon a new page) per byte. So each stage goes through a column-major copy of the
+// image: the image is transposed into it, 16 x 16 bytes at a time, a strip of rows after
+// another; there every column lies contiguous, with its first bytes repeated after its end, and
+// its byte sum and rotation are found; the rotated columns are transposed back a strip at a
+// time, read at their offsets. The row pass works on each strip while it is in the cache, so a
+// stage reads and writes the image once each, and can write where it read.
+
+constexpr uint32_t kStrip = 64;  // rows transposed together: a cache line of every column
+
+// The 16 lanes become their transpose: four rounds of interleaving lane i with lane i + 8.
+inline void Transpose(Lane v[kTile]) {
+    for (int round = 0; round < 4; ++round) {
+        Lane t[kTile];
+        for (uint32_t i = 0; i < kTile / 2; ++i) {
+            t[2 * i] = __builtin_shufflevector(v[i], v[i + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5,
+                                               21, 6, 22, 7, 23);
+            t[2 * i + 1] = __builtin_shufflevector(v[i], v[i + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                                   28, 13, 29, 14, 30, 15, 31);
+        }
+        std::memcpy(v, t, sizeof t);
     }
 }
 
-// Row pass from `src` to `dst`: each row moves right by its amount (`undo`: back left).
-void RowPass(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, uint32_t seed, bool undo) {
-    SeedRandom(seed);
-    for (uint32_t y = 0; y < h; ++y) {
-        const uint8_t* s = src + size_t(y) * w;
-        uint8_t* d = dst + size_t(y) * w;
-        uint32_t sum = 0;
-        for (uint32_t x = 0; x < w; ++x) sum += s[x];
-        uint32_t amount = RotationAmount(NextRandom(), sum, w);
+// Where a stage writes the image: byte i goes to body[i - skip]; the first `skip` bytes go to
+// `head` instead (the reader's last stage puts the payload at the front of its buffer this way).
+struct Sink {
+    uint8_t* body;
+    size_t skip = 0;
+    uint8_t* head = nullptr;
+};
+
+class Stages {
+public:
+    Stages(uint32_t w, uint32_t h)
+        : w(w),
+          h(h),
+          stride(ColumnStride(h)),
+          columns(new uint8_t[w * stride]),
+          strip(size_t(w) * kStrip),
+          from(w),
+          draws(std::max(w, h)) {}
+
+    // Column pass then row pass, from `src` to `dst` (which may be `src`).
+    void Scramble(const uint8_t* src, uint8_t* dst, uint32_t columnSeed, uint32_t rowSeed) {
+        for (uint32_t y = 0; y < h; y += kStrip) ToColumns(src + size_t(y) * w, y, Rows(y));
+        Amounts(columnSeed, false);
+        Draw(rowSeed, h);
+        for (uint32_t y = 0; y < h; y += kStrip) {
+            const uint32_t n = Rows(y);
+            FromColumns(strip.data(), y, n);
+            for (uint32_t i = 0; i < n; ++i) {
+                RotateRow(strip.data() + size_t(i) * w, dst + size_t(y + i) * w, draws[y + i],
+                          false);
+            }
+        }
+    }
+
+    // The row pass undone, then the column pass, from `src` to `out` (whose body may be `src`
+    // when it skips nothing).
+    void Unscramble(const uint8_t* src, Sink out, uint32_t columnSeed, uint32_t rowSeed) {
+        Draw(rowSeed, h);
+        for (uint32_t y = 0; y < h; y += kStrip) {
+            const uint32_t n = Rows(y);
+            for (uint32_t i = 0; i < n; ++i) {
+                RotateRow(src + size_t(y + i) * w, strip.data() + size_t(i) * w, draws[y + i],
+                          true);
+            }
+            ToColumns(strip.data(), y, n);
+        }
+        Amounts(columnSeed, true);
+        for (uint32_t y = 0; y < h; y += kStrip) {
+            const uint32_t n = Rows(y);
+            if (size_t(y) * w >= out.skip) {
+                FromColumns(out.body + (size_t(y) * w - out.skip), y, n);
+                continue;
+            }
+            FromColumns(strip.data(), y, n);
+            for (size_t i = 0; i < size_t(n) * w; ++i) {
+                const size_t at = size_t(y) * w + i;
+                if (at < out.skip) {
+                    out.head[at] = strip[i];
+                } else {
+                    out.body[at - out.skip] = strip[i];
+                }
+            }
+        }
+    }
+
+private:
+    // An odd number of cache lines from one column to the next, so the 16 columns of a tile
+    // never share their cache sets.
+    static size_t ColumnStride(uint32_t h) { return (size_t(h) + kTile + 63) / 128 * 128 + 64; }
+
+    uint32_t Rows(uint32_t y) const { return std::min(kStrip, h - y); }
+
+    void Draw(uint32_t seed, uint32_t n) {
+        SeedRandom(seed);
+        for (uint32_t i = 0; i < n; ++i) draws[i] = NextRandom();
+    }
+
+    // Rows y to y + n - 1, given from `rows` on, into the column-major copy.
+    void ToColumns(const uint8_t* rows, uint32_t y, uint32_t n) {
+        const uint32_t tiledX = w / kTile * kTile;
+        const uint32_t tiledY = n / kTile * kTile;
+        for (uint32_t i = 0; i < tiledY; i += kTile) {
+            for (uint32_t x = 0; x < tiledX; x += kTile) {
+                const uint8_t* block = rows + size_t(i) * w + x;
+                uint8_t* to = columns.get() + x * stride + y + i;
+                Lane v[kTile];
+                for (uint32_t k = 0; k < kTile; ++k)
+                    std::memcpy(&v[k], block + size_t(k) * w, kTile);
+                Transpose(v);
+                for (uint32_t k = 0; k < kTile; ++k) std::memcpy(to + k * stride, &v[k], kTile);
+            }
+        }
+        for (uint32_t x = tiledX; x < w; ++x) {
+            for (uint32_t i = 0; i < tiledY; ++i)
+                columns[x * stride + y + i] = rows[size_t(i) * w + x];
+        }
+        for (uint32_t i = tiledY; i < n; ++i) {
+            for (uint32_t x = 0; x < w; ++x) columns[x * stride + y + i] = rows[size_t(i) * w + x];
+        }
+    }
+
+    // Each column's amount from its draw and byte sum; `from` becomes where the rotated column
+    // starts: rotated[y] = column[from + y], the column's first bytes repeated after its end.
+    void Amounts(uint32_t seed, bool undo) {
+        Draw(seed, w);
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* column = columns.get() + x * stride;
+            for (uint32_t k = 0; k < kTile; ++k) column[h + k] = column[k % h];
+            const uint32_t amount = RotationAmount(draws[x], ByteSum(column, h), h);
+            from[x] = undo ? amount : (h - amount) % h;
+        }
+    }
+
+    // Rows y to y + n - 1 of the rotated columns, written from `rows` on.
+    void FromColumns(uint8_t* rows, uint32_t y, uint32_t n) {
+        const uint32_t tiledX = w / kTile * kTile;
+        const uint32_t tiledY = n / kTile * kTile;
+        const auto at = [&](uint32_t x, uint32_t row) {
+            const uint32_t p = from[x] + row;
+            return columns.get() + x * stride + (p >= h ? p - h : p);
+        };
+        for (uint32_t i = 0; i < tiledY; i += kTile) {
+            for (uint32_t x = 0; x < tiledX; x += kTile) {
+                uint8_t* block = rows + size_t(i) * w + x;
+                Lane v[kTile];
+                for (uint32_t k = 0; k < kTile; ++k) std::memcpy(&v[k], at(x + k, y + i), kTile);
+                Transpose(v);
+                for (uint32_t k = 0; k < kTile; ++k)
+                    std::memcpy(block + size_t(k) * w, &v[k], kTile);
+            }
+        }
+        for (uint32_t x = tiledX; x < w; ++x) {
+            for (uint32_t i = 0; i < tiledY; ++i) rows[size_t(i) * w + x] = *at(x, y + i);
+        }
+        for (uint32_t i = tiledY; i < n; ++i) {
+            for (uint32_t x = 0; x < w; ++x) rows[size_t(i) * w + x] = *at(x, y + i);
+        }
+    }
+
+    // One row moved right by its amount (`undo`: back left), from `s` to `d`.
+    void RotateRow(const uint8_t* s, uint8_t* d, int draw, bool undo) const {
+        uint32_t amount = RotationAmount(draw, ByteSum(s, w), w);
         if (undo) amount = (w - amount) % w;
         // d[(x + amount) % w] = s[x]
         std::memcpy(d + amount, s, w - amount);
         std::memcpy(d, s + (w - amount), amount);
     }
-}
+
+    const uint32_t w, h;
+    const size_t stride;                 // from one column of the copy to the next
+    std::unique_ptr<uint8_t[]> columns;  // the column-major copy: w columns of h + kTile bytes
+    std::vector<uint8_t> strip;          // kStrip rows of the image
+    std::vector<uint32_t> from;          // per column: where its rotated copy starts
+    std::vector<int> draws;              // the generator's draws for the current pass
+};
 
 struct Rectangle {
     uint32_t w = 0;
@@ -156,6 +313,34 @@ bool StoredRectangle(size_t size, Rectangle& r) {
     return size_t(r.w) * r.h == size;
 }
 
+// Undoes both stages of `stored` into `out`, which may hold the stored bytes themselves: the
+// first stage reads them, the second works in `out` and leaves the payload at its front.
+bool UnscrambleInto(const uint8_t* stored, size_t size, const char* key,
+                    std::vector<uint8_t>& out) {
+    Rectangle r;
+    if (!StoredRectangle(size, r)) return false;
+    KeyBlock block;
+    CDataFile::BuildKeyBlock(key, block);
+    Stages stages(r.w, r.h);
+    uint8_t head[CDataFile::kHeaderSize];
+    // A stage reads all of its source before it writes: `out` may hold `stored`, or take its
+    // size now (a buffer of that size or more is not reallocated).
+    out.resize(size);
+    for (int stage = kStages - 1; stage >= 0; --stage) {
+        Sink sink{out.data()};
+        if (stage == 0) sink = Sink{out.data(), CDataFile::kHeaderSize, head};
+        stages.Unscramble(stage == kStages - 1 ? stored : out.data(), sink,
+                          KeyChecksum(block, stage, kColumnPass),
+                          KeyChecksum(block, stage, kRowPass));
+    }
+    if (std::memcmp(head + 4, block, CDataFile::kKeyBlockSize) != 0) return false;
+    uint32_t length = 0;
+    std::memcpy(&length, head, 4);
+    if (length > size - CDataFile::kHeaderSize) return false;
+    out.resize(length);
+    return true;
+}
+
 }  // namespace
 
 bool CDataFile::ScrambleImage(std::vector<uint8_t>& image, const char* key) {
@@ -163,47 +348,24 @@ bool CDataFile::ScrambleImage(std::vector<uint8_t>& image, const char* key) {
     if (!StoredRectangle(image.size(), r)) return false;
     KeyBlock block;
     BuildKeyBlock(key, block);
-    // Every byte of the work area is written by the first pass: no need to clear it.
-    std::unique_ptr<uint8_t[]> other(new uint8_t[image.size()]);
-    std::vector<uint32_t> work;
+    Stages stages(r.w, r.h);
     for (int stage = 0; stage < kStages; ++stage) {
-        ColumnPass(image.data(), other.get(), r.w, r.h, KeyChecksum(block, stage, kColumnPass),
-                   false, work);
-        RowPass(other.get(), image.data(), r.w, r.h, KeyChecksum(block, stage, kRowPass), false);
+        stages.Scramble(image.data(), image.data(), KeyChecksum(block, stage, kColumnPass),
+                        KeyChecksum(block, stage, kRowPass));
     }
     return true;
 }
 
 bool CDataFile::UnscrambleBytes(const uint8_t* data, size_t size, const char* key,
                                 std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> image(data, data + size);
-    if (!UnscrambleImage(image, key)) return false;
-    payload.swap(image);
-    return true;
+    // The payload's own storage is the work area, so a buffer passed again is not reallocated.
+    const bool ok = UnscrambleInto(data, size, key, payload);
+    if (!ok) payload.clear();
+    return ok;
 }
 
 bool CDataFile::UnscrambleImage(std::vector<uint8_t>& image, const char* key) {
-    const size_t size = image.size();
-    Rectangle r;
-    if (!StoredRectangle(size, r)) return false;
-    const uint32_t w = r.w, h = r.h;
-    KeyBlock block;
-    BuildKeyBlock(key, block);
-    std::unique_ptr<uint8_t[]> other(new uint8_t[size]);
-    std::vector<uint32_t> work;
-    for (int stage = kStages - 1; stage >= 0; --stage) {
-        RowPass(image.data(), other.get(), w, h, KeyChecksum(block, stage, kRowPass), true);
-        ColumnPass(other.get(), image.data(), w, h, KeyChecksum(block, stage, kColumnPass), true,
-                   work);
-    }
-    if (std::memcmp(image.data() + 4, block, kKeyBlockSize) != 0) return false;
-    uint32_t length = 0;
-    std::memcpy(&length, image.data(), 4);
-    if (length > size - kHeaderSize) return false;
-    // The payload moves to the front of the same buffer: a large file is not copied again.
-    image.erase(image.begin(), image.begin() + kHeaderSize);
-    image.resize(length);
-    return true;
+    return UnscrambleInto(image.data(), image.size(), key, image);
 }
 
 // ---- The data file --------------------------------------------------------------------------
