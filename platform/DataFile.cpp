@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -68,11 +71,24 @@ uint32_t RotationAmount(int draw, uint32_t checksum, uint32_t lineLength) {
 
 constexpr uint32_t kTile = 16;
 using Lane = uint8_t __attribute__((vector_size(kTile)));
-using Pairs = uint16_t __attribute__((vector_size(kTile)));
-
-// The byte sum, 16 bytes a step: each 16-bit lane adds two bytes a step, so it takes 128
-// steps before it could overflow.
+// The byte sum of a line, 16 bytes a step.
+#if defined(__SSE2__)
 uint32_t ByteSum(const uint8_t* p, size_t n) {
+    __m128i acc = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + kTile <= n; i += kTile) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(v, _mm_setzero_si128()));
+    }
+    uint32_t sum = static_cast<uint32_t>(_mm_cvtsi128_si32(acc)) +
+                   static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(acc, acc)));
+    for (; i < n; ++i) sum += p[i];
+    return sum;
+}
+#else
+// Each 16-bit lane adds two bytes a step, so it takes 128 steps before it could overflow.
+uint32_t ByteSum(const uint8_t* p, size_t n) {
+    using Pairs = uint16_t __attribute__((vector_size(kTile)));
     uint32_t sum = 0;
     size_t i = 0;
     while (n - i >= kTile) {
@@ -88,6 +104,7 @@ uint32_t ByteSum(const uint8_t* p, size_t n) {
     for (; i < n; ++i) sum += p[i];
     return sum;
 }
+#endif
 
 // ---- The stages -----------------------------------------------------------------------------
 // A column pass moves every column by its own amount; done byte by byte it touches a new cache
@@ -100,18 +117,152 @@ uint32_t ByteSum(const uint8_t* p, size_t n) {
 
 constexpr uint32_t kStrip = 64;  // rows transposed together: a cache line of every column
 
-// The 16 lanes become their transpose: four rounds of interleaving lane i with lane i + 8.
-inline void Transpose(Lane v[kTile]) {
+// Two 16-byte lanes side by side: on processors with 32-byte vectors a tile operation works on
+// two tiles at once.
+using Lanes = uint8_t __attribute__((vector_size(2 * kTile)));
+
+// The 16 rows of a tile (of each 16-byte lane) become their transpose: four rounds of
+// interleaving row i with row i + 8.
+template <typename V>
+[[gnu::always_inline]] inline void Transpose(V v[kTile]) {
     for (int round = 0; round < 4; ++round) {
-        Lane t[kTile];
+        V t[kTile];
         for (uint32_t i = 0; i < kTile / 2; ++i) {
-            t[2 * i] = __builtin_shufflevector(v[i], v[i + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5,
-                                               21, 6, 22, 7, 23);
-            t[2 * i + 1] = __builtin_shufflevector(v[i], v[i + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12,
-                                                   28, 13, 29, 14, 30, 15, 31);
+            if constexpr (sizeof(V) == kTile) {
+                t[2 * i] = __builtin_shufflevector(v[i], v[i + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                                   20, 5, 21, 6, 22, 7, 23);
+                t[2 * i + 1] = __builtin_shufflevector(v[i], v[i + 8], 8, 24, 9, 25, 10, 26, 11, 27,
+                                                       12, 28, 13, 29, 14, 30, 15, 31);
+            } else {
+                t[2 * i] = __builtin_shufflevector(v[i], v[i + 8], 0, 32, 1, 33, 2, 34, 3, 35, 4,
+                                                   36, 5, 37, 6, 38, 7, 39, 16, 48, 17, 49, 18, 50,
+                                                   19, 51, 20, 52, 21, 53, 22, 54, 23, 55);
+                t[2 * i + 1] = __builtin_shufflevector(
+                    v[i], v[i + 8], 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47,
+                    24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63);
+            }
         }
         std::memcpy(v, t, sizeof t);
     }
+}
+
+// The column-major copy of the image: w columns of h bytes, `stride` apart, each followed by
+// its first kStrip bytes again; `from` gives where each rotated column starts, `starts` (filled
+// by FromColumns) where the current strip of rows starts in each rotated column.
+struct ColumnCopy {
+    uint8_t* base;
+    size_t stride;
+    const uint32_t* from;
+    const uint8_t** starts;
+    uint32_t w, h;
+};
+
+// Rows y + i (i < tiledY, a multiple of kTile) of columns x0 on, given from `rows` on, into the
+// copy, a tile of V's width at a time; answers the first column left over.
+template <typename V>
+[[gnu::always_inline]] inline uint32_t TilesToColumns(const uint8_t* rows, uint32_t y,
+                                                      uint32_t tiledY, const ColumnCopy& c,
+                                                      uint32_t x0) {
+    constexpr uint32_t kWidth = sizeof(V);
+    const uint32_t end = x0 + (c.w - x0) / kWidth * kWidth;
+    for (uint32_t i = 0; i < tiledY; i += kTile) {
+        for (uint32_t x = x0; x < end; x += kWidth) {
+            V v[kTile];
+            for (uint32_t k = 0; k < kTile; ++k) {
+                std::memcpy(&v[k], rows + size_t(i + k) * c.w + x, kWidth);
+            }
+            Transpose(v);
+            for (uint32_t k = 0; k < kTile; ++k) {
+                for (uint32_t l = 0; l < kWidth; l += kTile) {
+                    std::memcpy(c.base + (x + l + k) * c.stride + y + i,
+                                reinterpret_cast<const uint8_t*>(&v[k]) + l, kTile);
+                }
+            }
+        }
+    }
+    return end;
+}
+
+// Rows y + i (i < tiledY) of the rotated columns x0 on, written from `rows` on.
+template <typename V>
+[[gnu::always_inline]] inline uint32_t TilesFromColumns(uint8_t* rows, uint32_t y, uint32_t tiledY,
+                                                        const ColumnCopy& c, uint32_t x0) {
+    constexpr uint32_t kWidth = sizeof(V);
+    const uint32_t end = x0 + (c.w - x0) / kWidth * kWidth;
+    for (uint32_t i = 0; i < tiledY; i += kTile) {
+        for (uint32_t x = x0; x < end; x += kWidth) {
+            V v[kTile];
+            for (uint32_t k = 0; k < kTile; ++k) {
+                for (uint32_t l = 0; l < kWidth; l += kTile) {
+                    std::memcpy(reinterpret_cast<uint8_t*>(&v[k]) + l, c.starts[x + l + k] + i,
+                                kTile);
+                }
+            }
+            Transpose(v);
+            for (uint32_t k = 0; k < kTile; ++k) {
+                std::memcpy(rows + size_t(i + k) * c.w + x, &v[k], kWidth);
+            }
+        }
+    }
+    return end;
+}
+
+// Rows y to y + n - 1, given from `rows` on, into the column-major copy.
+template <typename V>
+[[gnu::always_inline]] inline void ToColumns(const uint8_t* rows, uint32_t y, uint32_t n,
+                                             const ColumnCopy& c) {
+    const uint32_t tiledY = n / kTile * kTile;
+    uint32_t x = TilesToColumns<V>(rows, y, tiledY, c, 0);
+    if constexpr (sizeof(V) > kTile) x = TilesToColumns<Lane>(rows, y, tiledY, c, x);
+    for (; x < c.w; ++x) {
+        for (uint32_t i = 0; i < tiledY; ++i)
+            c.base[x * c.stride + y + i] = rows[size_t(i) * c.w + x];
+    }
+    for (uint32_t i = tiledY; i < n; ++i) {
+        for (x = 0; x < c.w; ++x) c.base[x * c.stride + y + i] = rows[size_t(i) * c.w + x];
+    }
+}
+
+// Rows y to y + n - 1 of the rotated columns, written from `rows` on.
+template <typename V>
+[[gnu::always_inline]] inline void FromColumns(uint8_t* rows, uint32_t y, uint32_t n,
+                                               const ColumnCopy& c) {
+    // Where the strip starts in each rotated column; its rows run on into the repeated bytes.
+    const uint8_t* column = c.base;
+    for (uint32_t x = 0; x < c.w; ++x, column += c.stride) {
+        const uint32_t p = c.from[x] + y;
+        c.starts[x] = column + (p >= c.h ? p - c.h : p);
+    }
+    const uint32_t tiledY = n / kTile * kTile;
+    uint32_t x = TilesFromColumns<V>(rows, y, tiledY, c, 0);
+    if constexpr (sizeof(V) > kTile) x = TilesFromColumns<Lane>(rows, y, tiledY, c, x);
+    for (; x < c.w; ++x) {
+        for (uint32_t i = 0; i < tiledY; ++i) rows[size_t(i) * c.w + x] = c.starts[x][i];
+    }
+    for (uint32_t i = tiledY; i < n; ++i) {
+        for (x = 0; x < c.w; ++x) rows[size_t(i) * c.w + x] = c.starts[x][i];
+    }
+}
+
+void ToColumnsNarrow(const uint8_t* rows, uint32_t y, uint32_t n, const ColumnCopy& c) {
+    ToColumns<Lane>(rows, y, n, c);
+}
+void FromColumnsNarrow(uint8_t* rows, uint32_t y, uint32_t n, const ColumnCopy& c) {
+    FromColumns<Lane>(rows, y, n, c);
+}
+[[gnu::target("avx2")]] void ToColumnsWide(const uint8_t* rows, uint32_t y, uint32_t n,
+                                           const ColumnCopy& c) {
+    ToColumns<Lanes>(rows, y, n, c);
+}
+[[gnu::target("avx2")]] void FromColumnsWide(uint8_t* rows, uint32_t y, uint32_t n,
+                                             const ColumnCopy& c) {
+    FromColumns<Lanes>(rows, y, n, c);
+}
+
+// The same bytes either way; 32-byte vectors where the processor has them.
+bool WideLanes() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
 }
 
 // Where a stage writes the image: byte i goes to body[i - skip]; the first `skip` bytes go to
@@ -130,8 +281,10 @@ public:
           stride(ColumnStride(h)),
           columns(new uint8_t[w * stride]),
           strip(size_t(w) * kStrip),
+          starts(w),
           from(w),
-          draws(std::max(w, h)) {}
+          draws(std::max(w, h)),
+          wide(WideLanes()) {}
 
     // Column pass then row pass, from `src` to `dst` (which may be `src`).
     void Scramble(const uint8_t* src, uint8_t* dst, uint32_t columnSeed, uint32_t rowSeed) {
@@ -182,7 +335,7 @@ public:
 private:
     // An odd number of cache lines from one column to the next, so the 16 columns of a tile
     // never share their cache sets.
-    static size_t ColumnStride(uint32_t h) { return (size_t(h) + kTile + 63) / 128 * 128 + 64; }
+    static size_t ColumnStride(uint32_t h) { return (size_t(h) + kStrip + 63) / 128 * 128 + 64; }
 
     uint32_t Rows(uint32_t y) const { return std::min(kStrip, h - y); }
 
@@ -191,28 +344,15 @@ private:
         for (uint32_t i = 0; i < n; ++i) draws[i] = NextRandom();
     }
 
-    // Rows y to y + n - 1, given from `rows` on, into the column-major copy.
+    ColumnCopy Copy() {
+        return ColumnCopy{columns.get(), stride, from.data(), starts.data(), w, h};
+    }
+
     void ToColumns(const uint8_t* rows, uint32_t y, uint32_t n) {
-        const uint32_t tiledX = w / kTile * kTile;
-        const uint32_t tiledY = n / kTile * kTile;
-        for (uint32_t i = 0; i < tiledY; i += kTile) {
-            for (uint32_t x = 0; x < tiledX; x += kTile) {
-                const uint8_t* block = rows + size_t(i) * w + x;
-                uint8_t* to = columns.get() + x * stride + y + i;
-                Lane v[kTile];
-                for (uint32_t k = 0; k < kTile; ++k)
-                    std::memcpy(&v[k], block + size_t(k) * w, kTile);
-                Transpose(v);
-                for (uint32_t k = 0; k < kTile; ++k) std::memcpy(to + k * stride, &v[k], kTile);
-            }
-        }
-        for (uint32_t x = tiledX; x < w; ++x) {
-            for (uint32_t i = 0; i < tiledY; ++i)
-                columns[x * stride + y + i] = rows[size_t(i) * w + x];
-        }
-        for (uint32_t i = tiledY; i < n; ++i) {
-            for (uint32_t x = 0; x < w; ++x) columns[x * stride + y + i] = rows[size_t(i) * w + x];
-        }
+        (wide ? ToColumnsWide : ToColumnsNarrow)(rows, y, n, Copy());
+    }
+    void FromColumns(uint8_t* rows, uint32_t y, uint32_t n) {
+        (wide ? FromColumnsWide : FromColumnsNarrow)(rows, y, n, Copy());
     }
 
     // Each column's amount from its draw and byte sum; `from` becomes where the rotated column
@@ -221,35 +361,13 @@ private:
         Draw(seed, w);
         for (uint32_t x = 0; x < w; ++x) {
             uint8_t* column = columns.get() + x * stride;
-            for (uint32_t k = 0; k < kTile; ++k) column[h + k] = column[k % h];
+            if (h >= kStrip) {
+                std::memcpy(column + h, column, kStrip);
+            } else {
+                for (uint32_t k = 0; k < kStrip; ++k) column[h + k] = column[k % h];
+            }
             const uint32_t amount = RotationAmount(draws[x], ByteSum(column, h), h);
             from[x] = undo ? amount : (h - amount) % h;
-        }
-    }
-
-    // Rows y to y + n - 1 of the rotated columns, written from `rows` on.
-    void FromColumns(uint8_t* rows, uint32_t y, uint32_t n) {
-        const uint32_t tiledX = w / kTile * kTile;
-        const uint32_t tiledY = n / kTile * kTile;
-        const auto at = [&](uint32_t x, uint32_t row) {
-            const uint32_t p = from[x] + row;
-            return columns.get() + x * stride + (p >= h ? p - h : p);
-        };
-        for (uint32_t i = 0; i < tiledY; i += kTile) {
-            for (uint32_t x = 0; x < tiledX; x += kTile) {
-                uint8_t* block = rows + size_t(i) * w + x;
-                Lane v[kTile];
-                for (uint32_t k = 0; k < kTile; ++k) std::memcpy(&v[k], at(x + k, y + i), kTile);
-                Transpose(v);
-                for (uint32_t k = 0; k < kTile; ++k)
-                    std::memcpy(block + size_t(k) * w, &v[k], kTile);
-            }
-        }
-        for (uint32_t x = tiledX; x < w; ++x) {
-            for (uint32_t i = 0; i < tiledY; ++i) rows[size_t(i) * w + x] = *at(x, y + i);
-        }
-        for (uint32_t i = tiledY; i < n; ++i) {
-            for (uint32_t x = 0; x < w; ++x) rows[size_t(i) * w + x] = *at(x, y + i);
         }
     }
 
@@ -266,8 +384,10 @@ private:
     const size_t stride;                 // from one column of the copy to the next
     std::unique_ptr<uint8_t[]> columns;  // the column-major copy: w columns of h + kTile bytes
     std::vector<uint8_t> strip;          // kStrip rows of the image
+    std::vector<const uint8_t*> starts;  // per column: where the current strip starts in it
     std::vector<uint32_t> from;          // per column: where its rotated copy starts
     std::vector<int> draws;              // the generator's draws for the current pass
+    const bool wide;                     // 32-byte tile operations
 };
 
 struct Rectangle {
