@@ -115,7 +115,7 @@ uint32_t ByteSum(const uint8_t* p, size_t n) {
 // time, read at their offsets. The row pass works on each strip while it is in the cache, so a
 // stage reads and writes the image once each, and can write where it read.
 
-constexpr uint32_t kStrip = 64;  // rows transposed together: a cache line of every column
+constexpr uint32_t kStrip = 128;  // rows transposed together: two cache lines of every column
 
 // Two 16-byte lanes side by side: on processors with 32-byte vectors a tile operation works on
 // two tiles at once.
@@ -155,21 +155,23 @@ struct ColumnCopy {
     const uint32_t* from;
     const uint8_t** starts;
     uint32_t w, h;
+    size_t pitch;  // from one row of the strip to the next
 };
 
 // Rows y + i (i < tiledY, a multiple of kTile) of columns x0 on, given from `rows` on, into the
-// copy, a tile of V's width at a time; answers the first column left over.
+// copy, a tile of V's width at a time; answers the first column left over. The tiles go down
+// the strip before they move right, so each column's page is visited once per strip.
 template <typename V>
 [[gnu::always_inline]] inline uint32_t TilesToColumns(const uint8_t* rows, uint32_t y,
                                                       uint32_t tiledY, const ColumnCopy& c,
                                                       uint32_t x0) {
     constexpr uint32_t kWidth = sizeof(V);
     const uint32_t end = x0 + (c.w - x0) / kWidth * kWidth;
-    for (uint32_t i = 0; i < tiledY; i += kTile) {
-        for (uint32_t x = x0; x < end; x += kWidth) {
+    for (uint32_t x = x0; x < end; x += kWidth) {
+        for (uint32_t i = 0; i < tiledY; i += kTile) {
             V v[kTile];
             for (uint32_t k = 0; k < kTile; ++k) {
-                std::memcpy(&v[k], rows + size_t(i + k) * c.w + x, kWidth);
+                std::memcpy(&v[k], rows + size_t(i + k) * c.pitch + x, kWidth);
             }
             Transpose(v);
             for (uint32_t k = 0; k < kTile; ++k) {
@@ -189,8 +191,8 @@ template <typename V>
                                                         const ColumnCopy& c, uint32_t x0) {
     constexpr uint32_t kWidth = sizeof(V);
     const uint32_t end = x0 + (c.w - x0) / kWidth * kWidth;
-    for (uint32_t i = 0; i < tiledY; i += kTile) {
-        for (uint32_t x = x0; x < end; x += kWidth) {
+    for (uint32_t x = x0; x < end; x += kWidth) {
+        for (uint32_t i = 0; i < tiledY; i += kTile) {
             V v[kTile];
             for (uint32_t k = 0; k < kTile; ++k) {
                 for (uint32_t l = 0; l < kWidth; l += kTile) {
@@ -200,7 +202,7 @@ template <typename V>
             }
             Transpose(v);
             for (uint32_t k = 0; k < kTile; ++k) {
-                std::memcpy(rows + size_t(i + k) * c.w + x, &v[k], kWidth);
+                std::memcpy(rows + size_t(i + k) * c.pitch + x, &v[k], kWidth);
             }
         }
     }
@@ -216,10 +218,10 @@ template <typename V>
     if constexpr (sizeof(V) > kTile) x = TilesToColumns<Lane>(rows, y, tiledY, c, x);
     for (; x < c.w; ++x) {
         for (uint32_t i = 0; i < tiledY; ++i)
-            c.base[x * c.stride + y + i] = rows[size_t(i) * c.w + x];
+            c.base[x * c.stride + y + i] = rows[size_t(i) * c.pitch + x];
     }
     for (uint32_t i = tiledY; i < n; ++i) {
-        for (x = 0; x < c.w; ++x) c.base[x * c.stride + y + i] = rows[size_t(i) * c.w + x];
+        for (x = 0; x < c.w; ++x) c.base[x * c.stride + y + i] = rows[size_t(i) * c.pitch + x];
     }
 }
 
@@ -237,10 +239,10 @@ template <typename V>
     uint32_t x = TilesFromColumns<V>(rows, y, tiledY, c, 0);
     if constexpr (sizeof(V) > kTile) x = TilesFromColumns<Lane>(rows, y, tiledY, c, x);
     for (; x < c.w; ++x) {
-        for (uint32_t i = 0; i < tiledY; ++i) rows[size_t(i) * c.w + x] = c.starts[x][i];
+        for (uint32_t i = 0; i < tiledY; ++i) rows[size_t(i) * c.pitch + x] = c.starts[x][i];
     }
     for (uint32_t i = tiledY; i < n; ++i) {
-        for (x = 0; x < c.w; ++x) rows[size_t(i) * c.w + x] = c.starts[x][i];
+        for (x = 0; x < c.w; ++x) rows[size_t(i) * c.pitch + x] = c.starts[x][i];
     }
 }
 
@@ -280,7 +282,8 @@ public:
           h(h),
           stride(ColumnStride(h)),
           columns(new uint8_t[w * stride]),
-          strip(size_t(w) * kStrip),
+          pitch(StripPitch(w)),
+          strip(pitch * kStrip),
           starts(w),
           from(w),
           draws(std::max(w, h)),
@@ -288,15 +291,18 @@ public:
 
     // Column pass then row pass, from `src` to `dst` (which may be `src`).
     void Scramble(const uint8_t* src, uint8_t* dst, uint32_t columnSeed, uint32_t rowSeed) {
-        for (uint32_t y = 0; y < h; y += kStrip) ToColumns(src + size_t(y) * w, y, Rows(y));
+        for (uint32_t y = 0; y < h; y += kStrip) {
+            const uint32_t n = Rows(y);
+            for (uint32_t i = 0; i < n; ++i) std::memcpy(Row(i), src + size_t(y + i) * w, w);
+            ToColumns(strip.data(), y, n);
+        }
         Amounts(columnSeed, false);
         Draw(rowSeed, h);
         for (uint32_t y = 0; y < h; y += kStrip) {
             const uint32_t n = Rows(y);
             FromColumns(strip.data(), y, n);
             for (uint32_t i = 0; i < n; ++i) {
-                RotateRow(strip.data() + size_t(i) * w, dst + size_t(y + i) * w, draws[y + i],
-                          false);
+                RotateRow(Row(i), dst + size_t(y + i) * w, draws[y + i], false);
             }
         }
     }
@@ -308,25 +314,27 @@ public:
         for (uint32_t y = 0; y < h; y += kStrip) {
             const uint32_t n = Rows(y);
             for (uint32_t i = 0; i < n; ++i) {
-                RotateRow(src + size_t(y + i) * w, strip.data() + size_t(i) * w, draws[y + i],
-                          true);
+                RotateRow(src + size_t(y + i) * w, Row(i), draws[y + i], true);
             }
             ToColumns(strip.data(), y, n);
         }
         Amounts(columnSeed, true);
         for (uint32_t y = 0; y < h; y += kStrip) {
             const uint32_t n = Rows(y);
-            if (size_t(y) * w >= out.skip) {
-                FromColumns(out.body + (size_t(y) * w - out.skip), y, n);
-                continue;
-            }
             FromColumns(strip.data(), y, n);
-            for (size_t i = 0; i < size_t(n) * w; ++i) {
-                const size_t at = size_t(y) * w + i;
-                if (at < out.skip) {
-                    out.head[at] = strip[i];
-                } else {
-                    out.body[at - out.skip] = strip[i];
+            for (uint32_t i = 0; i < n; ++i) {
+                const size_t at = size_t(y + i) * w;
+                const uint8_t* row = Row(i);
+                if (at >= out.skip) {
+                    std::memcpy(out.body + (at - out.skip), row, w);
+                    continue;
+                }
+                for (size_t k = 0; k < w; ++k) {
+                    if (at + k < out.skip) {
+                        out.head[at + k] = row[k];
+                    } else {
+                        out.body[at + k - out.skip] = row[k];
+                    }
                 }
             }
         }
@@ -337,7 +345,12 @@ private:
     // never share their cache sets.
     static size_t ColumnStride(uint32_t h) { return (size_t(h) + kStrip + 63) / 128 * 128 + 64; }
 
+    // Rows of the strip lie a cache line more than a multiple of 64 bytes apart, so the 16 rows
+    // of a tile never share their cache sets however wide the image is.
+    static size_t StripPitch(uint32_t w) { return (size_t(w) + 63) / 64 * 64 + 64; }
+
     uint32_t Rows(uint32_t y) const { return std::min(kStrip, h - y); }
+    uint8_t* Row(uint32_t i) { return strip.data() + i * pitch; }
 
     void Draw(uint32_t seed, uint32_t n) {
         SeedRandom(seed);
@@ -345,7 +358,7 @@ private:
     }
 
     ColumnCopy Copy() {
-        return ColumnCopy{columns.get(), stride, from.data(), starts.data(), w, h};
+        return ColumnCopy{columns.get(), stride, from.data(), starts.data(), w, h, pitch};
     }
 
     void ToColumns(const uint8_t* rows, uint32_t y, uint32_t n) {
@@ -383,6 +396,7 @@ private:
     const uint32_t w, h;
     const size_t stride;                 // from one column of the copy to the next
     std::unique_ptr<uint8_t[]> columns;  // the column-major copy: w columns of h + kTile bytes
+    const size_t pitch;
     std::vector<uint8_t> strip;          // kStrip rows of the image
     std::vector<const uint8_t*> starts;  // per column: where the current strip starts in it
     std::vector<uint32_t> from;          // per column: where its rotated copy starts
