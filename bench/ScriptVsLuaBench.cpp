@@ -262,6 +262,12 @@ LuaAnswer RunLua(const Workload& w) {
             answer.ok = answer.seconds > 0;
         }
     }
+    // tools/callgrind-vs-lua.sh counts Lua's instructions on the very script that ran.
+    if (const char* keep = std::getenv("KESTU_BENCH_KEEP_LUA")) {
+        std::error_code ignored;
+        std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing,
+                                   ignored);
+    }
     std::filesystem::remove(file);
     return answer;
 }
