@@ -208,7 +208,9 @@ TEST(DataFile, EnvelopeWritesTheReferenceBytesAndReadsThemBack) {
             const Bytes expected = reference::Scramble(payload, key);
             ASSERT_EQ(stored.size(), expected.size());
             EXPECT_TRUE(stored == expected);
-            // The reader's passes undo the reference's: the whole image comes back, filler too.
+        }
+        if (row.runReference && row.size <= 1000003) {
+            // The reader finds the payload where the reference reader finds it.
             Bytes image = stored;
             ASSERT_TRUE(CDataFile::UnscrambleImage(image, key));
             const Bytes full = reference::Unscrambled(stored, key);
