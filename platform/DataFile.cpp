@@ -291,9 +291,20 @@ public:
 
     // Column pass then row pass, from `src` to `dst` (which may be `src`).
     void Scramble(const uint8_t* src, uint8_t* dst, uint32_t columnSeed, uint32_t rowSeed) {
+        ScrambleRows([&](uint32_t y, uint8_t* row) { std::memcpy(row, src + size_t(y) * w, w); },
+                     [&](uint32_t y, const uint8_t* row, uint32_t amount) {
+                         RotateInto(row, amount, dst + size_t(y) * w);
+                     },
+                     columnSeed, rowSeed);
+    }
+
+    // The same with the rows read by read(y, row) and the row pass's result handed, row after
+    // row from the top, to write(y, row, amount): the row is to move right by `amount`.
+    template <typename Read, typename Write>
+    void ScrambleRows(Read read, Write write, uint32_t columnSeed, uint32_t rowSeed) {
         for (uint32_t y = 0; y < h; y += kStrip) {
             const uint32_t n = Rows(y);
-            for (uint32_t i = 0; i < n; ++i) std::memcpy(Row(i), src + size_t(y + i) * w, w);
+            for (uint32_t i = 0; i < n; ++i) read(y + i, Row(i));
             ToColumns(strip.data(), y, n);
         }
         Amounts(columnSeed, false);
@@ -302,7 +313,7 @@ public:
             const uint32_t n = Rows(y);
             FromColumns(strip.data(), y, n);
             for (uint32_t i = 0; i < n; ++i) {
-                RotateRow(Row(i), dst + size_t(y + i) * w, draws[y + i], false);
+                write(y + i, Row(i), RowAmount(Row(i), draws[y + i], false));
             }
         }
     }
@@ -314,7 +325,8 @@ public:
         for (uint32_t y = 0; y < h; y += kStrip) {
             const uint32_t n = Rows(y);
             for (uint32_t i = 0; i < n; ++i) {
-                RotateRow(src + size_t(y + i) * w, Row(i), draws[y + i], true);
+                const uint8_t* row = src + size_t(y + i) * w;
+                RotateInto(row, RowAmount(row, draws[y + i], true), Row(i));
             }
             ToColumns(strip.data(), y, n);
         }
@@ -384,11 +396,14 @@ private:
         }
     }
 
-    // One row moved right by its amount (`undo`: back left), from `s` to `d`.
-    void RotateRow(const uint8_t* s, uint8_t* d, int draw, bool undo) const {
-        uint32_t amount = RotationAmount(draw, ByteSum(s, w), w);
-        if (undo) amount = (w - amount) % w;
-        // d[(x + amount) % w] = s[x]
+    // How far a row moves right (`undo`: the move that takes it back).
+    uint32_t RowAmount(const uint8_t* row, int draw, bool undo) const {
+        const uint32_t amount = RotationAmount(draw, ByteSum(row, w), w);
+        return undo ? (w - amount) % w : amount;
+    }
+
+    // d[(x + amount) % w] = s[x]
+    void RotateInto(const uint8_t* s, uint32_t amount, uint8_t* d) const {
         std::memcpy(d + amount, s, w - amount);
         std::memcpy(d, s + (w - amount), amount);
     }
@@ -425,16 +440,47 @@ std::vector<uint8_t> CDataFile::ScrambleBytes(const uint8_t* payload, uint32_t l
     const uint64_t n = uint64_t(length) + kHeaderSize;
     const Rectangle r = RectangleFor(n);
     const size_t total = size_t(r.w) * r.h;
-    std::vector<uint8_t> image(total);
-    std::memcpy(image.data(), &length, 4);
-    std::memcpy(image.data() + 4, block, kKeyBlockSize);
-    if (length > 0) std::memcpy(image.data() + kHeaderSize, payload, length);
-    // Filler from the position and the key alone: the same key and payload give the same file.
-    for (size_t i = n; i < total; ++i) {
-        image[i] = static_cast<uint8_t>(block[i % kKeyBlockSize] ^ (i * 73u + 0xA5u));
+    uint8_t head[kHeaderSize];
+    std::memcpy(head, &length, 4);
+    std::memcpy(head + 4, block, kKeyBlockSize);
+    // The image is never laid out whole: the first stage reads its rows from the length word,
+    // the check block, the payload and the filler, and its rows make the stored bytes.
+    const auto imageRow = [&](uint32_t y, uint8_t* out) {
+        size_t at = size_t(y) * r.w;
+        const size_t end = at + r.w;
+        if (at < kHeaderSize) {
+            const size_t k = std::min<size_t>(end, kHeaderSize) - at;
+            std::memcpy(out, head + at, k);
+            out += k;
+            at += k;
+        }
+        if (at < n && at < end) {
+            const size_t k = std::min<size_t>(end, n) - at;
+            std::memcpy(out, payload + (at - kHeaderSize), k);
+            out += k;
+            at += k;
+        }
+        // Filler from the position and the key alone: the same key and payload give the same
+        // file.
+        for (; at < end; ++at) {
+            *out++ = static_cast<uint8_t>(block[at % kKeyBlockSize] ^ (at * 73u + 0xA5u));
+        }
+    };
+    std::vector<uint8_t> stored;
+    stored.reserve(total);
+    Stages stages(r.w, r.h);
+    stages.ScrambleRows(
+        imageRow,
+        [&](uint32_t, const uint8_t* row, uint32_t amount) {
+            stored.insert(stored.end(), row + (r.w - amount), row + r.w);
+            stored.insert(stored.end(), row, row + (r.w - amount));
+        },
+        KeyChecksum(block, 0, kColumnPass), KeyChecksum(block, 0, kRowPass));
+    for (int stage = 1; stage < kStages; ++stage) {
+        stages.Scramble(stored.data(), stored.data(), KeyChecksum(block, stage, kColumnPass),
+                        KeyChecksum(block, stage, kRowPass));
     }
-    ScrambleImage(image, key);
-    return image;
+    return stored;
 }
 
 namespace {
