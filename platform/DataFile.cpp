@@ -117,9 +117,10 @@ uint32_t ByteSum(const uint8_t* p, size_t n) {
 
 constexpr uint32_t kStrip = 128;  // rows transposed together: two cache lines of every column
 
-// Two 16-byte lanes side by side: on processors with 32-byte vectors a tile operation works on
-// two tiles at once.
-using Lanes = uint8_t __attribute__((vector_size(2 * kTile)));
+// Two and four 16-byte lanes side by side: on processors with 32-byte or 64-byte vectors a tile
+// operation works on two or four tiles at once.
+using Lanes2 = uint8_t __attribute__((vector_size(2 * kTile)));
+using Lanes4 = uint8_t __attribute__((vector_size(4 * kTile)));
 
 // The 16 rows of a tile (of each 16-byte lane) become their transpose: four rounds of
 // interleaving row i with row i + 8.
@@ -133,13 +134,24 @@ template <typename V>
                                                    20, 5, 21, 6, 22, 7, 23);
                 t[2 * i + 1] = __builtin_shufflevector(v[i], v[i + 8], 8, 24, 9, 25, 10, 26, 11, 27,
                                                        12, 28, 13, 29, 14, 30, 15, 31);
-            } else {
+            } else if constexpr (sizeof(V) == 2 * kTile) {
                 t[2 * i] = __builtin_shufflevector(v[i], v[i + 8], 0, 32, 1, 33, 2, 34, 3, 35, 4,
                                                    36, 5, 37, 6, 38, 7, 39, 16, 48, 17, 49, 18, 50,
                                                    19, 51, 20, 52, 21, 53, 22, 54, 23, 55);
                 t[2 * i + 1] = __builtin_shufflevector(
                     v[i], v[i + 8], 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47,
                     24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63);
+            } else {
+                t[2 * i] = __builtin_shufflevector(
+                    v[i], v[i + 8], 0, 64, 1, 65, 2, 66, 3, 67, 4, 68, 5, 69, 6, 70, 7, 71, 16, 80,
+                    17, 81, 18, 82, 19, 83, 20, 84, 21, 85, 22, 86, 23, 87, 32, 96, 33, 97, 34, 98,
+                    35, 99, 36, 100, 37, 101, 38, 102, 39, 103, 48, 112, 49, 113, 50, 114, 51, 115,
+                    52, 116, 53, 117, 54, 118, 55, 119);
+                t[2 * i + 1] = __builtin_shufflevector(
+                    v[i], v[i + 8], 8, 72, 9, 73, 10, 74, 11, 75, 12, 76, 13, 77, 14, 78, 15, 79,
+                    24, 88, 25, 89, 26, 90, 27, 91, 28, 92, 29, 93, 30, 94, 31, 95, 40, 104, 41,
+                    105, 42, 106, 43, 107, 44, 108, 45, 109, 46, 110, 47, 111, 56, 120, 57, 121, 58,
+                    122, 59, 123, 60, 124, 61, 125, 62, 126, 63, 127);
             }
         }
         std::memcpy(v, t, sizeof t);
@@ -215,6 +227,7 @@ template <typename V>
                                              const ColumnCopy& c) {
     const uint32_t tiledY = n / kTile * kTile;
     uint32_t x = TilesToColumns<V>(rows, y, tiledY, c, 0);
+    if constexpr (sizeof(V) > 2 * kTile) x = TilesToColumns<Lanes2>(rows, y, tiledY, c, x);
     if constexpr (sizeof(V) > kTile) x = TilesToColumns<Lane>(rows, y, tiledY, c, x);
     for (; x < c.w; ++x) {
         for (uint32_t i = 0; i < tiledY; ++i)
@@ -237,6 +250,7 @@ template <typename V>
     }
     const uint32_t tiledY = n / kTile * kTile;
     uint32_t x = TilesFromColumns<V>(rows, y, tiledY, c, 0);
+    if constexpr (sizeof(V) > 2 * kTile) x = TilesFromColumns<Lanes2>(rows, y, tiledY, c, x);
     if constexpr (sizeof(V) > kTile) x = TilesFromColumns<Lane>(rows, y, tiledY, c, x);
     for (; x < c.w; ++x) {
         for (uint32_t i = 0; i < tiledY; ++i) rows[size_t(i) * c.pitch + x] = c.starts[x][i];
@@ -246,25 +260,45 @@ template <typename V>
     }
 }
 
-void ToColumnsNarrow(const uint8_t* rows, uint32_t y, uint32_t n, const ColumnCopy& c) {
+using ToColumnsFunction = void (*)(const uint8_t* rows, uint32_t y, uint32_t n,
+                                   const ColumnCopy& c);
+using FromColumnsFunction = void (*)(uint8_t* rows, uint32_t y, uint32_t n, const ColumnCopy& c);
+
+void ToColumns16(const uint8_t* rows, uint32_t y, uint32_t n, const ColumnCopy& c) {
     ToColumns<Lane>(rows, y, n, c);
 }
-void FromColumnsNarrow(uint8_t* rows, uint32_t y, uint32_t n, const ColumnCopy& c) {
+void FromColumns16(uint8_t* rows, uint32_t y, uint32_t n, const ColumnCopy& c) {
     FromColumns<Lane>(rows, y, n, c);
 }
-[[gnu::target("avx2")]] void ToColumnsWide(const uint8_t* rows, uint32_t y, uint32_t n,
-                                           const ColumnCopy& c) {
-    ToColumns<Lanes>(rows, y, n, c);
+[[gnu::target("avx2")]] void ToColumns32(const uint8_t* rows, uint32_t y, uint32_t n,
+                                         const ColumnCopy& c) {
+    ToColumns<Lanes2>(rows, y, n, c);
 }
-[[gnu::target("avx2")]] void FromColumnsWide(uint8_t* rows, uint32_t y, uint32_t n,
+[[gnu::target("avx2")]] void FromColumns32(uint8_t* rows, uint32_t y, uint32_t n,
+                                           const ColumnCopy& c) {
+    FromColumns<Lanes2>(rows, y, n, c);
+}
+[[gnu::target("avx512bw")]] void ToColumns64(const uint8_t* rows, uint32_t y, uint32_t n,
                                              const ColumnCopy& c) {
-    FromColumns<Lanes>(rows, y, n, c);
+    ToColumns<Lanes4>(rows, y, n, c);
+}
+[[gnu::target("avx512bw")]] void FromColumns64(uint8_t* rows, uint32_t y, uint32_t n,
+                                               const ColumnCopy& c) {
+    FromColumns<Lanes4>(rows, y, n, c);
 }
 
-// The same bytes either way; 32-byte vectors where the processor has them.
-bool WideLanes() {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
+// The same bytes every way; the widest vectors the processor has.
+struct Transposers {
+    ToColumnsFunction to;
+    FromColumnsFunction from;
+};
+Transposers WidestTransposers() {
+    static const Transposers widest = [] {
+        if (__builtin_cpu_supports("avx512bw")) return Transposers{ToColumns64, FromColumns64};
+        if (__builtin_cpu_supports("avx2")) return Transposers{ToColumns32, FromColumns32};
+        return Transposers{ToColumns16, FromColumns16};
+    }();
+    return widest;
 }
 
 // Where a stage writes the image: byte i goes to body[i - skip]; the first `skip` bytes go to
@@ -287,7 +321,7 @@ public:
           starts(w),
           from(w),
           draws(std::max(w, h)),
-          wide(WideLanes()) {}
+          transposers(WidestTransposers()) {}
 
     // Column pass then row pass, from `src` to `dst` (which may be `src`).
     void Scramble(const uint8_t* src, uint8_t* dst, uint32_t columnSeed, uint32_t rowSeed) {
@@ -374,10 +408,10 @@ private:
     }
 
     void ToColumns(const uint8_t* rows, uint32_t y, uint32_t n) {
-        (wide ? ToColumnsWide : ToColumnsNarrow)(rows, y, n, Copy());
+        transposers.to(rows, y, n, Copy());
     }
     void FromColumns(uint8_t* rows, uint32_t y, uint32_t n) {
-        (wide ? FromColumnsWide : FromColumnsNarrow)(rows, y, n, Copy());
+        transposers.from(rows, y, n, Copy());
     }
 
     // Each column's amount from its draw and byte sum; `from` becomes where the rotated column
@@ -416,7 +450,7 @@ private:
     std::vector<const uint8_t*> starts;  // per column: where the current strip starts in it
     std::vector<uint32_t> from;          // per column: where its rotated copy starts
     std::vector<int> draws;              // the generator's draws for the current pass
-    const bool wide;                     // 32-byte tile operations
+    const Transposers transposers;
 };
 
 struct Rectangle {
