@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -71,12 +71,13 @@ uint32_t RotationAmount(int draw, uint32_t checksum, uint32_t lineLength) {
 
 constexpr uint32_t kTile = 16;
 using Lane = uint8_t __attribute__((vector_size(kTile)));
-// The byte sum of a line, 16 bytes a step.
-#if defined(__SSE2__)
-uint32_t ByteSum(const uint8_t* p, size_t n) {
+// The byte sum of a line: the sum of absolute differences from zero, 16, 32 or 64 bytes a
+// step on x86-64, the processor's widest.
+#if defined(__x86_64__)
+uint32_t ByteSum16(const uint8_t* p, size_t n) {
     __m128i acc = _mm_setzero_si128();
     size_t i = 0;
-    for (; i + kTile <= n; i += kTile) {
+    for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         acc = _mm_add_epi64(acc, _mm_sad_epu8(v, _mm_setzero_si128()));
     }
@@ -85,9 +86,36 @@ uint32_t ByteSum(const uint8_t* p, size_t n) {
     for (; i < n; ++i) sum += p[i];
     return sum;
 }
+
+[[gnu::target("avx2")]] uint32_t ByteSum32(const uint8_t* p, size_t n) {
+    __m256i acc = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        acc = _mm256_add_epi64(acc, _mm256_sad_epu8(v, _mm256_setzero_si256()));
+    }
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+    uint32_t sum = static_cast<uint32_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+    return sum + ByteSum16(p + i, n - i);
+}
+
+[[gnu::target("avx512bw")]] uint32_t ByteSum64(const uint8_t* p, size_t n) {
+    __m512i acc = _mm512_setzero_si512();
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i v = _mm512_loadu_si512(p + i);
+        acc = _mm512_add_epi64(acc, _mm512_sad_epu8(v, _mm512_setzero_si512()));
+    }
+    alignas(64) uint64_t lanes[8];
+    _mm512_store_si512(lanes, acc);
+    uint64_t sum = 0;
+    for (uint64_t lane : lanes) sum += lane;
+    return static_cast<uint32_t>(sum) + ByteSum16(p + i, n - i);
+}
 #else
 // Each 16-bit lane adds two bytes a step, so it takes 128 steps before it could overflow.
-uint32_t ByteSum(const uint8_t* p, size_t n) {
+uint32_t ByteSum16(const uint8_t* p, size_t n) {
     using Pairs = uint16_t __attribute__((vector_size(kTile)));
     uint32_t sum = 0;
     size_t i = 0;
@@ -291,12 +319,19 @@ void FromColumns16(uint8_t* rows, uint32_t y, uint32_t n, const ColumnCopy& c) {
 struct Transposers {
     ToColumnsFunction to;
     FromColumnsFunction from;
+    uint32_t (*sum)(const uint8_t* p, size_t n);
 };
 Transposers WidestTransposers() {
     static const Transposers widest = [] {
-        if (__builtin_cpu_supports("avx512bw")) return Transposers{ToColumns64, FromColumns64};
-        if (__builtin_cpu_supports("avx2")) return Transposers{ToColumns32, FromColumns32};
-        return Transposers{ToColumns16, FromColumns16};
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("avx512bw")) {
+            return Transposers{ToColumns64, FromColumns64, ByteSum64};
+        }
+        if (__builtin_cpu_supports("avx2")) {
+            return Transposers{ToColumns32, FromColumns32, ByteSum32};
+        }
+#endif
+        return Transposers{ToColumns16, FromColumns16, ByteSum16};
     }();
     return widest;
 }
@@ -425,14 +460,14 @@ private:
             } else {
                 for (uint32_t k = 0; k < kStrip; ++k) column[h + k] = column[k % h];
             }
-            const uint32_t amount = RotationAmount(draws[x], ByteSum(column, h), h);
+            const uint32_t amount = RotationAmount(draws[x], transposers.sum(column, h), h);
             from[x] = undo ? amount : (h - amount) % h;
         }
     }
 
     // How far a row moves right (`undo`: the move that takes it back).
     uint32_t RowAmount(const uint8_t* row, int draw, bool undo) const {
-        const uint32_t amount = RotationAmount(draw, ByteSum(row, w), w);
+        const uint32_t amount = RotationAmount(draw, transposers.sum(row, w), w);
         return undo ? (w - amount) % w : amount;
     }
 
