@@ -22,6 +22,7 @@
 #include <alloca.h>
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -232,8 +233,9 @@ struct LuaAnswer {
 
 // Runs the workload in lua5.4: best os.clock time of kRuns runs, and the checksum of the last.
 LuaAnswer RunLua(const Workload& w) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / "kestu_script_vs_lua.lua";
+    // One file per process: two runs of the benchmark at once must not share it.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("kestu_script_vs_lua." + std::to_string(getpid()) + ".lua");
     std::ofstream(file) << "local function workload()\n"
                         << w.lua << "end\n"
                         << "local best, sum = math.huge, nil\n"
