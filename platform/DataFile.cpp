@@ -344,6 +344,8 @@ struct Sink {
     uint8_t* head = nullptr;
 };
 
+// The stages of one W x H image and their work areas: the column-major copy (the one work
+// area of the image's size) and a strip of rows.
 class Stages {
 public:
     Stages(uint32_t w, uint32_t h)
@@ -479,13 +481,13 @@ private:
 
     const uint32_t w, h;
     const size_t stride;                 // from one column of the copy to the next
-    std::unique_ptr<uint8_t[]> columns;  // the column-major copy: w columns of h + kTile bytes
-    const size_t pitch;
+    std::unique_ptr<uint8_t[]> columns;  // the column-major copy: w columns of h + kStrip bytes
+    const size_t pitch;                  // from one row of the strip to the next
     std::vector<uint8_t> strip;          // kStrip rows of the image
     std::vector<const uint8_t*> starts;  // per column: where the current strip starts in it
     std::vector<uint32_t> from;          // per column: where its rotated copy starts
     std::vector<int> draws;              // the generator's draws for the current pass
-    const Transposers transposers;
+    const Transposers transposers;       // the widest tile operations and line sum
 };
 
 struct Rectangle {
