@@ -18,7 +18,9 @@
 #         workload a fixed number of times; lua5.4 runs under callgrind once as written and once
 #         with a single run, and the difference divided by the extra runs is one run of the
 #         workload, without the interpreter's start, the compile of the chunk or its output.
-# Prints a table: case, ours per run, lua per run, ours / lua.
+# Prints a table: case, ours per run, lua per run, ours / lua. CALLGRIND_VS_LUA_DEBUG=1 also
+# prints each case's totals on stderr. Under callgrind a case takes one to several minutes
+# (ours runs its 25 times there; the benchmark's own Lua rounds run outside it, untraced).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
