@@ -1,0 +1,224 @@
+// The flat form of a checked function against its statement tree: every program runs in a
+// fresh engine once with the flat forms off and once with them on, and both runs must print
+// the same, end the same (fault kind, address, line and message, or game flow) and leave the
+// same memory. The programs: the sources the script run tests compile, the parser fuzz
+// target's generated seeds, random well-typed programs, and hostile scripts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScriptSourceGenerator.h"
+#include "TwoFormRun.h"
+#include "WellTypedProgramGenerator.h"
+
+namespace {
+
+// Both runs of `text`; the tree's record, for the caller's own expectations.
+two_form::Record ExpectSameBothWays(const std::string& text, const std::string& entry = "") {
+    const two_form::Record tree = two_form::Run(text, false, entry);
+    const two_form::Record fast = two_form::Run(text, true, entry);
+    EXPECT_EQ(two_form::Difference(tree, fast), "") << text;
+    return tree;
+}
+
+// The script sources in a C++ test file: every run of adjacent string literals, unescaped,
+// that holds a function body.
+std::vector<std::string> ScriptLiterals(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string code = buffer.str();
+    std::vector<std::string> found;
+    std::string current;
+    bool inRun = false;
+    auto finish = [&] {
+        if (inRun && current.find('{') != std::string::npos &&
+            current.find('(') != std::string::npos) {
+            found.push_back(current);
+        }
+        current.clear();
+        inRun = false;
+    };
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '/' && i + 1 < code.size() && code[i + 1] == '/') {
+            i = code.find('\n', i);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        if (c == '/' && i + 1 < code.size() && code[i + 1] == '*') {
+            i = code.find("*/", i + 2);
+            if (i == std::string::npos) break;
+            ++i;
+            continue;
+        }
+        if (c == '\'') {  // a character literal, such as '"'
+            for (++i; i < code.size() && code[i] != '\''; ++i) {
+                if (code[i] == '\\') ++i;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inRun = true;
+            for (++i; i < code.size() && code[i] != '"'; ++i) {
+                if (code[i] != '\\') {
+                    current += code[i];
+                    continue;
+                }
+                const char e = code[++i];
+                switch (e) {
+                    case 'n':
+                        current += '\n';
+                        break;
+                    case 't':
+                        current += '\t';
+                        break;
+                    case '0':
+                        current += '\0';
+                        break;
+                    default:
+                        current += e;
+                        break;
+                }
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') continue;
+        finish();
+    }
+    finish();
+    return found;
+}
+
+// Every function a script run test's source can run by name, in each such source.
+TEST(FastFormDiffTest, ScriptTestSourcesRunTheSameBothWays) {
+    int sources = 0;
+    int ran = 0;
+    for (const char* file :
+         {"RuntimeTest.cpp", "ScriptRunTest.cpp", "SavedVariablesTest.cpp", "ScriptDataTest.cpp"}) {
+        const std::vector<std::string> texts =
+            ScriptLiterals(std::string(KESTU_SCRIPT_TESTS) + "/" + file);
+        EXPECT_FALSE(texts.empty()) << file;
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::string(file) + ": " + text);
+            const two_form::Record tree = ExpectSameBothWays(text);
+            ++sources;
+            if (!tree.outcomes.empty()) ++ran;
+        }
+    }
+    // The gathering itself works: most of those sources have something to run.
+    EXPECT_GT(sources, 80);
+    EXPECT_GT(ran, 60);
+}
+
+// The parser fuzz target's generated seeds, made as its seed program makes them: compiled
+// and checked both ways, and what of them runs by name run.
+TEST(FastFormDiffTest, ParserSeedsCompileAndRunTheSameBothWays) {
+    ScriptSourceGenerator generator(3);
+    const std::pair<SourceProfile, size_t> seeds[] = {
+        {SourceProfile::Typical, 4000},      {SourceProfile::ManyDeclarations, 2000},
+        {SourceProfile::HugeFunction, 3000}, {SourceProfile::BigSwitch, 2000},
+        {SourceProfile::CommentsOnly, 500},  {SourceProfile::NearLimits, 20000},
+    };
+    for (const auto& [profile, size] : seeds) {
+        const std::string text = generator.Generate(profile, size);
+        SCOPED_TRACE(int(profile));
+        const two_form::Record tree = ExpectSameBothWays(text);
+        EXPECT_EQ(tree.compileLog, "");
+    }
+}
+
+// Random well-typed programs, half of them with hostile deeds.
+TEST(FastFormDiffTest, GeneratedProgramsRunTheSameBothWays) {
+    constexpr uint32_t kPrograms = 250;
+    int faulted = 0;
+    for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
+        WellTypedProgramGenerator generator(seed);
+        const std::string text = generator.Generate(seed % 2 == 0);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const two_form::Record tree = ExpectSameBothWays(text, "main");
+        // A program the generator writes is always well typed.
+        ASSERT_EQ(tree.compileLog, "") << text;
+        ASSERT_NE(tree.outcomes, "") << text;
+        if (tree.outcomes.find(": fault") != std::string::npos) ++faulted;
+        if (HasFailure()) break;  // the first divergence says enough
+    }
+    // The hostile half does fault now and then.
+    EXPECT_GT(faulted, 10);
+}
+
+struct HostileCase {
+    const char* what;
+    const char* text;
+    const char* outcome;  // a part of main's outcome through the tree
+};
+
+// Hostile scripts: each does what it says through the tree, and the same through the flat
+// form; under the sanitizers neither form reaches host memory.
+TEST(FastFormDiffTest, HostileScriptsFaultTheSameBothWays) {
+    const HostileCase cases[] = {
+        {"null read", "void main() { int* p = 0; Trace(1);\n Trace(p[3]); }",
+         "fault 1 at 0000000C size 4 line 2"},
+        {"null write through a cast", "void main() { *(double*)8 = 1.0; }", "fault 1"},
+        {"wild pointer", "int* p; void main() { p = (int*)1342177280; *p = 5; }", "fault 3"},
+        {"above the arena", "void main() { Trace(*(int*)(-16)); }", "fault 3"},
+        {"handle as data", "void main() { Trace(*(char*)1879048192); }", "fault 2"},
+        {"pointer walked off an array",
+         "int a[4]; int b; void main() { int* p = a; int i; for (i = 0; i < 9; i++) p[i] = i;"
+         " Trace(b); p = p + 268435456; Trace(*p); }",
+         "fault 3"},
+        {"use after free",
+         "int* p; void main() { p = (int*)malloc(8); p[1] = 4; free(p); Trace(p[1]); p[1] = 9;"
+         " free(p); p = (int*)malloc(8); Trace(p[1]); }",
+         "returned"},
+        {"runaway recursion",
+         "int depth; int down(int n) { depth = n; return down(n + 1) + 1; }\n"
+         "void main() { Trace(down(0)); }",
+         "fault 4"},
+        {"runaway through a string argument",
+         "int depth; string down(string s, int n) { depth = n; return down(s + \"x\", n + 1); }\n"
+         "void main() { TraceS(down(\"\", 0)); }",
+         "fault 4"},
+        {"a huge frame", "void main() { int big[26214400]; big[5] = 1; }", "fault"},
+        {"string outgrowing the arena",
+         "int* hog; string s = \"x\";\n"
+         "void main() { int i; hog = (int*)malloc(1000000000); Trace(!hog);\n"
+         "for (i = 0; i < 40; i++) s = s + s; }",
+         "fault 5"},
+        {"forged string cell: wild text",
+         "string s = \"abc\"; void main() { int* c = (int*)&s; c[0] = 1342177280; c[1] = 3;"
+         " TraceS(s); TraceS(s + \"!\"); s = \"d\"; TraceS(s); }",
+         "returned"},
+        {"forged string cell: null text, lying length",
+         "string s = \"abc\"; void main() { int* c = (int*)&s; c[0] = 0; c[1] = 1000;"
+         " TraceS(s); Trace(strlen(s)); s = s + \"e\"; TraceS(s); }",
+         "returned"},
+        {"forged string cell: text of another string",
+         "string s = \"abc\"; string t = \"xyz\"; void main() { int* c = (int*)&s;"
+         " int* d = (int*)&t; c[0] = d[0]; TraceS(s); s = \"q\"; TraceS(t); t = \"r\"; TraceS(t);"
+         " TraceS(s); }",
+         "returned"},
+        {"forged string cell: into the middle of a text",
+         "string s = \"abcdefgh\"; void main() { int* c = (int*)&s; c[0] = c[0] + 3;"
+         " TraceS(s); s = \"z\"; TraceS(s); }",
+         "returned"},
+        {"game flow out of a loop inside a call",
+         "int f(int n) { int i; for (i = 0; i < n; i++) { Trace(i); if (i == 2) Quit(); }"
+         " return 0; } void main() { Trace(f(5)); }",
+         "exit frames"},
+        {"fault inside an argument of a built-in", "int* p; void main() { Trace(1 + *p); }",
+         "fault 1 at 00000000 size 4 line 1"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const two_form::Record tree = ExpectSameBothWays(c.text, "main");
+        EXPECT_EQ(tree.compileLog, "");
+        EXPECT_NE(tree.outcomes.find(std::string("main: ") + c.outcome), std::string::npos)
+            << tree.outcomes;
+    }
+}
+
+}  // namespace
