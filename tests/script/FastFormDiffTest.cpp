@@ -93,6 +93,47 @@ std::vector<std::string> ScriptLiterals(const std::string& path) {
     return found;
 }
 
+struct DifferenceCase {
+    const char* left;
+    const char* right;
+    const char* first;  // how Difference begins
+};
+
+// The comparison sees each thing a run shows: two programs that differ only there differ.
+TEST(FastFormDiffTest, EveryObservationTellsRunsApart) {
+    const DifferenceCase cases[] = {
+        {"void main() { Trace(1); }", "void main() { Trace(2); }", "outputs"},
+        {"void main() { TraceD(0.0); }", "void main() { TraceD(-0.0); }", "outputs"},
+        {"void main() { Quit(); }", "void main() { }", "outcomes"},
+        {"int* p; void main() { Trace(*p); }", "int* p; void main() { Trace(*(p + 1)); }",
+         "outcomes"},
+        {"void main() {\n Trace(*(int*)0); }", "void main() { Trace(*(int*)0); }", "outcomes"},
+        {"void main() { Trace(*(int*)0); }", "void main() { Trace(*(char*)1879048192); }",
+         "outcomes"},
+        {"int g; void main() { g = 1; }", "int g; void main() { g = 2; }", "memories"},
+        {"string s; void main() { s = \"a\"; }", "string s; void main() { s = \"b\"; }",
+         "memories"},
+        {"void main() { static double d; d = 1.0; }", "void main() { static double d; d = 2.0; }",
+         "memories"},
+        {"int* p; void main() { p = (int*)malloc(4); p[0] = 1; p = 0; }",
+         "int* p; void main() { p = (int*)malloc(4); p[0] = 2; p = 0; }", "memories"},
+        {"int a[2]; void main() { int i = 2; a[i] = 0; }",
+         "int a[2]; void main() { int i = 1; a[i] = 0; }", "soft fault counts"},
+        {"string s; void main() { s = \"abcdefghijklmnopqrstuvwxyz\"; s = \"\"; }",
+         "string s; void main() { s = \"a\"; s = \"\"; }", "arena tops"},
+    };
+    for (const DifferenceCase& c : cases) {
+        SCOPED_TRACE(c.left);
+        const two_form::Record left = two_form::Run(c.left, false, "main");
+        const two_form::Record right = two_form::Run(c.right, false, "main");
+        ASSERT_EQ(left.compileLog, "");
+        ASSERT_EQ(right.compileLog, "");
+        EXPECT_EQ(two_form::Difference(left, right).rfind(c.first, 0), 0u)
+            << two_form::Difference(left, right);
+        EXPECT_EQ(two_form::Difference(left, two_form::Run(c.left, false, "main")), "");
+    }
+}
+
 // Every function a script run test's source can run by name, in each such source.
 TEST(FastFormDiffTest, ScriptTestSourcesRunTheSameBothWays) {
     int sources = 0;

@@ -551,10 +551,10 @@ private:
                 if (m_backCounters >= kBackCounters) break;
                 const std::string b = "b" + std::to_string(m_backCounters++);
                 const std::string label = "L" + std::to_string(m_labels++);
-                out += pad + label + ":\n";
-                Statement(out, indent);
+                out += pad + "{\n" + pad + label + ":\n";
+                Statement(out, indent + 1);
                 out += pad + "if (" + b + "++ < " + std::to_string(1 + Pick(2)) + ") goto " +
-                       label + ";\n";
+                       label + ";\n" + pad + "}\n";
                 return;
             }
             case 16: {
