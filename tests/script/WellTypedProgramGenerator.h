@@ -321,7 +321,7 @@ private:
             }
         }
         const int d = depth - 1;
-        switch (Pick(13)) {
+        switch (Pick(16)) {
             case 0:
                 return DoubleLiteral();
             case 1:
@@ -351,6 +351,14 @@ private:
                 const std::string call = Call(DOUBLE, d);
                 return call.empty() ? Double(d) : call;
             }
+            case 12:
+                return Chance(2) ? "(" + DoublePlace(d) + (Chance(2) ? "++)" : "--)")
+                                 : (Chance(2) ? "(++" : "(--") + DoublePlace(d) + ")";
+            case 13:
+                return std::string(Chance(2) ? "(gf += (float)" : "(gf *= (float)") + Double(d) +
+                       ")";
+            case 14:
+                return std::string(Chance(2) ? "(gc++ + " : "(--lc * ") + Double(d) + ")";
             default:
                 return "(" + Int(d) + " / " + Double(d) + ")";
         }
