@@ -13,6 +13,11 @@
 #include "ScriptSourceGenerator.h"
 #include "TwoFormRun.h"
 #include "WellTypedProgramGenerator.h"
+#include "script/runtime/BlockStatement.h"
+#include "script/runtime/ExpressionStatement.h"
+#include "script/runtime/JumpStatement.h"
+#include "script/runtime/LabelStatement.h"
+#include "script/runtime/SelectionStatement.h"
 
 namespace {
 
@@ -155,6 +160,49 @@ TEST(FastFormDiffTest, ScriptTestSourcesRunTheSameBothWays) {
     EXPECT_GT(ran, 60);
 }
 
+// True when the statement can only run forward: no loop and no goto anywhere in it.
+bool RunsForward(const CStatement* s) {
+    if (s == nullptr || dynamic_cast<const CExpressionStatement*>(s) != nullptr ||
+        dynamic_cast<const CReturnStatement*>(s) != nullptr ||
+        dynamic_cast<const CBreakStatement*>(s) != nullptr) {
+        return true;
+    }
+    if (auto* b = dynamic_cast<const CBlockStatement*>(s)) {
+        for (const CStatementItem* i = b->firstItem; i != nullptr; i = i->next) {
+            if (!RunsForward(i->statement)) return false;
+        }
+        return true;
+    }
+    if (auto* i = dynamic_cast<const CIfStatement*>(s)) {
+        return RunsForward(i->then) && RunsForward(i->otherwise);
+    }
+    if (auto* w = dynamic_cast<const CSwitchStatement*>(s)) return RunsForward(w->body);
+    if (auto* l = dynamic_cast<const CLabelStatement*>(s)) return RunsForward(l->statement);
+    return false;
+}
+
+// A function `drive` that calls every function of the module whose body runs forward only,
+// with small arguments of its parameters' types; empty when there is none. (The generated
+// sources call no script function from a body, so such a call ends.)
+std::string ForwardCalls(const std::string& text) {
+    std::string calls;
+    two_form::Run(text, false, "", [&](CScript& module) {
+        for (CDeclaration* d = module.functions.head; d != nullptr; d = d->next) {
+            auto* f = static_cast<CScriptFunction*>(d);
+            if (!f->runnable || !RunsForward(f->body)) continue;
+            std::string call = std::string(f->name.text) + "(";
+            CDeclaration* p = f->locals.head;
+            for (int i = 0; i < f->parameterCount && p != nullptr; ++i, p = p->next) {
+                const TypeCode type = static_cast<CVariable*>(p)->type;
+                if (i > 0) call += ", ";
+                call += type == TYPE_STRING ? "\"s\"" : std::to_string(3 - 2 * i);
+            }
+            calls += "  " + call + ");\n";
+        }
+    });
+    return calls.empty() ? "" : "void drive() {\n" + calls + "}\n";
+}
+
 // The parser fuzz target's generated seeds, made as its seed program makes them: compiled
 // and checked both ways, and what of them runs by name run.
 TEST(FastFormDiffTest, ParserSeedsCompileAndRunTheSameBothWays) {
@@ -164,12 +212,21 @@ TEST(FastFormDiffTest, ParserSeedsCompileAndRunTheSameBothWays) {
         {SourceProfile::HugeFunction, 3000}, {SourceProfile::BigSwitch, 2000},
         {SourceProfile::CommentsOnly, 500},  {SourceProfile::NearLimits, 20000},
     };
+    int drivenSources = 0;
     for (const auto& [profile, size] : seeds) {
         const std::string text = generator.Generate(profile, size);
         SCOPED_TRACE(int(profile));
         const two_form::Record tree = ExpectSameBothWays(text);
         EXPECT_EQ(tree.compileLog, "");
+        // And every function of them that runs forward only, called with arguments.
+        const std::string drive = ForwardCalls(text);
+        if (!drive.empty()) {
+            const two_form::Record driven = ExpectSameBothWays(text + drive, "drive");
+            EXPECT_NE(driven.outcomes.find("drive: returned"), std::string::npos) << drive;
+            ++drivenSources;
+        }
     }
+    EXPECT_GE(drivenSources, 2);
 }
 
 // Random well-typed programs, half of them with hostile deeds.

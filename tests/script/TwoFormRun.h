@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -234,9 +235,12 @@ inline std::vector<CScriptFunction*> Entries(CScript& module) {
 }
 
 // Compiles `text` as one source of a new module, checks it, initialises its variables and
-// runs `entry` (every function Entries finds when empty), with the flat forms on or off;
+// runs `entry` (every function Entries finds when empty; none when no such function), with
+// the flat forms on or off;
 // then tears everything down again, leaving the arena empty.
-inline Record Run(const std::string& text, bool fastForm, const std::string& entry = "") {
+// `inspect`, when given, sees the checked module before anything runs.
+inline Record Run(const std::string& text, bool fastForm, const std::string& entry = "",
+                  const std::function<void(CScript&)>& inspect = nullptr) {
     const bool wasFast = g_useFastForm;
     g_useFastForm = fastForm;
     g_scriptMemory.Reset();
@@ -253,6 +257,7 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
     source->ParseText();
     CheckScript(*module);
     module->InitVariables();
+    if (inspect) inspect(*module);
 
     Record record;
     record.compileLog = log.text;
