@@ -9,6 +9,8 @@
 
 #include "script/nodes/Expression.h"
 #include "script/runtime/BlockStatement.h"
+#include "script/runtime/FastForm.h"
+#include "script/runtime/FlatForm.h"
 #include "script/runtime/ScriptFault.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
@@ -17,6 +19,7 @@
 #include "script/runtime/Variable.h"
 
 CCallFrame* g_currentFrame = nullptr;
+uint64_t g_callFrameResets = 0;
 
 namespace {
 
@@ -216,6 +219,7 @@ void CCallFrame::ExecuteFunction() {
         // 4: the flat loop; statics keep their addresses, so there is no storage to select.
         mode = MODE_ENTER;
         next = function->body->entry;
+        if (g_useFastForm && RunFlatForm(*this)) next = nullptr;
         while (CStatement* const running = next) {
             statement = running;
             running->Execute(mode);
@@ -241,6 +245,7 @@ void StoreIntoEngineCell(CExpression* expression, ScriptAddr cell) {
 }
 
 void DeleteCallFrames() {
+    ++g_callFrameResets;
     while (g_newestFrame != nullptr) delete g_newestFrame;
     g_currentFrame = nullptr;
     g_frameBase = 0;

@@ -88,6 +88,10 @@ void RunInNewFrame(CScriptFunction* function);
 // The number of live frames (tests and diagnostics).
 int LiveCallFrameCount();
 
+// Counts the runs of DeleteCallFrames: a run that finds it unchanged after an exception
+// knows that its frame is still live (a reset may have freed every frame before throwing).
+extern uint64_t g_callFrameResets;
+
 // Where the last hard fault (g_scriptFault) lies in the scripts, as the running frames show
 // it: the source that holds the faulting node; without one, the call that reached the
 // innermost frame when that is a built-in's, else the statement the innermost script frame
