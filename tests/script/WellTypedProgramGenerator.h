@@ -115,7 +115,7 @@ private:
         return OneOf(kStrings);
     }
     std::string Index(int depth, int mask) {
-        return "(" + Int(depth) + " & " + std::to_string(mask) + ")";
+        return std::string("(").append(Int(depth)).append(" & ").append(std::to_string(mask)) + ")";
     }
 
     // Variables of the scopes of the function being written.
