@@ -6,6 +6,7 @@
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/IntegerArithmetic.h"
 #include "script/nodes/OperatorSupport.h"
+#include "script/runtime/FlatShape.h"
 
 // A family F supplies kName, OrderOf(L, R), Apply over the promoted value type and its
 // resolver Create; + and - also kCounterSubtract, for the sums a loop's step may be. Each class
@@ -33,6 +34,22 @@ public:
         } else {
             return false;
         }
+    }
+    bool DescribeFlat(CFlatShape& shape) override {
+        shape.family = FlatFamily::Arithmetic;
+        shape.name = F::kName;
+        shape.result = kResult;
+        shape.left = L;
+        shape.right = Rt;
+        shape.rightFirst = F::OrderOf(L, Rt) == Order::RightFirst;
+        shape.a = this->left;
+        shape.b = this->right;
+        if constexpr (kResult == Kind::Int) {
+            shape.intApply = [](int32_t l, int32_t r) -> int32_t { return F::Apply(l, r); };
+        } else if constexpr (kResult == Kind::Double) {
+            shape.doubleApply = [](double l, double r) -> double { return F::Apply(l, r); };
+        }
+        return true;
     }
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }

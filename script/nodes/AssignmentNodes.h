@@ -10,6 +10,7 @@
 #include "script/nodes/OperatorMessages.h"
 #include "script/nodes/OperatorSupport.h"
 #include "script/nodes/StoredValue.h"
+#include "script/runtime/FlatShape.h"
 
 // A family is described by an Op:
 //   kName                 the operator text
@@ -89,6 +90,32 @@ public:
             }
         }
         return false;
+    }
+    // The int and double classes of an lvalue and a value of its own kind.
+    bool DescribeFlat(CFlatShape& shape) override {
+        if constexpr (L == Rt && (L == Kind::Int || L == Kind::Double)) {
+            shape.family = FlatFamily::Assignment;
+            shape.name = Op::kName;
+            shape.result = L;
+            shape.left = L;
+            shape.right = Rt;
+            shape.a = this->left;
+            shape.b = this->right;
+            shape.readsLeft = Op::kReadsLeft;
+            if constexpr (L == Kind::Int) {
+                shape.intApply = [](int32_t old, int32_t right) -> int32_t {
+                    return Result(old, right);
+                };
+            } else {
+                shape.doubleApply = [](double old, double right) -> double {
+                    return Result(old, right);
+                };
+            }
+            return true;
+        } else {
+            (void)shape;
+            return false;
+        }
     }
 
 private:

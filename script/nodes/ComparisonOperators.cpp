@@ -6,6 +6,7 @@
 #include "script/nodes/CounterForm.h"
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/OperatorSupport.h"
+#include "script/runtime/FlatShape.h"
 
 namespace {
 
@@ -45,6 +46,17 @@ public:
         } else {
             return false;
         }
+    }
+    bool DescribeFlat(CFlatShape& shape) override {
+        shape.family = FlatFamily::Comparison;
+        shape.name = F::kName;
+        shape.result = Kind::Int;
+        shape.left = L;
+        shape.right = Rt;
+        shape.rightFirst = kOrder == Order::RightFirst;
+        shape.a = this->left;
+        shape.b = this->right;
+        return true;
     }
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }

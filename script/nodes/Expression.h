@@ -9,6 +9,7 @@
 
 class CCounterForm;
 class CVariable;
+struct CFlatShape;
 
 // High 16 bits: base type; low 16 bits: pointer level. T + 1 is a pointer to T.
 using TypeCode = uint32_t;
@@ -99,6 +100,12 @@ public:
     // True, with `form` filled, for a node a loop may run in place (CounterForm.h).
     virtual bool DescribeCounter(CCounterForm& form) {
         (void)form;
+        return false;
+    }
+    // True, with `shape` filled, for a node the flat form may run as its own operations
+    // (script/runtime/FlatShape.h).
+    virtual bool DescribeFlat(CFlatShape& shape) {
+        (void)shape;
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include "script/nodes/BinomialOperator.h"
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/OperatorSupport.h"
+#include "script/runtime/FlatShape.h"
 
 namespace {
 
@@ -34,6 +35,17 @@ public:
         return TestOperand<Rt>(this->right) ? 1 : 0;
     }
     KESTU_DIRECT_EVALUATION(CLogicalOperator)
+    bool DescribeFlat(CFlatShape& shape) override {
+        shape.family = FlatFamily::Logical;
+        shape.name = F::kName;
+        shape.result = Kind::Int;
+        shape.left = L;
+        shape.right = Rt;
+        shape.a = this->left;
+        shape.b = this->right;
+        shape.decidedBy = F::kDecidedBy;
+        return true;
+    }
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
 };

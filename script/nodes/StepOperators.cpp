@@ -8,6 +8,7 @@
 #include "script/nodes/MonomialOperator.h"
 #include "script/nodes/OperatorMessages.h"
 #include "script/nodes/StoredValue.h"
+#include "script/runtime/FlatShape.h"
 
 namespace {
 
@@ -52,6 +53,16 @@ public:
         } else {
             return false;
         }
+    }
+    bool DescribeFlat(CFlatShape& shape) override {
+        shape.family = FlatFamily::Step;
+        shape.name = GetOperatorName();
+        shape.result = K;
+        shape.left = K;
+        shape.a = this->operand;
+        shape.step = Direction;
+        shape.prefix = Prefix;
+        return true;
     }
     uint32_t GetAddress() override {
         const LvalueCell<K> cell(this->operand);

@@ -8,6 +8,7 @@
 #include "script/nodes/KindDispatch.h"
 #include "script/nodes/OperatorSupport.h"
 #include "script/nodes/StoredValue.h"
+#include "script/runtime/FlatShape.h"
 
 namespace {
 
@@ -45,6 +46,18 @@ public:
         return StoredValue<E>::Load(CSubscriptOperator::GetAddress(), this);
     }
     KESTU_DIRECT_EVALUATION(CSubscriptOperator)
+    bool DescribeFlat(CFlatShape& shape) override {
+        shape.family = FlatFamily::Subscript;
+        shape.name = "[]";
+        shape.result = E;
+        shape.left = kBaseKind<E>;
+        shape.right = I;
+        shape.rightFirst = !kBaseFirst;
+        shape.a = this->left;
+        shape.b = this->right;
+        shape.scale = kScale;
+        return true;
+    }
     const char* GetOperatorName() override { return "[]"; }
     CExpression* Rebuild() override {
         return CreateSubscriptOperator(this->position, this->left, this->right);

@@ -57,24 +57,28 @@ void CCallSite::AddArgument(CExpression* expression) {
     ++argumentCount;
 }
 
-ScriptAddr CCallSite::Run(const CExpression* call) {
-    if (resultCell == 0) {
-        resultCell = ToOffset(g_scriptMemory.Allocate(kResultCellSize, BlockTag::RESULT));
-        if (call->type == TYPE_STRING) StringCell::Init(ScriptAddr{resultCell});
+void CCallSite::MakeResultCell(const CExpression* call) {
+    resultCell = ToOffset(g_scriptMemory.Allocate(kResultCellSize, BlockTag::RESULT));
+    if (call->type == TYPE_STRING) StringCell::Init(ScriptAddr{resultCell});
+}
+
+void CCallSite::StoreArgument(const CCallFrame& frame, int i, CExpression* argument) const {
+    const ScriptAddr parameter = frame.LocalCell(i);
+    // A variable of the parameter's own type: its cell is copied as it is.
+    const uint32_t size = function->frame.cellSizes[size_t(i)];
+    if (argument->leaf == CExpression::Leaf::Cell &&
+        CopyCell(parameter, argument->cellVariable->CellAddress(), size)) {
+        return;
     }
-    const ScriptAddr cell{resultCell};
+    StoreIntoEngineCell(argument, parameter);
+}
+
+ScriptAddr CCallSite::Run(const CExpression* call) {
+    const ScriptAddr cell = ResultCell(call);
     auto* frame = new CCallFrame(function, cell, call);
     int i = 0;
     for (CArgument* a = arguments; a != nullptr; a = a->next, ++i) {
-        CExpression* argument = a->expression;
-        const ScriptAddr parameter = frame->LocalCell(i);
-        // A variable of the parameter's own type: its cell is copied as it is.
-        const uint32_t size = function->frame.cellSizes[size_t(i)];
-        if (argument->leaf == CExpression::Leaf::Cell &&
-            CopyCell(parameter, argument->cellVariable->CellAddress(), size)) {
-            continue;
-        }
-        StoreIntoEngineCell(argument, parameter);
+        StoreArgument(*frame, i, a->expression);
     }
     frame->ExecuteFunction();
     delete frame;

@@ -6,6 +6,7 @@
 #include "script/nodes/Expression.h"
 
 class CArgument;
+class CCallFrame;
 class CScriptFunction;
 
 // The part every typed call shares: the callee, the checked arguments and the result cell,
@@ -26,9 +27,18 @@ public:
     // its parameter's cell, runs the callee and frees the frame. On an exception nothing is
     // touched: the frames are freed by DeleteCallFrames. Answers the result cell.
     ScriptAddr Run(const CExpression* call);
+    // The steps of Run: the result cell, made at the first call; the value of argument i
+    // stored into its parameter's cell of the frame made for the call.
+    ScriptAddr ResultCell(const CExpression* call) {
+        if (resultCell == 0) MakeResultCell(call);
+        return ScriptAddr{resultCell};
+    }
+    void StoreArgument(const CCallFrame& frame, int i, CExpression* argument) const;
 
 private:
     CArgument* m_last = nullptr;
+
+    void MakeResultCell(const CExpression* call);
 };
 
 template <Kind K>

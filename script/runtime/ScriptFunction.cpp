@@ -4,6 +4,7 @@
 #include "script/ScriptTexts.h"
 #include "script/compiler/CompileError.h"
 #include "script/runtime/BlockStatement.h"
+#include "script/runtime/FlatForm.h"
 #include "script/runtime/LabelStatement.h"
 #include "script/runtime/ScriptSource.h"
 #include "script/runtime/Variable.h"
@@ -26,6 +27,8 @@ CScriptFunction::CScriptFunction(const CString& name, TypeCode returnType, const
 // The body and the labels belong to the registry and the blocks; the function lets go of
 // its label items and deletes its locals and parameter scope.
 CScriptFunction::~CScriptFunction() {
+    delete flat;
+    flat = nullptr;
     CStatementItem::ReleaseList(labels.first);
     labels = CStatementChain();
     if (locals.head != nullptr && IsLiveScriptObject(locals.head)) delete locals.head;

@@ -12,6 +12,7 @@
 #include "script/runtime/StatementItem.h"
 
 class CBlockStatement;
+class CFlatForm;
 class CNamedLabelStatement;
 
 // The function whose header or body is being parsed or checked.
@@ -51,6 +52,8 @@ public:
     // its tree may hold raw nodes and unlinked statements.
     bool runnable = false;
     CFrameLayout frame;  // laid out by the call frames on first use
+    // The body's flat form, made at the first call that may run it (FlatForm.h); owned.
+    CFlatForm* flat = nullptr;
 
     CScriptFunction(const CString& name, TypeCode returnType, const char* position,
                     Handler handler);

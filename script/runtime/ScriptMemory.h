@@ -138,6 +138,9 @@ public:
     uint64_t SoftFaultCount() const { return m_softFaults; }
 
     uint32_t CommittedEnd() const { return m_committedEnd; }
+    // Host address of script address 0: the flat form reaches the engine's own cells
+    // (frames, variables) from it, as LoadUnchecked and StoreUnchecked do.
+    uint8_t* HostBase() const { return m_base; }
     uint32_t Top() const { return m_top; }
 
     // Drops every block and starts again from an empty arena (a fresh game, a test).
