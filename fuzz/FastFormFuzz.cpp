@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      tree.compileLog.c_str(), text.c_str());
         std::abort();
     }
+    if (two_form::kNestingLimitOpen && two_form::ReachesNestingLimit(tree)) return 0;
     const two_form::Record fast = two_form::Run(text, true, "main");
     const std::string difference = two_form::Difference(tree, fast);
     if (!difference.empty()) {

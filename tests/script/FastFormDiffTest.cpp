@@ -21,21 +21,11 @@
 
 namespace {
 
-// Open: where runaway recursion stops differs between the forms in the sanitizer build (the
-// host-stack check fires after far fewer frames of the flat form). Until it is mended, runs
-// that reach the nesting limit are compared only by the disabled test below.
-constexpr bool kNestingLimitOpen = true;
-
-bool ReachesNestingLimit(const two_form::Record& r) {
-    return r.outcomes.find(": fault " + std::to_string(int(ScriptFaultKind::NestingTooDeep)) +
-                           " ") != std::string::npos;
-}
-
 // Both runs of `text`; the tree's record, for the caller's own expectations.
 two_form::Record ExpectSameBothWays(const std::string& text, const std::string& entry = "",
                                     bool strict = false) {
     const two_form::Record tree = two_form::Run(text, false, entry);
-    if (!strict && kNestingLimitOpen && ReachesNestingLimit(tree)) return tree;
+    if (!strict && two_form::kNestingLimitOpen && two_form::ReachesNestingLimit(tree)) return tree;
     const two_form::Record fast = two_form::Run(text, true, entry);
     EXPECT_EQ(two_form::Difference(tree, fast), "") << text;
     return tree;
@@ -335,8 +325,8 @@ TEST(FastFormDiffTest, HostileScriptsFaultTheSameBothWays) {
 
 namespace {
 
-// The open divergence of the nesting limit (see kNestingLimitOpen): recursion that is deep but
-// bounded, and runaway recursion, compared strictly. Enable it with the mend.
+// The open divergence of the nesting limit (see two_form::kNestingLimitOpen): recursion that is
+// deep but bounded, and runaway recursion, compared strictly. Enable it with the mend.
 TEST(FastFormDiffTest, DISABLED_RecursionStopsAtTheSameDepthBothWays) {
     const char* const texts[] = {
         "int down(int n) { if (n == 0) return 0; return down(n - 1) + 1; }\n"

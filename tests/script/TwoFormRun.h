@@ -303,6 +303,16 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
     return record;
 }
 
+// Open: where runaway recursion stops differs between the forms in the sanitizer build (the
+// host-stack check fires after far fewer frames of the flat form). Until it is mended, runs
+// that reach the nesting limit are compared only by a disabled test.
+constexpr bool kNestingLimitOpen = true;
+
+inline bool ReachesNestingLimit(const Record& r) {
+    return r.outcomes.find(": fault " + std::to_string(int(ScriptFaultKind::NestingTooDeep)) +
+                           " ") != std::string::npos;
+}
+
 // The first field in which two records differ, both sides shown; empty when they agree.
 inline std::string Difference(const Record& tree, const Record& fast) {
     auto field = [](const char* name, const std::string& a, const std::string& b) {
