@@ -212,13 +212,21 @@ private:
 
     std::string Int(int depth) {
         if (depth <= 0) {
-            switch (Pick(6)) {
+            switch (Pick(8)) {
                 case 0:
                     return IntLiteral();
                 case 1:
                     return "i" + std::to_string(Pick(kCounters));
                 case 2:
                     return CharPlace();
+                case 3: {
+                    // Read only: a counter may have run a little past its bound.
+                    static const char* const kBases[] = {"ga", "lp", "la", "gp"};
+                    return std::string(OneOf(kBases)) + "[i" + std::to_string(Pick(kCounters)) +
+                           "]";
+                }
+                case 4:
+                    return Chance(2) ? "kn" : "(kn - i" + std::to_string(Pick(kCounters)) + ")";
                 default:
                     return IntPlace(0);
             }
@@ -311,11 +319,13 @@ private:
 
     std::string Double(int depth) {
         if (depth <= 0) {
-            switch (Pick(4)) {
+            switch (Pick(5)) {
                 case 0:
                     return DoubleLiteral();
                 case 1:
                     return "gf";
+                case 2:
+                    return "gdp[i" + std::to_string(Pick(kCounters)) + "]";
                 default:
                     return DoublePlace(0);
             }
@@ -432,6 +442,9 @@ private:
         }
     }
 
+    // A loop's bound: a constant, or the function's kn.
+    std::string Bound() { return Chance(3) ? "kn" : std::to_string(1 + Pick(3)); }
+
     int FreeCounter() {
         // Nested loops multiply: main nests two, a helper (called from loops) none.
         if (m_loops >= (m_self < 0 ? 2 : 1)) return -1;
@@ -492,7 +505,7 @@ private:
                 const int c = FreeCounter();
                 if (c < 0) break;
                 const std::string i = "i" + std::to_string(c);
-                const std::string bound = std::to_string(1 + Pick(3));
+                const std::string bound = Bound();
                 switch (Pick(3)) {
                     case 0:
                         out +=
@@ -518,8 +531,8 @@ private:
                 const int c = FreeCounter();
                 if (c < 0) break;
                 const std::string i = "i" + std::to_string(c);
-                out += pad + "{\n" + pad + i + " = 0;\n" + pad + "while (" + i + "++ < " +
-                       std::to_string(1 + Pick(3)) + ")\n";
+                out += pad + "{\n" + pad + i + " = 0;\n" + pad + "while (" + i + "++ < " + Bound() +
+                       ")\n";
                 LoopBody(out, indent + 1, c);
                 out += pad + "}\n";
                 return;
@@ -530,8 +543,7 @@ private:
                 const std::string i = "i" + std::to_string(c);
                 out += pad + "{\n" + pad + i + " = 0;\n" + pad + "do\n";
                 LoopBody(out, indent + 1, c);
-                out += pad + "while (++" + i + " < " + std::to_string(1 + Pick(3)) + ");\n" + pad +
-                       "}\n";
+                out += pad + "while (++" + i + " < " + Bound() + ");\n" + pad + "}\n";
                 return;
             }
             case 11:
@@ -738,6 +750,8 @@ private:
             "  int l0 = " + IntLiteral() +
             ", l1; char lc = 7; double ld = 1.5; string ls = \"q\";\n"
             "  int la[4] = {4, 3}; int* lp = la; int i0 = 0, i1 = 0, i2 = 0; int b0 = 0, b1 = 0;\n";
+        // kn: a bound that nothing writes.
+        out += "  int kn = " + std::to_string(1 + Pick(3)) + ";\n";
         if (self < 0) out += "  gp = ga; gdp = gda;\n";
         while (m_statements > 0) Statement(out, 1);
         while (!m_pending.empty()) {
