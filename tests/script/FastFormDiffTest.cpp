@@ -5,6 +5,7 @@
 // target's generated seeds, random well-typed programs, and hostile scripts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -162,6 +163,54 @@ TEST(FastFormDiffTest, ScriptTestSourcesRunTheSameBothWays) {
     EXPECT_GT(ran, 60);
 }
 
+// The text with its number literals made smaller, so that a benchmark's loops and recursion
+// stay its shapes but run briefly: from 1000 up a hundredth, from 20 up a half. Literals in
+// the script's own strings stay.
+std::string ScaledDown(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            const size_t end = text.find('"', i + 1);
+            const size_t stop = end == std::string::npos ? text.size() : end + 1;
+            out.append(text, i, stop - i);
+            i = stop;
+            continue;
+        }
+        const bool wordBefore = i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
+                                          text[i - 1] == '_' || text[i - 1] == '.');
+        if (std::isdigit(static_cast<unsigned char>(c)) && !wordBefore) {
+            size_t end = i;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+            const long long n = std::stoll(text.substr(i, end - i));
+            out += std::to_string(n >= 1000 ? n / 100 : n >= 20 ? n / 2 : n);
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// The script-against-Lua benchmark's programs, scaled down: the shapes the flat form is made
+// for.
+TEST(FastFormDiffTest, BenchmarkProgramsRunTheSameBothWays) {
+    int programs = 0;
+    for (const std::string& text : ScriptLiterals(KESTU_BENCH_SOURCES "/ScriptVsLuaBench.cpp")) {
+        if (text.find("void main()") == std::string::npos) continue;
+        const std::string scaled = ScaledDown(text);
+        SCOPED_TRACE(scaled);
+        const two_form::Record tree = ExpectSameBothWays(scaled, "main");
+        EXPECT_EQ(tree.compileLog, "");
+        EXPECT_NE(tree.outcomes.find("main: returned"), std::string::npos);
+        // The second run did take the flat form.
+        EXPECT_GT(two_form::FlatFunctions(), 0);
+        ++programs;
+    }
+    EXPECT_GE(programs, 9);
+}
+
 // True when the statement can only run forward: no loop and no goto anywhere in it.
 bool RunsForward(const CStatement* s) {
     if (s == nullptr || dynamic_cast<const CExpressionStatement*>(s) != nullptr ||
@@ -235,6 +284,7 @@ TEST(FastFormDiffTest, ParserSeedsCompileAndRunTheSameBothWays) {
 TEST(FastFormDiffTest, GeneratedProgramsRunTheSameBothWays) {
     constexpr uint32_t kPrograms = 250;
     int faulted = 0;
+    uint32_t flat = 0;  // programs whose second run took flat forms
     for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
         WellTypedProgramGenerator generator(seed);
         const std::string text = generator.Generate(seed % 2 == 0);
@@ -244,10 +294,12 @@ TEST(FastFormDiffTest, GeneratedProgramsRunTheSameBothWays) {
         ASSERT_EQ(tree.compileLog, "") << text;
         ASSERT_NE(tree.outcomes, "") << text;
         if (tree.outcomes.find(": fault") != std::string::npos) ++faulted;
+        if (two_form::FlatFunctions() > 0) ++flat;
         if (HasFailure()) break;  // the first divergence says enough
     }
     // The hostile half does fault now and then.
     EXPECT_GT(faulted, 10);
+    EXPECT_GT(flat, kPrograms / 2);
 }
 
 struct HostileCase {

@@ -18,6 +18,7 @@
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/CallFrame.h"
 #include "script/runtime/FastForm.h"
+#include "script/runtime/FlatForm.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptFault.h"
@@ -45,6 +46,11 @@ struct Record {
 inline std::string& Out() {
     static std::string out;
     return out;
+}
+// How many of the module's functions the last run made a flat form with operations for.
+inline int& FlatFunctions() {
+    static int count = 0;
+    return count;
 }
 // Every block malloc handed out during the run, in order.
 inline std::vector<uint32_t>& HeapBlocks() {
@@ -291,6 +297,12 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
             record.memory += byte;
         }
         record.memory += "\n";
+    }
+
+    FlatFunctions() = 0;
+    for (CDeclaration* d = module->functions.head; d != nullptr; d = d->next) {
+        const CFlatForm* flat = static_cast<CScriptFunction*>(d)->flat;
+        if (flat != nullptr && !flat->ops.empty()) ++FlatFunctions();
     }
 
     DeleteCallFrames();
