@@ -1,4 +1,4 @@
-// Fuzz target: bytes steer the well-typed program generator (a seed, hostile or not, then the
+// Fuzz target: bytes steer the well-typed program generator (a seed, hostile or plain, then the
 // choices); the program runs through the statement trees and through the flat forms in fresh
 // engines, and any difference in output, faults or memory aborts.
 #include <cstddef>
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 4; ++i) seed |= uint32_t(data[i]) << (8 * i);
     const bool hostile = (data[4] & 1) != 0;
     WellTypedProgramGenerator generator(seed, data + 5, size - 5);
-    const std::string text = generator.Generate(hostile);
+    const std::string text = generator.Generate(hostile, (data[4] & 2) != 0);
 
     const two_form::Record tree = two_form::Run(text, false, "main");
     if (!tree.compileLog.empty()) {

@@ -280,14 +280,14 @@ TEST(FastFormDiffTest, ParserSeedsCompileAndRunTheSameBothWays) {
     EXPECT_GE(drivenSources, 2);
 }
 
-// Random well-typed programs, half of them with hostile deeds.
+// Random well-typed programs, half of them with hostile deeds, a third of them plain.
 TEST(FastFormDiffTest, GeneratedProgramsRunTheSameBothWays) {
     constexpr uint32_t kPrograms = 250;
     int faulted = 0;
     uint32_t flat = 0;  // programs whose second run took flat forms
     for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
         WellTypedProgramGenerator generator(seed);
-        const std::string text = generator.Generate(seed % 2 == 0);
+        const std::string text = generator.Generate(seed % 2 == 0, seed % 3 == 0);
         SCOPED_TRACE("seed " + std::to_string(seed));
         const two_form::Record tree = ExpectSameBothWays(text, "main");
         // A program the generator writes is always well typed.

@@ -28,9 +28,12 @@ public:
         : m_seed(seed), m_choices(choices), m_left(size) {}
 
     // `hostile`: the program may also fault, free wrongly, forge cells or leave early.
-    std::string Generate(bool hostile = false) {
+    // `plain`: statements keep to shallow expressions (`x = y + 1`, `a[i] < n`), the shapes
+    // that run as flat operations the most.
+    std::string Generate(bool hostile = false, bool plain = false) {
         SeedRandom(m_seed);
         m_hostile = hostile;
+        m_plain = plain;
         std::string out = kGlobals;
         if (m_hostile) out += kHostileFunctions;
         out += kRecursion;
@@ -67,6 +70,7 @@ private:
     const uint8_t* m_choices;
     size_t m_left;
     bool m_hostile = false;
+    bool m_plain = false;
     std::vector<HelperInfo> m_helpers;
 
     // The function being written.
@@ -470,7 +474,7 @@ private:
             m_pending.pop_back();
         }
         --m_statements;
-        const int depth = 1 + Pick(3);
+        const int depth = m_plain ? Pick(2) : 1 + Pick(3);
         const int choice = m_statements <= 0 || indent > 6 ? Pick(4) : Pick(24);
         switch (choice) {
             case 0:
