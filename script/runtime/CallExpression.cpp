@@ -57,12 +57,9 @@ void CCallSite::AddArgument(CExpression* expression) {
     ++argumentCount;
 }
 
-ScriptAddr CCallSite::ResultCell(const CExpression* call) {
-    if (resultCell == 0) {
-        resultCell = ToOffset(g_scriptMemory.Allocate(kResultCellSize, BlockTag::RESULT));
-        if (call->type == TYPE_STRING) StringCell::Init(ScriptAddr{resultCell});
-    }
-    return ScriptAddr{resultCell};
+void CCallSite::MakeResultCell(const CExpression* call) {
+    resultCell = ToOffset(g_scriptMemory.Allocate(kResultCellSize, BlockTag::RESULT));
+    if (call->type == TYPE_STRING) StringCell::Init(ScriptAddr{resultCell});
 }
 
 void CCallSite::StoreArgument(const CCallFrame& frame, int i, CExpression* argument) const {

@@ -29,11 +29,16 @@ public:
     ScriptAddr Run(const CExpression* call);
     // The steps of Run: the result cell, made at the first call; the value of argument i
     // stored into its parameter's cell of the frame made for the call.
-    ScriptAddr ResultCell(const CExpression* call);
+    ScriptAddr ResultCell(const CExpression* call) {
+        if (resultCell == 0) MakeResultCell(call);
+        return ScriptAddr{resultCell};
+    }
     void StoreArgument(const CCallFrame& frame, int i, CExpression* argument) const;
 
 private:
     CArgument* m_last = nullptr;
+
+    void MakeResultCell(const CExpression* call);
 };
 
 template <Kind K>

@@ -219,11 +219,7 @@ void CCallFrame::ExecuteFunction() {
         // 4: the flat loop; statics keep their addresses, so there is no storage to select.
         mode = MODE_ENTER;
         next = function->body->entry;
-        if (g_useFastForm && RunFlatForm(*this)) next = nullptr;
-        while (CStatement* const running = next) {
-            statement = running;
-            running->Execute(mode);
-        }
+        if (!g_useFastForm || !RunFlatForm(*this)) RunStatements();
     }
     // 6
     g_currentFrame = previous;

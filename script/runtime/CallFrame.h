@@ -55,6 +55,13 @@ public:
     // On the normal path the current frame and frame base are restored; an exception
     // passes with nothing restored.
     void ExecuteFunction();
+    // The tree executor's loop: runs statements from `next` in `mode` until none is left.
+    void RunStatements() {
+        while (CStatement* const running = next) {
+            statement = running;
+            running->Execute(mode);
+        }
+    }
 
     // The cell of local i (parameters first): what a built-in's handler reads its
     // arguments from.

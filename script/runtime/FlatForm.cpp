@@ -13,6 +13,7 @@
 // anything is thrown through the loop, as the tree executor had set it before the statement.
 #include "script/runtime/FlatForm.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "script/runtime/CallExpression.h"
 #include "script/runtime/CallFrame.h"
 #include "script/runtime/ExpressionStatement.h"
+#include "script/runtime/FastForm.h"
 #include "script/runtime/FlatShape.h"
 #include "script/runtime/JumpStatement.h"
 #include "script/runtime/LabelStatement.h"
@@ -80,6 +82,33 @@
     X(DecI)               \
     X(PostStepI)          \
     X(JPostDecNZ)         \
+    X(IncJLtI)            \
+    X(IncJLeI)            \
+    X(DecJGtI)            \
+    X(DecJGeI)            \
+    X(AddJLtI)            \
+    X(AddJLeI)            \
+    X(LoadIndexJZ)        \
+    X(LoadIndexJNZ)       \
+    X(StoreIndexI)        \
+    X(StoreIndexD)        \
+    X(CallPure)           \
+    X(AddIK)              \
+    X(SubIK)              \
+    X(MulIK)              \
+    X(ModIK)              \
+    X(JLtIK)              \
+    X(JLeIK)              \
+    X(JGtIK)              \
+    X(JGeIK)              \
+    X(JEqIK)              \
+    X(JNeIK)              \
+    X(IncJLtIK)           \
+    X(IncJLeIK)           \
+    X(DecJGtIK)           \
+    X(DecJGeIK)           \
+    X(AddJLtIK)           \
+    X(AddJLeIK)           \
     X(AddrIndex)          \
     X(LoadI)              \
     X(LoadD)              \
@@ -180,6 +209,7 @@ private:
     const CStatement* m_statement = nullptr;
     uint32_t m_tempTop = 0;
     uint32_t m_tempMax = 0;
+    size_t m_placed = SIZE_MAX;  // where the last label was placed
 
     // --- labels ---
 
@@ -217,7 +247,10 @@ private:
             std::make_pair(static_cast<const CStatement*>(s), int(Normalized(s, mode))));
         return found != m_labels.end() && m_labelPc[size_t(found->second)] >= 0;
     }
-    void Place(int id) { m_labelPc[size_t(id)] = int32_t(m_form.ops.size()); }
+    void Place(int id) {
+        m_labelPc[size_t(id)] = int32_t(m_form.ops.size());
+        m_placed = m_form.ops.size();
+    }
 
     // Emits the statement of label `id` and, falling through, the statements it hands over
     // to until one is emitted already.
@@ -227,12 +260,18 @@ private:
         for (;;) {
             Place(id);
             std::optional<Continuation> next = EmitStatement(s, mode);
-            // A loop's header reached again is emitted again at the end of its body, so that
-            // a turn takes no jump back to it.
-            while (next && Emitted(next->statement, next->mode) && repeats < 4 &&
-                   IsRepeatableHeader(next->statement, next->mode)) {
-                ++repeats;
-                next = EmitStatement(next->statement, next->mode);
+            // Statements emitted already: the ones that only hand over are passed through,
+            // and a loop's header is emitted again, so that a turn takes no jump back to it.
+            for (int chase = 0; next && chase < 16 && Emitted(next->statement, next->mode);
+                 ++chase) {
+                if (repeats < 4 && IsRepeatableHeader(next->statement, next->mode)) {
+                    ++repeats;
+                    next = EmitStatement(next->statement, next->mode);
+                    continue;
+                }
+                const std::optional<Continuation> passed = Passing(*next);
+                if (!passed) break;
+                next = passed;
             }
             if (!next) return;
             id = Label(next->statement, next->mode);
@@ -245,6 +284,42 @@ private:
         }
     }
 
+    // Where a statement that does nothing itself in that mode hands over to.
+    static std::optional<Continuation> Passing(const Continuation& c) {
+        CStatement* s = c.statement;
+        if (s == nullptr) return std::nullopt;
+        if (auto* l = dynamic_cast<CLabelStatement*>(s))
+            return Continuation{l->statement, MODE_ENTER};
+        if (auto* b = dynamic_cast<CBlockStatement*>(s)) {
+            if (!b->autoScope->IsEmpty()) return std::nullopt;
+            if (b->firstItem != nullptr) return Continuation{b->firstItem->statement, MODE_ENTER};
+            return Continuation{b->successor, b->successorMode};
+        }
+        if (auto* e = dynamic_cast<CExpressionStatement*>(s)) {
+            if (e->expression != nullptr) return std::nullopt;
+            return Continuation{e->successor, e->successorMode};
+        }
+        if (auto* g = dynamic_cast<CGotoStatement*>(s)) {
+            return Continuation{g->target->entry, MODE_ENTER};
+        }
+        if (auto* k = dynamic_cast<CContinueStatement*>(s)) {
+            return Continuation{k->target, MODE_CONTINUE};
+        }
+        if (auto* k = dynamic_cast<CBreakStatement*>(s)) return Continuation{k->target, MODE_BREAK};
+        if (auto* sw = dynamic_cast<CSwitchStatement*>(s)) {
+            if (c.mode != MODE_BREAK) return std::nullopt;
+            return Continuation{sw->successor, sw->successorMode};
+        }
+        if (auto* d = dynamic_cast<CDoStatement*>(s); d != nullptr && c.mode == MODE_ENTER) {
+            return Continuation{d->body->entry, MODE_ENTER};
+        }
+        if (auto* loop = dynamic_cast<CLoopStatement*>(s);
+            loop != nullptr && c.mode == MODE_BREAK) {
+            return Continuation{loop->successor, loop->successorMode};
+        }
+        return std::nullopt;
+    }
+
     static bool IsRepeatableHeader(const CStatement* s, ExecMode mode) {
         if (dynamic_cast<const CWhileStatement*>(s) != nullptr) return mode != MODE_BREAK;
         if (dynamic_cast<const CForStatement*>(s) != nullptr ||
@@ -254,7 +329,42 @@ private:
         return false;
     }
 
+    // The constant operand of the hottest operations goes into the operation itself.
+    void FoldConstants() {
+        struct Fold {
+            Code from, to;
+            int operand;  // 1: b, 2: c, 3: aux
+        };
+        static constexpr Fold kFolds[] = {
+            {kAddI, kAddIK, 2},       {kSubI, kSubIK, 2},       {kMulI, kMulIK, 2},
+            {kModI, kModIK, 2},       {kJLtI, kJLtIK, 1},       {kJLeI, kJLeIK, 1},
+            {kJGtI, kJGtIK, 1},       {kJGeI, kJGeIK, 1},       {kJEqI, kJEqIK, 1},
+            {kJNeI, kJNeIK, 1},       {kIncJLtI, kIncJLtIK, 1}, {kIncJLeI, kIncJLeIK, 1},
+            {kDecJGtI, kDecJGtIK, 1}, {kDecJGeI, kDecJGeIK, 1}, {kAddJLtI, kAddJLtIK, 3},
+            {kAddJLeI, kAddJLeIK, 3},
+        };
+        for (CFlatOp& op : m_form.ops) {
+            for (const Fold& f : kFolds) {
+                if (op.code != f.from) continue;
+                uint32_t& slot = f.operand == 1 ? op.b : op.c;
+                const uint32_t operand =
+                    f.operand == 3 ? uint32_t(reinterpret_cast<uintptr_t>(op.aux)) : slot;
+                if ((operand & 3u) != kConstantSpace) break;
+                int32_t value;
+                std::memcpy(&value, &m_form.constants[operand >> 5], sizeof value);
+                op.code = f.to;
+                if (f.operand == 3) {
+                    op.aux = reinterpret_cast<const void*>(uintptr_t(uint32_t(value)));
+                } else {
+                    slot = uint32_t(value);
+                }
+                break;
+            }
+        }
+    }
+
     void Link() {
+        FoldConstants();
         for (CFlatOp& op : m_form.ops) {
             switch (op.code) {
                 case kJump:
@@ -269,6 +379,26 @@ private:
                 case kJZD:
                 case kJNZD:
                 case kJPostDecNZ:
+                case kIncJLtI:
+                case kIncJLeI:
+                case kDecJGtI:
+                case kDecJGeI:
+                case kAddJLtI:
+                case kAddJLeI:
+                case kLoadIndexJZ:
+                case kLoadIndexJNZ:
+                case kJLtIK:
+                case kJLeIK:
+                case kJGtIK:
+                case kJGeIK:
+                case kJEqIK:
+                case kJNeIK:
+                case kIncJLtIK:
+                case kIncJLeIK:
+                case kDecJGtIK:
+                case kDecJGeIK:
+                case kAddJLtIK:
+                case kAddJLeIK:
                     op.target = m_labelPc[size_t(op.target)];
                     break;
                 default:
@@ -298,6 +428,84 @@ private:
         op.aux = aux;
         m_form.ops.push_back(op);
         return m_form.ops.back();
+    }
+
+    static bool IsTemp(uint32_t slot) { return (slot & 3u) == kTempSpace; }
+
+    // The operation just emitted, when the next one may be merged into it: no label lies
+    // between them.
+    CFlatOp* Mergeable() {
+        if (m_form.ops.empty() || m_placed == m_form.ops.size()) return nullptr;
+        return &m_form.ops.back();
+    }
+
+    // A test jumping to `label`, merged into the step or load before it where that step
+    // wrote the operand tested (neither steps nor tests raise a fault of their own, and a
+    // merged load keeps its node and statement).
+    void EmitTest(Code code, uint32_t a, uint32_t b, int label) {
+        if (CFlatOp* last = Mergeable(); last != nullptr && last->a == a) {
+            std::optional<Code> merged;
+            if (last->code == kIncI && code == kJLtI) merged = kIncJLtI;
+            if (last->code == kIncI && code == kJLeI) merged = kIncJLeI;
+            if (last->code == kDecI && code == kJGtI) merged = kDecJGtI;
+            if (last->code == kDecI && code == kJGeI) merged = kDecJGeI;
+            if (merged) {
+                last->code = *merged;
+                last->b = b;
+                last->target = label;
+                return;
+            }
+            if (last->code == kAddI && !IsTemp(a) && (code == kJLtI || code == kJLeI)) {
+                last->code = code == kJLtI ? kAddJLtI : kAddJLeI;
+                last->aux = reinterpret_cast<const void*>(uintptr_t(b));
+                last->target = label;
+                return;
+            }
+            if (last->code == kLoadIndexI && IsTemp(a) && (code == kJZ || code == kJNZ)) {
+                last->code = code == kJZ ? kLoadIndexJZ : kLoadIndexJNZ;
+                last->target = label;
+                return;
+            }
+        }
+        Emit(code, a, b).target = label;
+    }
+
+    // True for an operation that computes its value completely and then writes it to slot
+    // a: an assignment of that value may have it written to the variable at once.
+    static bool WritesValueLast(Code code) {
+        switch (code) {
+            case kAddI:
+            case kSubI:
+            case kMulI:
+            case kModI:
+            case kApplyI:
+            case kAddD:
+            case kSubD:
+            case kMulD:
+            case kDivD:
+            case kApplyD:
+            case kLtI:
+            case kLeI:
+            case kGtI:
+            case kGeI:
+            case kEqI:
+            case kNeI:
+            case kLtD:
+            case kLeD:
+            case kGtD:
+            case kGeD:
+            case kEqD:
+            case kNeD:
+            case kLoadIndexI:
+            case kLoadIndexD:
+            case kTreeInt:
+            case kTreeDouble:
+            case kTreePointer:
+            case kCallPure:
+                return true;
+            default:
+                return false;
+        }
     }
 
     uint32_t Temp() {
@@ -471,6 +679,27 @@ private:
         }
     }
 
+    // True when evaluating the node can neither change anything nor fault: variables,
+    // constants and the int and double arithmetic and comparisons of them.
+    static bool IsPure(CExpression* e) {
+        if (e->leaf != CExpression::Leaf::None) return true;
+        CFlatShape shape;
+        if (!e->DescribeFlat(shape)) return false;
+        const bool ints = IsNumberShape(shape, Kind::Int);
+        const bool doubles = IsNumberShape(shape, Kind::Double);
+        switch (shape.family) {
+            case FlatFamily::Arithmetic:
+                if (!(ints && shape.intApply) && !(doubles && shape.doubleApply)) return false;
+                break;
+            case FlatFamily::Comparison:
+                if (!ints && !doubles) return false;
+                break;
+            default:
+                return false;
+        }
+        return IsPure(shape.a) && IsPure(shape.b);
+    }
+
     // Both operands of a two-operand shape, evaluated in the node's order.
     std::pair<Value, Value> CompilePair(const CFlatShape& shape) {
         CExpression* first = shape.rightFirst ? shape.b : shape.a;
@@ -537,7 +766,7 @@ private:
             if (shape.family == FlatFamily::Comparison && shape.left == Kind::Int &&
                 shape.right == Kind::Int) {
                 const auto [l, r] = CompilePair(shape);
-                Emit(ComparisonJump(shape.name, when), l.slot, r.slot).target = label;
+                EmitTest(ComparisonJump(shape.name, when), l.slot, r.slot, label);
                 return;
             }
             if (shape.family == FlatFamily::Logical) {
@@ -563,7 +792,7 @@ private:
         }
         const ValueKind kind = KindOfType(e->type);
         if (IsWord(kind)) {
-            Emit(when ? kJNZ : kJZ, CompileValue(e).slot).target = label;
+            EmitTest(when ? kJNZ : kJZ, CompileValue(e).slot, 0, label);
         } else if (kind == ValueKind::Double) {
             Emit(when ? kJNZD : kJZD, CompileValue(e).slot).target = label;
         } else {
@@ -686,9 +915,14 @@ private:
         const std::string op(shape.name);
         if (shape.a->leaf == CExpression::Leaf::Cell) {
             // The right value first, then the variable's own cell.
+            const size_t before = m_form.ops.size();
             const Value r = CompileValue(shape.b);
             const uint32_t cell = VariableSlot(shape.a->cellVariable);
-            if (!shape.readsLeft) {
+            CFlatOp* last = m_form.ops.size() > before ? Mergeable() : nullptr;
+            if (!shape.readsLeft && last != nullptr && IsTemp(r.slot) && last->a == r.slot &&
+                WritesValueLast(Code(last->code))) {
+                last->a = cell;  // the value goes straight into the variable
+            } else if (!shape.readsLeft) {
                 Emit(isDouble ? kMovD : kMovI, cell, r.slot);
             } else {
                 EmitArithmetic(shape, isDouble, cell, cell, r.slot);
@@ -705,7 +939,19 @@ private:
         }
         const std::optional<uint32_t> address = CompileAddress(shape.a);
         if (!address) return std::nullopt;
+        const size_t addressAt = m_form.ops.size() - 1;
         const Value r = CompileValue(shape.b);
+        if (!shape.readsLeft && m_form.ops.size() == addressAt + 1) {
+            // A right value read in place: address, value and store in one operation.
+            CFlatOp& op = m_form.ops[addressAt];
+            op.code = isDouble ? kStoreIndexD : kStoreIndexI;
+            op.a = op.b;
+            op.b = op.c;
+            op.c = r.slot;
+            op.node = e;
+            if (wantValue && r.variable) return Copy(r, kind);
+            return r;
+        }
         uint32_t value = r.slot;
         if (shape.readsLeft) {
             const uint32_t old = Temp();
@@ -750,6 +996,26 @@ private:
     std::optional<Value> CompileCall(CExpression* e, CCallSite* site) {
         const ValueKind kind = e->type == TYPE_VOID ? ValueKind::Other : KindOfType(e->type);
         if (e->type != TYPE_VOID && kind == ValueKind::Other) return std::nullopt;
+        bool pure = true;
+        for (CArgument* a = site->arguments; a != nullptr && pure; a = a->next) {
+            pure = KindOfType(a->expression->type) != ValueKind::Other && IsPure(a->expression);
+        }
+        if (pure) {
+            // Arguments without effects or faults are the same values before the frame is
+            // made as after: they are read by the call itself.
+            std::vector<uint32_t> arguments;
+            for (CArgument* a = site->arguments; a != nullptr; a = a->next) {
+                const bool isDouble = KindOfType(a->expression->type) == ValueKind::Double;
+                arguments.push_back(CompileValue(a->expression).slot);
+                arguments.push_back(isDouble ? 8 : 4);
+            }
+            const uint32_t t = Temp();
+            CFlatOp& op = Emit(kCallPure, t, uint32_t(m_form.arguments.size()),
+                               uint32_t(arguments.size() / 2), e, site);
+            op.target = kind == ValueKind::Other ? 0 : kind == ValueKind::Double ? 2 : 1;
+            m_form.arguments.insert(m_form.arguments.end(), arguments.begin(), arguments.end());
+            return Value{t};
+        }
         const uint32_t frame = Temp();
         Emit(kCallBegin, frame, 0, 0, e, site);
         int i = 0;
@@ -765,10 +1031,9 @@ private:
             }
         }
         const uint32_t t = Temp();
-        Emit(kCallEnd, frame, t,
-             kind == ValueKind::Other    ? 0u
-             : kind == ValueKind::Double ? 2u
-                                         : 1u);
+        Emit(kCallEnd, t, frame).target = kind == ValueKind::Other    ? 0
+                                          : kind == ValueKind::Double ? 2
+                                                                      : 1;
         return Value{t};
     }
 };
@@ -796,31 +1061,60 @@ CFlatForm::~CFlatForm() {
     for (CFlatSwitch* table : switches) delete table;
 }
 
-bool RunFlatForm(CCallFrame& frame) {
-    CScriptFunction& function = *frame.function;
+namespace {
+
+// A flat run suspended at a call into another flat run: what it goes on with afterwards.
+struct Activation {
+    const CFlatOp* call;  // its call operation
+    const CFlatOp* ops;
+    CCallFrame* frame;
+    CFlatForm* form;
+    size_t tempBase;     // where its temporaries begin
+    uint32_t savedBase;  // the frame base before the callee ran
+};
+
+// Calls between flat runs stay in one dispatch loop: their nesting is bounded by the
+// frames' own limit.
+Activation* g_activations = nullptr;
+size_t g_activationTop = 0;
+
+CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) {
     if (function.flat == nullptr) function.flat = MakeFlatForm(function);
     CFlatForm& form = *function.flat;
+    if (!form.linked) {
+        for (CFlatOp& op : form.ops) op.handler = handlers[op.code];
+        form.linked = true;
+    }
+    return form;
+}
 
+}  // namespace
+
+bool RunFlatForm(CCallFrame& entryFrame) {
     static const void* const kHandlers[] = {
 #define KESTU_FLAT_LABEL(name) &&op_##name,
         KESTU_FLAT_OPS(KESTU_FLAT_LABEL)
 #undef KESTU_FLAT_LABEL
     };
-    if (!form.linked) {
-        for (CFlatOp& op : form.ops) op.handler = kHandlers[op.code];
-        form.linked = true;
+    if (g_tempStack == nullptr) {
+        g_tempStack = new uint64_t[kTempStackCells];
+        g_activations = new Activation[size_t(kMaxCallDepth) + 1];
     }
-    if (g_tempStack == nullptr) g_tempStack = new uint64_t[kTempStackCells];
+    CCallFrame* frame = &entryFrame;
+    CFlatForm* form = &PreparedForm(*frame->function, kHandlers);
     const size_t savedTop = g_tempTop;
-    if (savedTop + form.temps > kTempStackCells) return false;
-    g_tempTop = savedTop + form.temps;
+    if (savedTop + form->temps > kTempStackCells) return false;
+    size_t tempBase = savedTop;
+    g_tempTop = savedTop + form->temps;
+    const size_t outerActivations = g_activationTop;
 
     uint8_t* const arena = g_scriptMemory.HostBase();
-    uint8_t* const bases[4] = {arena + frame.locals, arena,
-                               reinterpret_cast<uint8_t*>(g_tempStack + savedTop),
-                               reinterpret_cast<uint8_t*>(form.constants.data())};
-    const CFlatOp* const ops = form.ops.data();
+    uint8_t* bases[4] = {arena + frame->locals, arena,
+                         reinterpret_cast<uint8_t*>(g_tempStack + tempBase),
+                         reinterpret_cast<uint8_t*>(form->constants.data())};
+    const CFlatOp* ops = form->ops.data();
     const CFlatOp* op = ops;
+    CCallFrame* callee = nullptr;
     const uint64_t resets = g_callFrameResets;
 
 #define SLOT(s) (bases[(s)&3u] + ((s) >> 2))
@@ -836,21 +1130,57 @@ bool RunFlatForm(CCallFrame& frame) {
         op = (cond) ? ops + op->target : op + 1; \
         goto * op->handler;                      \
     } while (0)
+#define SET_BASES()                                                    \
+    do {                                                               \
+        bases[0] = arena + frame->locals;                              \
+        bases[2] = reinterpret_cast<uint8_t*>(g_tempStack + tempBase); \
+        bases[3] = reinterpret_cast<uint8_t*>(form->constants.data()); \
+        ops = form->ops.data();                                        \
+    } while (0)
 
     try {
         goto * op->handler;
 
     op_End:
-        g_tempTop = savedTop;
-        return true;
+    finish:
+        if (g_activationTop == outerActivations) {
+            g_tempTop = savedTop;
+            return true;
+        }
+        {
+            // Back to the caller, as a call's frame ends: the current frame and base
+            // restored, the frame freed, then the caller's call operation reads the result.
+            const Activation& caller = g_activations[--g_activationTop];
+            const ScriptAddr cell = frame->result;
+            g_currentFrame = frame->previous;
+            frame->previous = nullptr;
+            g_frameBase = caller.savedBase;
+            delete frame;
+            g_tempTop = tempBase;
+            frame = caller.frame;
+            form = caller.form;
+            tempBase = caller.tempBase;
+            SET_BASES();
+            op = caller.call;
+            if (op->target == 1) {
+                Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<int32_t>(cell));
+            } else if (op->target == 2) {
+                Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<uint64_t>(cell));
+            }
+        }
+        NEXT();
     op_Jump:
         op = ops + op->target;
         goto * op->handler;
     op_Handoff:
-        g_tempTop = savedTop;
-        frame.next = const_cast<CStatement*>(static_cast<const CStatement*>(op->aux));
-        frame.mode = ExecMode(op->b);
-        return false;
+        frame->next = const_cast<CStatement*>(static_cast<const CStatement*>(op->aux));
+        frame->mode = ExecMode(op->b);
+        if (g_activationTop == outerActivations) {
+            g_tempTop = savedTop;
+            return false;
+        }
+        frame->RunStatements();
+        goto finish;
     op_MovI:
         Put(SLOT(op->a), I32(op->b));
         NEXT();
@@ -962,6 +1292,116 @@ bool RunFlatForm(CCallFrame& frame) {
         Put(SLOT(op->a), WrapAdd(old, -1));
         JUMP_IF(old != 0);
     }
+    op_IncJLtI : {
+        const int32_t v = WrapAdd(I32(op->a), 1);
+        Put(SLOT(op->a), v);
+        JUMP_IF(v < I32(op->b));
+    }
+    op_IncJLeI : {
+        const int32_t v = WrapAdd(I32(op->a), 1);
+        Put(SLOT(op->a), v);
+        JUMP_IF(v <= I32(op->b));
+    }
+    op_DecJGtI : {
+        const int32_t v = WrapAdd(I32(op->a), -1);
+        Put(SLOT(op->a), v);
+        JUMP_IF(v > I32(op->b));
+    }
+    op_DecJGeI : {
+        const int32_t v = WrapAdd(I32(op->a), -1);
+        Put(SLOT(op->a), v);
+        JUMP_IF(v >= I32(op->b));
+    }
+    op_AddJLtI : {
+        const int32_t v = WrapAdd(I32(op->b), I32(op->c));
+        Put(SLOT(op->a), v);
+        JUMP_IF(v < I32(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
+    }
+    op_AddJLeI : {
+        const int32_t v = WrapAdd(I32(op->b), I32(op->c));
+        Put(SLOT(op->a), v);
+        JUMP_IF(v <= I32(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
+    }
+    op_LoadIndexJZ : {
+        const uint32_t address =
+            uint32_t(I32(op->b)) +
+            uint32_t(I32(op->c)) * uint32_t(reinterpret_cast<uintptr_t>(op->aux));
+        JUMP_IF(g_scriptMemory.Load<int32_t>(ScriptAddr{address}, op->node) == 0);
+    }
+    op_LoadIndexJNZ : {
+        const uint32_t address =
+            uint32_t(I32(op->b)) +
+            uint32_t(I32(op->c)) * uint32_t(reinterpret_cast<uintptr_t>(op->aux));
+        JUMP_IF(g_scriptMemory.Load<int32_t>(ScriptAddr{address}, op->node) != 0);
+    }
+    op_StoreIndexI : {
+        const uint32_t address =
+            uint32_t(I32(op->a)) +
+            uint32_t(I32(op->b)) * uint32_t(reinterpret_cast<uintptr_t>(op->aux));
+        g_scriptMemory.Store<int32_t>(ScriptAddr{address}, I32(op->c), op->node);
+        NEXT();
+    }
+    op_StoreIndexD : {
+        const uint32_t address =
+            uint32_t(I32(op->a)) +
+            uint32_t(I32(op->b)) * uint32_t(reinterpret_cast<uintptr_t>(op->aux));
+        g_scriptMemory.Store<double>(ScriptAddr{address}, F64(op->c), op->node);
+        NEXT();
+    }
+    op_AddIK:
+        Put(SLOT(op->a), WrapAdd(I32(op->b), int32_t(op->c)));
+        NEXT();
+    op_SubIK:
+        Put(SLOT(op->a), WrapSubtract(I32(op->b), int32_t(op->c)));
+        NEXT();
+    op_MulIK:
+        Put(SLOT(op->a), WrapMultiply(I32(op->b), int32_t(op->c)));
+        NEXT();
+    op_ModIK:
+        Put(SLOT(op->a), ModuloInt32(I32(op->b), int32_t(op->c)));
+        NEXT();
+    op_JLtIK:
+        JUMP_IF(I32(op->a) < int32_t(op->b));
+    op_JLeIK:
+        JUMP_IF(I32(op->a) <= int32_t(op->b));
+    op_JGtIK:
+        JUMP_IF(I32(op->a) > int32_t(op->b));
+    op_JGeIK:
+        JUMP_IF(I32(op->a) >= int32_t(op->b));
+    op_JEqIK:
+        JUMP_IF(I32(op->a) == int32_t(op->b));
+    op_JNeIK:
+        JUMP_IF(I32(op->a) != int32_t(op->b));
+    op_IncJLtIK : {
+        const int32_t v = WrapAdd(I32(op->a), 1);
+        Put(SLOT(op->a), v);
+        JUMP_IF(v < int32_t(op->b));
+    }
+    op_IncJLeIK : {
+        const int32_t v = WrapAdd(I32(op->a), 1);
+        Put(SLOT(op->a), v);
+        JUMP_IF(v <= int32_t(op->b));
+    }
+    op_DecJGtIK : {
+        const int32_t v = WrapAdd(I32(op->a), -1);
+        Put(SLOT(op->a), v);
+        JUMP_IF(v > int32_t(op->b));
+    }
+    op_DecJGeIK : {
+        const int32_t v = WrapAdd(I32(op->a), -1);
+        Put(SLOT(op->a), v);
+        JUMP_IF(v >= int32_t(op->b));
+    }
+    op_AddJLtIK : {
+        const int32_t v = WrapAdd(I32(op->b), I32(op->c));
+        Put(SLOT(op->a), v);
+        JUMP_IF(v < int32_t(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
+    }
+    op_AddJLeIK : {
+        const int32_t v = WrapAdd(I32(op->b), I32(op->c));
+        Put(SLOT(op->a), v);
+        JUMP_IF(v <= int32_t(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
+    }
     op_AddrIndex:
         Put(SLOT(op->a), uint32_t(I32(op->b)) +
                              uint32_t(I32(op->c)) * uint32_t(reinterpret_cast<uintptr_t>(op->aux)));
@@ -1001,7 +1441,7 @@ bool RunFlatForm(CCallFrame& frame) {
         NEXT();
     }
     op_AddrLocal:
-        Put(SLOT(op->a), frame.locals + op->b);
+        Put(SLOT(op->a), frame->locals + op->b);
         NEXT();
     op_TreeExec:
         const_cast<CExpression*>(op->node)->Execute();
@@ -1026,8 +1466,7 @@ bool RunFlatForm(CCallFrame& frame) {
     op_TreeReturn:
         const_cast<CReturnStatement*>(static_cast<const CReturnStatement*>(op->aux))
             ->Execute(MODE_ENTER);
-        g_tempTop = savedTop;
-        return true;
+        goto finish;
     op_Switch : {
         const auto* table = static_cast<const CFlatSwitch*>(op->aux);
         const int32_t value = I32(op->a);
@@ -1049,50 +1488,91 @@ bool RunFlatForm(CCallFrame& frame) {
         NEXT();
     }
     op_ArgI : {
-        const auto* callee = Get<CCallFrame*>(SLOT(op->a));
-        g_scriptMemory.StoreUnchecked<int32_t>(callee->LocalCell(int(op->c)), I32(op->b));
+        const auto* pending = Get<CCallFrame*>(SLOT(op->a));
+        g_scriptMemory.StoreUnchecked<int32_t>(pending->LocalCell(int(op->c)), I32(op->b));
         NEXT();
     }
     op_ArgD : {
-        const auto* callee = Get<CCallFrame*>(SLOT(op->a));
-        g_scriptMemory.StoreUnchecked<uint64_t>(callee->LocalCell(int(op->c)),
+        const auto* pending = Get<CCallFrame*>(SLOT(op->a));
+        g_scriptMemory.StoreUnchecked<uint64_t>(pending->LocalCell(int(op->c)),
                                                 Get<uint64_t>(SLOT(op->b)));
         NEXT();
     }
     op_ArgTree : {
-        const auto* callee = Get<CCallFrame*>(SLOT(op->a));
-        static_cast<const CCallSite*>(op->aux)->StoreArgument(*callee, int(op->c),
+        const auto* pending = Get<CCallFrame*>(SLOT(op->a));
+        static_cast<const CCallSite*>(op->aux)->StoreArgument(*pending, int(op->c),
                                                               const_cast<CExpression*>(op->node));
         NEXT();
     }
-    op_CallEnd : {
-        auto* callee = Get<CCallFrame*>(SLOT(op->a));
+    op_CallEnd:
+        callee = Get<CCallFrame*>(SLOT(op->b));
+        goto run;
+    op_CallPure : {
+        auto* site = const_cast<CCallSite*>(static_cast<const CCallSite*>(op->aux));
+        const ScriptAddr cell = site->ResultCell(op->node);
+        callee = new CCallFrame(site->function, cell, op->node);
+        const uint32_t* argument = form->arguments.data() + op->b;
+        for (uint32_t k = 0; k < op->c; ++k, argument += 2) {
+            uint8_t* const parameter = arena + ToOffset(callee->LocalCell(int(k)));
+            if (argument[1] == 8) {
+                Put(parameter, Get<uint64_t>(SLOT(argument[0])));
+            } else {
+                Put(parameter, Get<uint32_t>(SLOT(argument[0])));
+            }
+        }
+    }
+    run : {
+        CScriptFunction& function = *callee->function;
+        if (function.handler == nullptr && function.runnable && g_useFastForm) {
+            CFlatForm& next = PreparedForm(function, kHandlers);
+            if (g_tempTop + next.temps <= kTempStackCells) {
+                // The callee's run, as CCallFrame::ExecuteFunction starts it, in this loop.
+                g_activations[g_activationTop++] = {op, ops, frame, form, tempBase, g_frameBase};
+                callee->previous = g_currentFrame;
+                g_currentFrame = callee;
+                g_frameBase = callee->locals;
+                callee->mode = MODE_ENTER;
+                callee->next = function.body->entry;
+                frame = callee;
+                form = &next;
+                tempBase = g_tempTop;
+                g_tempTop += next.temps;
+                SET_BASES();
+                op = ops;
+                goto * op->handler;
+            }
+        }
         const ScriptAddr cell = callee->result;
         callee->ExecuteFunction();
         delete callee;
-        if (op->c == 1) {
-            Put(SLOT(op->b), g_scriptMemory.LoadUnchecked<int32_t>(cell));
-        } else if (op->c == 2) {
-            Put(SLOT(op->b), g_scriptMemory.LoadUnchecked<uint64_t>(cell));
+        if (op->target == 1) {
+            Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<int32_t>(cell));
+        } else if (op->target == 2) {
+            Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<uint64_t>(cell));
         }
         NEXT();
     }
     op_RetI:
-        if (ToOffset(frame.result) != 0) {
-            g_scriptMemory.StoreUnchecked<int32_t>(frame.result, I32(op->a));
+        if (ToOffset(frame->result) != 0) {
+            g_scriptMemory.StoreUnchecked<int32_t>(frame->result, I32(op->a));
         }
-        g_tempTop = savedTop;
-        return true;
+        goto finish;
     op_RetD:
-        if (ToOffset(frame.result) != 0) {
-            g_scriptMemory.StoreUnchecked<uint64_t>(frame.result, Get<uint64_t>(SLOT(op->a)));
+        if (ToOffset(frame->result) != 0) {
+            g_scriptMemory.StoreUnchecked<uint64_t>(frame->result, Get<uint64_t>(SLOT(op->a)));
         }
-        g_tempTop = savedTop;
-        return true;
+        goto finish;
     } catch (...) {
-        if (op->statement != nullptr && g_callFrameResets == resets) {
-            frame.statement = op->statement;
+        // Each suspended run is at its call, the innermost at its operation: each frame's
+        // statement is the one the tree executor would have set (unless a reset freed them).
+        if (g_callFrameResets == resets) {
+            if (op->statement != nullptr) frame->statement = op->statement;
+            for (size_t k = g_activationTop; k-- > outerActivations;) {
+                const Activation& a = g_activations[k];
+                if (a.call->statement != nullptr) a.frame->statement = a.call->statement;
+            }
         }
+        g_activationTop = outerActivations;
         g_tempTop = savedTop;
         throw;
     }
@@ -1101,4 +1581,5 @@ bool RunFlatForm(CCallFrame& frame) {
 #undef F64
 #undef NEXT
 #undef JUMP_IF
+#undef SET_BASES
 }

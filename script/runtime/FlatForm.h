@@ -41,6 +41,7 @@ class CFlatForm {
 public:
     std::vector<CFlatOp> ops;
     std::vector<uint64_t> constants;
+    std::vector<uint32_t> arguments;     // slot and byte size of each argument of a call
     std::vector<CFlatSwitch*> switches;  // owned
     uint32_t temps = 0;                  // 8-byte temporaries a run needs
     bool linked = false;
