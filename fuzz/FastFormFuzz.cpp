@@ -24,9 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      tree.compileLog.c_str(), text.c_str());
         std::abort();
     }
-    if (two_form::kNestingLimitOpen && two_form::ReachesNestingLimit(tree)) return 0;
     const two_form::Record fast = two_form::Run(text, true, "main");
-    const std::string difference = two_form::Difference(tree, fast);
+    // Where the host stack ends a recursion is each form's own: only the fault must match.
+    const std::string difference =
+        !two_form::StoppedByHostStack(tree) ? two_form::Difference(tree, fast)
+        : !two_form::EndedByNesting(fast)
+            ? "the tree ran out of host stack, the flat form did not:\n" + fast.outcomes
+            : "";
     if (!difference.empty()) {
         std::fprintf(stderr, "the two forms differ: %s\nin:\n%s\n", difference.c_str(),
                      text.c_str());

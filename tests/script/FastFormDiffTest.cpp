@@ -22,13 +22,17 @@
 
 namespace {
 
-// Both runs of `text`; the tree's record, for the caller's own expectations.
-two_form::Record ExpectSameBothWays(const std::string& text, const std::string& entry = "",
-                                    bool strict = false) {
+// Both runs of `text`; the tree's record, for the caller's own expectations. A run the tree
+// ends by the host-stack check must end by the nesting fault through the flat form as well;
+// every other run must agree in everything.
+two_form::Record ExpectSameBothWays(const std::string& text, const std::string& entry = "") {
     const two_form::Record tree = two_form::Run(text, false, entry);
-    if (!strict && two_form::kNestingLimitOpen && two_form::ReachesNestingLimit(tree)) return tree;
     const two_form::Record fast = two_form::Run(text, true, entry);
-    EXPECT_EQ(two_form::Difference(tree, fast), "") << text;
+    if (two_form::StoppedByHostStack(tree)) {
+        EXPECT_TRUE(two_form::EndedByNesting(fast)) << fast.outcomes << text;
+    } else {
+        EXPECT_EQ(two_form::Difference(tree, fast), "") << text;
+    }
     return tree;
 }
 
@@ -377,21 +381,35 @@ TEST(FastFormDiffTest, HostileScriptsFaultTheSameBothWays) {
 
 namespace {
 
-// The open divergence of the nesting limit (see two_form::kNestingLimitOpen): recursion that is
-// deep but bounded, and runaway recursion, compared strictly. Enable it with the mend.
-TEST(FastFormDiffTest, DISABLED_RecursionStopsAtTheSameDepthBothWays) {
-    const char* const texts[] = {
+// Recursion as deep as the tree takes it in every build agrees in everything; and where the
+// host stack ends a runaway recursion, the flat form gets at least as deep as the tree.
+TEST(FastFormDiffTest, DeepRecursionAgreesAndRunawayGetsAsDeep) {
+    ExpectSameBothWays(
         "int down(int n) { if (n == 0) return 0; return down(n - 1) + 1; }\n"
-        "void main() { Trace(down(300)); }",
+        "void main() { Trace(down(1500)); }",
+        "main");
+    ExpectSameBothWays(
+        "string down(string s, int n) { if (n == 0) return s; return down(s + \"x\", n - 1); }\n"
+        "void main() { Trace(strlen(down(\"\", 1000))); }",
+        "main");
+}
+
+// Open (see the divergence list): a runaway recursion through string arguments stops after
+// fewer frames of the flat form than of the tree where the host stack ends it.
+TEST(FastFormDiffTest, DISABLED_RunawayGetsAsDeepThroughTheFlatForm) {
+    const char* const texts[] = {
         "int depth; int down(int n) { depth = n; return down(n + 1) + 1; }\n"
         "void main() { Trace(down(0)); }",
         "int depth; string down(string s, int n) { depth = n; return down(s + \"x\", n + 1); }\n"
         "void main() { TraceS(down(\"\", 0)); }",
         "int d(int n) { return d(n + 1); } void main() { d(0); }",
     };
-    for (const char* text : texts) ExpectSameBothWays(text, "main", true);
-    WellTypedProgramGenerator generator(112);
-    ExpectSameBothWays(generator.Generate(true), "main", true);
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const two_form::Record tree = two_form::Run(text, false, "main");
+        const two_form::Record fast = two_form::Run(text, true, "main");
+        EXPECT_GE(two_form::FramesAtEnd(fast), two_form::FramesAtEnd(tree));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -42,6 +43,25 @@ struct Record {
 
     bool operator==(const Record&) const = default;
 };
+
+// Runaway recursion ends at the call depth limit, or earlier where the host stack runs low.
+// How much host stack a call takes is the form's and the build's own (a sanitizer build takes
+// far more per tree call), so where the host-stack check fires is not compared: a run the
+// tree ends there is only expected to end with the nesting fault through the flat form too.
+constexpr const char* kHostStackMark = " (host stack)";
+
+inline bool StoppedByHostStack(const Record& r) {
+    return r.outcomes.find(kHostStackMark) != std::string::npos;
+}
+inline bool EndedByNesting(const Record& r) {
+    return r.outcomes.find(": fault " + std::to_string(int(ScriptFaultKind::NestingTooDeep)) +
+                           " ") != std::string::npos;
+}
+// The frames that stood when the last run by name ended.
+inline int FramesAtEnd(const Record& r) {
+    const size_t at = r.outcomes.rfind(" frames ");
+    return at == std::string::npos ? 0 : std::atoi(r.outcomes.c_str() + at + 8);
+}
 
 inline std::string& Out() {
     static std::string out;
@@ -214,6 +234,10 @@ inline std::string RunOne(CScriptFunction* function) {
         how = "fault " + std::to_string(int(g_scriptFault.kind)) + " at " +
               Hex(g_scriptFault.address) + " size " + std::to_string(g_scriptFault.size) +
               " line " + std::to_string(place.line) + ": " + message.text;
+        const int depth = g_currentFrame != nullptr ? g_currentFrame->depth : 0;
+        if (g_scriptFault.kind == ScriptFaultKind::NestingTooDeep && depth + 1 < kMaxCallDepth) {
+            how += kHostStackMark;
+        }
     } catch (const CExitHandler&) {
         how = "exit";
     } catch (const CInitHandler&) {
@@ -313,16 +337,6 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
     g_scriptMemory.Reset();
     g_useFastForm = wasFast;
     return record;
-}
-
-// Open: where runaway recursion stops differs between the forms in the sanitizer build (the
-// host-stack check fires after far fewer frames of the flat form). Until it is mended, runs
-// that reach the nesting limit are compared only by a disabled test.
-constexpr bool kNestingLimitOpen = true;
-
-inline bool ReachesNestingLimit(const Record& r) {
-    return r.outcomes.find(": fault " + std::to_string(int(ScriptFaultKind::NestingTooDeep)) +
-                           " ") != std::string::npos;
 }
 
 // The first field in which two records differ, both sides shown; empty when they agree.
