@@ -157,7 +157,7 @@ private:
             case 9:
                 return Chance(2) ? "(*lp)" : "(*(gp + " + Index(depth, 3) + "))";
             case 10:
-                return m_self >= 0 ? "a" : "l1";
+                return m_self >= 0 ? "a" : "st";
             default: {
                 const std::string v = ScopeVariable(INT);
                 return v.empty() ? "g0" : v;
@@ -292,7 +292,9 @@ private:
             }
             case 18: {
                 static const char* const kPointers[] = {
-                    "(gp - ga)", "(gp == ga)", "(lp != gp)", "(gp < ga + 3)", "!gp", "(lp == la)"};
+                    "(gp - ga)", "(gp == ga)",       "(lp != gp)",  "(gp < ga + 3)",
+                    "!gp",       "(lp == la)",       "(gd0 && g1)", "(gd1 || gp)",
+                    "(!gd1)",    "(gheap && *gheap)"};
                 return OneOf(kPointers);
             }
             case 19:
@@ -413,6 +415,7 @@ private:
                 if (reads > 0) {
                     --reads;
                     int none = 0;
+                    if (Chance(3)) return "(" + StringPlace(d) + " += " + Int(d) + ")";
                     return "(" + StringPlace(d) + " += " + String(d, none) + ")";
                 }
                 return StringLiteral();
@@ -512,8 +515,9 @@ private:
                 const std::string bound = Bound();
                 switch (Pick(3)) {
                     case 0:
-                        out +=
-                            pad + "for (" + i + " = 0; " + i + " < " + bound + "; " + i + "++)\n";
+                        out += pad + "for (" + i + " = 0" + (Chance(2) ? ", l1 = kn" : "") + "; " +
+                               i + " < " + bound + "; " + i + "++" + (Chance(2) ? ", l1--" : "") +
+                               ")\n";
                         break;
                     case 1:
                         out += pad + "{\n" + pad + i + " = 0;\n" + pad + "for (; " + i + " < " +
@@ -614,7 +618,7 @@ private:
                         out += pad + "lp = la;\n";
                         break;
                     case 1:
-                        out += pad + "lp = gp;\n";
+                        out += pad + "{ lp = la; lp++; lp += 1; --lp; Trace(*lp); lp = gp; }\n";
                         break;
                     case 2:
                         out += pad + "gp = ga + " + Index(1, 3) + ";\n";
@@ -754,6 +758,7 @@ private:
             "  int l0 = " + IntLiteral() +
             ", l1; char lc = 7; double ld = 1.5; string ls = \"q\";\n"
             "  int la[4] = {4, 3}; int* lp = la; int i0 = 0, i1 = 0, i2 = 0; int b0 = 0, b1 = 0;\n";
+        out += "  static int st;\n";
         // kn: a bound that nothing writes.
         out += "  int kn = " + std::to_string(1 + Pick(3)) + ";\n";
         if (self < 0) out += "  gp = ga; gdp = gda;\n";
