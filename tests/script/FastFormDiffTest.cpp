@@ -339,6 +339,16 @@ TEST(FastFormDiffTest, HostileScriptsFaultTheSameBothWays) {
          "void main() { TraceS(down(\"\", 0)); }",
          "fault 4"},
         {"a huge frame", "void main() { int big[26214400]; big[5] = 1; }", "fault"},
+        {"recursion filling the frame stack",
+         "int depth; int d(int n) { int big[100000]; big[n % 7] = n; depth = n;\n"
+         " return d(n + 1) + big[1]; }\nvoid main() { Trace(d(0)); }",
+         "fault 5"},
+        {"frame stack nearly full, then calls with temporaries",
+         "int depth; int leaf(int a, int b) { return (a + b) * (a - b) + a % 7; }\n"
+         "int d(int n) { int big[99990]; int i; int s = 0; depth = n;\n"
+         " for (i = 0; i < 3; i++) s += leaf(i, n) + big[i];\n"
+         " return d(n + 1) + s; }\nvoid main() { Trace(d(0)); }",
+         "fault 5"},
         {"string outgrowing the arena",
          "int* hog; string s = \"x\";\n"
          "void main() { int i; hog = (int*)malloc(1000000000); Trace(!hog);\n"
