@@ -21,25 +21,34 @@
 CCallFrame* g_currentFrame = nullptr;
 uint64_t g_callFrameResets = 0;
 
-namespace {
-
-// The frame stack: one FRAME block, made when the first frame is pushed; all of it is
-// poisoned but the cells of the frames on it.
-constexpr uint32_t kFrameStackSize = 64u << 20;
-constexpr uint32_t kCellGap = 8;  // poisoned bytes behind every cell
+namespace call_frame_detail {
 
 uint32_t g_stackBegin = 0;
 uint32_t g_stackTop = 0;
 CCallFrame* g_newestFrame = nullptr;
 int g_liveFrames = 0;
+uintptr_t g_hostStackLow = 0;
+#if KESTU_FRAME_POOL
+PooledFrame* g_framePool = nullptr;
+#endif
 
-uintptr_t g_hostStackLow = 0;  // the lowest usable address of the scripts' thread stack
+}  // namespace call_frame_detail
+
+using namespace call_frame_detail;
+
+namespace {
+
+constexpr uint32_t kCellGap = 8;  // poisoned bytes behind every cell
 
 constexpr uint32_t RoundUp8(uint64_t n) {
     return uint32_t((n + 7) & ~uint64_t(7));
 }
 
-[[gnu::noinline, gnu::cold]] void MeasureHostStack() {
+}  // namespace
+
+namespace call_frame_detail {
+
+void MeasureHostStack() {
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
     void* low = nullptr;
@@ -50,13 +59,7 @@ constexpr uint32_t RoundUp8(uint64_t n) {
     pthread_attr_destroy(&attr);
 }
 
-bool HostStackLow() {
-    if (g_hostStackLow == 0) MeasureHostStack();
-    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return g_hostStackLow != 0 && here - g_hostStackLow < kMinHostStackLeft;
-}
-
-[[gnu::noinline, gnu::cold]] void LayOut(CScriptFunction& function) {
+void LayOut(CScriptFunction& function) {
     CFrameLayout& layout = function.frame;
     uint64_t offset = 0;
     int index = 0;
@@ -97,28 +100,7 @@ bool HostStackLow() {
     layout.done = true;
 }
 
-// Frames are pooled unless the build checks memory itself: there every frame keeps its
-// own heap block, so that a frame touched after it was freed is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define KESTU_FRAME_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTU_FRAME_POOL 0
-#endif
-#endif
-#ifndef KESTU_FRAME_POOL
-#define KESTU_FRAME_POOL 1
-#endif
-
-#if KESTU_FRAME_POOL
-struct PooledFrame {
-    PooledFrame* next;
-};
-PooledFrame* g_framePool = nullptr;
-#endif
-
-// Makes the frame stack when there is none (or the arena was started afresh since).
-[[gnu::noinline]] void MakeFrameStack() {
+void MakeFrameStack() {
     if (g_stackBegin != 0 &&
         g_scriptMemory.IsBlockStart(ScriptAddr{g_stackBegin}, BlockTag::FRAME)) {
         g_stackTop = g_stackBegin;
@@ -129,82 +111,23 @@ PooledFrame* g_framePool = nullptr;
     g_stackBegin = g_stackTop = ToOffset(block);
 }
 
-}  // namespace
-
-CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result, const CExpression* call)
-    : function(function),
-      result(result),
-      depth(g_currentFrame ? g_currentFrame->depth + 1 : 1),
-      call(call) {
-    if (depth >= kMaxCallDepth || HostStackLow()) {
-        RaiseScriptFault(ScriptFaultKind::NestingTooDeep, 0, 0, call);
-    }
-    if (!function->frame.done) LayOut(*function);
-    const CFrameLayout& layout = function->frame;
-    m_offsets = layout.offsets.data();
-    if (g_stackBegin == 0 || g_newestFrame == nullptr) MakeFrameStack();
-    if (uint64_t(g_stackTop) + layout.size > uint64_t(g_stackBegin) + kFrameStackSize) {
-        RaiseScriptFault(ScriptFaultKind::OutOfMemory, 0, layout.size, call);
-    }
-    locals = g_stackTop;
-    g_stackTop += layout.size;
-    // Everything above the newest frame is poisoned stack: a small frame is laid in whole
-    // words while the stack's last bytes are still above it.
-    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
-                            uint64_t(g_stackBegin) + kFrameStackSize) {
-        g_scriptMemory.MarkSmallLayout(ScriptAddr{locals}, layout.smallShadow);
-    } else {
-        g_scriptMemory.MarkLayout(ScriptAddr{locals}, layout.shadow.data(),
-                                  uint32_t(layout.shadow.size()));
-    }
+void PrepareStringLocals(const CCallFrame& frame) {
+    const CFrameLayout& layout = frame.function->frame;
     for (size_t s = 0; s < layout.stringLocals.size(); ++s) {
         const CVariable* local = layout.stringVariables[s];
-        local->handler->Prepare(LocalCell(layout.stringLocals[s]), local->elementCount);
+        local->handler->Prepare(frame.LocalCell(layout.stringLocals[s]), local->elementCount);
     }
-    m_older = g_newestFrame;
-    g_newestFrame = this;
-    ++g_liveFrames;
 }
 
-CCallFrame::~CCallFrame() {
-    const CFrameLayout& layout = function->frame;
+void DestroyStringLocals(const CCallFrame& frame) {
+    const CFrameLayout& layout = frame.function->frame;
     for (size_t s = 0; s < layout.stringLocals.size(); ++s) {
         const CVariable* local = layout.stringVariables[s];
-        local->handler->Destroy(LocalCell(layout.stringLocals[s]), local->elementCount);
+        local->handler->Destroy(frame.LocalCell(layout.stringLocals[s]), local->elementCount);
     }
-    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
-                            uint64_t(g_stackBegin) + kFrameStackSize) {
-        g_scriptMemory.PoisonSmallLayout(ScriptAddr{locals});
-    } else {
-        g_scriptMemory.PoisonLayout(ScriptAddr{locals}, uint32_t(layout.shadow.size()));
-    }
-    g_stackTop = locals;
-    // Frames go newest first; the list is unlinked from its head.
-    if (g_newestFrame == this) g_newestFrame = m_older;
-    --g_liveFrames;
 }
 
-void* CCallFrame::operator new(size_t size) {
-#if KESTU_FRAME_POOL
-    if (g_framePool != nullptr && size == sizeof(CCallFrame)) {
-        void* memory = g_framePool;
-        g_framePool = g_framePool->next;
-        return memory;
-    }
-#endif
-    return ::operator new(size);
-}
-
-void CCallFrame::operator delete(void* memory) {
-#if KESTU_FRAME_POOL
-    if (memory == nullptr) return;
-    auto* block = static_cast<PooledFrame*>(memory);
-    block->next = g_framePool;
-    g_framePool = block;
-#else
-    ::operator delete(memory);
-#endif
-}
+}  // namespace call_frame_detail
 
 void CCallFrame::ExecuteFunction() {
     // 1 and 2: this frame becomes current. Nothing here is restored by a destructor: a

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "platform/ScriptAddress.h"
+#include "script/runtime/ScriptFault.h"
+#include "script/runtime/ScriptFunction.h"
+#include "script/runtime/ScriptMemory.h"
 #include "script/runtime/Statement.h"
 
 class CExpression;
@@ -39,17 +42,19 @@ public:
     // Pushes the frame's cells. Raises the nesting fault at kMaxCallDepth or with too
     // little host stack left, and the arena fault when the frame stack is full, both at
     // the call node.
-    CCallFrame(CScriptFunction* function, ScriptAddr result, const CExpression* call = nullptr);
+    // Inline (below): every call pays for it.
+    inline CCallFrame(CScriptFunction* function, ScriptAddr result,
+                      const CExpression* call = nullptr);
     // Destroys the string cells, poisons the region and unlinks the frame. Frames go in
     // the reverse order of their making (the normal path pops the newest).
-    ~CCallFrame();
+    inline ~CCallFrame();
     CCallFrame(const CCallFrame&) = delete;
     CCallFrame& operator=(const CCallFrame&) = delete;
 
     // Frames come and go with every call: their memory is kept for reuse instead of going
     // back to the host heap each time.
-    static void* operator new(size_t size);
-    static void operator delete(void* memory);
+    static inline void* operator new(size_t size);
+    static inline void operator delete(void* memory);
 
     // Runs the function in this frame: a handler, or the body statement after statement.
     // On the normal path the current frame and frame base are restored; an exception
@@ -108,3 +113,124 @@ struct CScriptFaultPlace {
     int line = 0;
 };
 CScriptFaultPlace PlaceScriptFault();
+
+// What the frames' inline paths share with CallFrame.cpp.
+namespace call_frame_detail {
+
+// The frame stack: one FRAME block, made when the first frame is pushed; all of it is
+// poisoned but the cells of the frames on it.
+constexpr uint32_t kFrameStackSize = 64u << 20;
+
+extern uint32_t g_stackBegin;
+extern uint32_t g_stackTop;
+extern CCallFrame* g_newestFrame;
+extern int g_liveFrames;
+extern uintptr_t g_hostStackLow;  // the lowest usable address of the scripts' thread stack
+
+// Frames are pooled unless the build checks memory itself: there every frame keeps its
+// own heap block, so that a frame touched after it was freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTU_FRAME_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTU_FRAME_POOL 0
+#endif
+#endif
+#ifndef KESTU_FRAME_POOL
+#define KESTU_FRAME_POOL 1
+#endif
+
+#if KESTU_FRAME_POOL
+struct PooledFrame {
+    PooledFrame* next;
+};
+extern PooledFrame* g_framePool;
+#endif
+
+[[gnu::noinline, gnu::cold]] void MeasureHostStack();
+[[gnu::noinline, gnu::cold]] void LayOut(CScriptFunction& function);
+// Makes the frame stack when there is none (or the arena was started afresh since).
+[[gnu::noinline]] void MakeFrameStack();
+[[gnu::noinline]] void PrepareStringLocals(const CCallFrame& frame);
+[[gnu::noinline]] void DestroyStringLocals(const CCallFrame& frame);
+
+[[gnu::always_inline]] inline bool HostStackLow() {
+    if (g_hostStackLow == 0) MeasureHostStack();
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return g_hostStackLow != 0 && here - g_hostStackLow < kMinHostStackLeft;
+}
+
+}  // namespace call_frame_detail
+
+inline CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result, const CExpression* call)
+    : function(function),
+      result(result),
+      depth(g_currentFrame ? g_currentFrame->depth + 1 : 1),
+      call(call) {
+    using namespace call_frame_detail;
+    if (depth >= kMaxCallDepth || HostStackLow()) {
+        RaiseScriptFault(ScriptFaultKind::NestingTooDeep, 0, 0, call);
+    }
+    if (!function->frame.done) LayOut(*function);
+    const CFrameLayout& layout = function->frame;
+    m_offsets = layout.offsets.data();
+    if (g_stackBegin == 0 || g_newestFrame == nullptr) MakeFrameStack();
+    if (uint64_t(g_stackTop) + layout.size > uint64_t(g_stackBegin) + kFrameStackSize) {
+        RaiseScriptFault(ScriptFaultKind::OutOfMemory, 0, layout.size, call);
+    }
+    locals = g_stackTop;
+    g_stackTop += layout.size;
+    // Everything above the newest frame is poisoned stack: a small frame is laid in whole
+    // words while the stack's last bytes are still above it.
+    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
+                            uint64_t(g_stackBegin) + kFrameStackSize) {
+        g_scriptMemory.MarkSmallLayout(ScriptAddr{locals}, layout.smallShadow);
+    } else {
+        g_scriptMemory.MarkLayout(ScriptAddr{locals}, layout.shadow.data(),
+                                  uint32_t(layout.shadow.size()));
+    }
+    if (!layout.stringLocals.empty()) PrepareStringLocals(*this);
+    m_older = g_newestFrame;
+    g_newestFrame = this;
+    ++g_liveFrames;
+}
+
+inline CCallFrame::~CCallFrame() {
+    using namespace call_frame_detail;
+    const CFrameLayout& layout = function->frame;
+    if (!layout.stringLocals.empty()) DestroyStringLocals(*this);
+    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
+                            uint64_t(g_stackBegin) + kFrameStackSize) {
+        g_scriptMemory.PoisonSmallLayout(ScriptAddr{locals});
+    } else {
+        g_scriptMemory.PoisonLayout(ScriptAddr{locals}, uint32_t(layout.shadow.size()));
+    }
+    g_stackTop = locals;
+    // Frames go newest first; the list is unlinked from its head.
+    if (g_newestFrame == this) g_newestFrame = m_older;
+    --g_liveFrames;
+}
+
+inline void* CCallFrame::operator new(size_t size) {
+#if KESTU_FRAME_POOL
+    using namespace call_frame_detail;
+    if (g_framePool != nullptr && size == sizeof(CCallFrame)) {
+        void* memory = g_framePool;
+        g_framePool = g_framePool->next;
+        return memory;
+    }
+#endif
+    return ::operator new(size);
+}
+
+inline void CCallFrame::operator delete(void* memory) {
+#if KESTU_FRAME_POOL
+    using namespace call_frame_detail;
+    if (memory == nullptr) return;
+    auto* block = static_cast<PooledFrame*>(memory);
+    block->next = g_framePool;
+    g_framePool = block;
+#else
+    ::operator delete(memory);
+#endif
+}

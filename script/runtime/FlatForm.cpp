@@ -93,6 +93,7 @@
     X(StoreIndexI)        \
     X(StoreIndexD)        \
     X(CallPure)           \
+    X(CallPureWords)      \
     X(AddIK)              \
     X(SubIK)              \
     X(MulIK)              \
@@ -502,6 +503,7 @@ private:
             case kTreeDouble:
             case kTreePointer:
             case kCallPure:
+            case kCallPureWords:
                 return true;
             default:
                 return false;
@@ -1010,9 +1012,19 @@ private:
                 arguments.push_back(isDouble ? 8 : 4);
             }
             const uint32_t t = Temp();
-            CFlatOp& op = Emit(kCallPure, t, uint32_t(m_form.arguments.size()),
-                               uint32_t(arguments.size() / 2), e, site);
-            op.target = kind == ValueKind::Other ? 0 : kind == ValueKind::Double ? 2 : 1;
+            const int32_t result = kind == ValueKind::Other ? 0 : kind == ValueKind::Double ? 2 : 1;
+            const size_t count = arguments.size() / 2;
+            if (count <= 2 && (count < 1 || arguments[1] == 4) &&
+                (count < 2 || arguments[3] == 4)) {
+                // Up to two word arguments sit in the operation itself.
+                CFlatOp& op = Emit(kCallPureWords, t, count > 0 ? arguments[0] : 0,
+                                   count > 1 ? arguments[2] : 0, e, site);
+                op.target = result | int32_t(count << 4);
+                return Value{t};
+            }
+            CFlatOp& op =
+                Emit(kCallPure, t, uint32_t(m_form.arguments.size()), uint32_t(count), e, site);
+            op.target = result;
             m_form.arguments.insert(m_form.arguments.end(), arguments.begin(), arguments.end());
             return Value{t};
         }
@@ -1162,9 +1174,9 @@ bool RunFlatForm(CCallFrame& entryFrame) {
             tempBase = caller.tempBase;
             SET_BASES();
             op = caller.call;
-            if (op->target == 1) {
+            if ((op->target & 15) == 1) {
                 Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<int32_t>(cell));
-            } else if (op->target == 2) {
+            } else if ((op->target & 15) == 2) {
                 Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<uint64_t>(cell));
             }
         }
@@ -1520,6 +1532,15 @@ bool RunFlatForm(CCallFrame& entryFrame) {
                 Put(parameter, Get<uint32_t>(SLOT(argument[0])));
             }
         }
+        goto run;
+    }
+    op_CallPureWords : {
+        auto* site = const_cast<CCallSite*>(static_cast<const CCallSite*>(op->aux));
+        const ScriptAddr cell = site->ResultCell(op->node);
+        callee = new CCallFrame(site->function, cell, op->node);
+        const int32_t count = op->target >> 4;
+        if (count > 0) Put(arena + ToOffset(callee->LocalCell(0)), I32(op->b));
+        if (count > 1) Put(arena + ToOffset(callee->LocalCell(1)), I32(op->c));
     }
     run : {
         CScriptFunction& function = *callee->function;
@@ -1545,9 +1566,9 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         const ScriptAddr cell = callee->result;
         callee->ExecuteFunction();
         delete callee;
-        if (op->target == 1) {
+        if ((op->target & 15) == 1) {
             Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<int32_t>(cell));
-        } else if (op->target == 2) {
+        } else if ((op->target & 15) == 2) {
             Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<uint64_t>(cell));
         }
         NEXT();
