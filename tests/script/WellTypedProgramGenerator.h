@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,20 @@ private:
         std::string name;
         Type type;
         bool isVoid;
+        int signature;  // an index into kSignatures
+    };
+    // Parameter lists of helpers, and which of a, b, d, s each declares.
+    enum Parameter { A = 1, B = 2, D = 4, S = 8 };
+    struct Signature {
+        const char* text;
+        int parameters;
+    };
+    static constexpr Signature kSignatures[] = {
+        {"(int a, double d, string s)", A | D | S},
+        {"(int a)", A},
+        {"(int a, int b)", A | B},
+        {"()", 0},
+        {"(double d, int a)", D | A},
     };
 
     static constexpr const char* kGlobals =
@@ -71,6 +86,7 @@ private:
     size_t m_left;
     bool m_hostile = false;
     bool m_plain = false;
+    int m_parameters = 0;  // the Parameter bits of the function being written
     std::vector<HelperInfo> m_helpers;
 
     // The function being written.
@@ -157,7 +173,8 @@ private:
             case 9:
                 return Chance(2) ? "(*lp)" : "(*(gp + " + Index(depth, 3) + "))";
             case 10:
-                return m_self >= 0 ? "a" : "st";
+                if ((m_parameters & B) != 0 && Chance(2)) return "b";
+                return (m_parameters & A) != 0 ? "a" : "st";
             default: {
                 const std::string v = ScopeVariable(INT);
                 return v.empty() ? "g0" : v;
@@ -175,7 +192,7 @@ private:
             case 3:
                 return "gda[" + Index(depth, 3) + "]";
             case 4:
-                return m_self >= 0 ? "d" : "gdp[" + Index(depth, 3) + "]";
+                return (m_parameters & D) != 0 ? "d" : "gdp[" + Index(depth, 3) + "]";
             default: {
                 const std::string v = ScopeVariable(DOUBLE);
                 return v.empty() ? "gd1" : v;
@@ -193,7 +210,7 @@ private:
             case 3:
                 return "gsa[" + Index(depth, 1) + "]";
             default:
-                return m_self >= 0 ? "s" : "gsa[2]";
+                return (m_parameters & S) != 0 ? "s" : "gsa[2]";
         }
     }
     std::string CharPlace() { return Chance(2) ? "gc" : "lc"; }
@@ -210,8 +227,19 @@ private:
         --m_calls;
         int budget = 1;
         const HelperInfo& h = m_helpers[size_t(fit[size_t(Pick(int(fit.size())))])];
-        return h.name + "(" + Int(depth) + ", " + Double(depth) + ", " + String(depth, budget) +
-               ")";
+        switch (h.signature) {
+            case 0:
+                return h.name + "(" + Int(depth) + ", " + Double(depth) + ", " +
+                       String(depth, budget) + ")";
+            case 1:
+                return h.name + "(" + Int(depth) + ")";
+            case 2:
+                return h.name + "(" + Int(depth) + ", " + Int(depth) + ")";
+            case 3:
+                return h.name + "()";
+            default:
+                return h.name + "(" + Double(depth) + ", " + Int(depth) + ")";
+        }
     }
 
     std::string Int(int depth) {
@@ -777,9 +805,11 @@ private:
         const std::string name = "h" + std::to_string(index);
         m_void = type == 3;
         m_returns = type == 1 ? DOUBLE : type == 2 ? STRING : INT;
-        Function(out, std::string(kTypes[type]) + " " + name + "(int a, double d, string s)",
-                 index);
-        m_helpers.push_back({name, m_void ? VOID : m_returns, m_void});
+        const int signature = Pick(int(std::size(kSignatures)));
+        m_parameters = kSignatures[signature].parameters;
+        Function(out, std::string(kTypes[type]) + " " + name + kSignatures[signature].text, index);
+        m_parameters = 0;
+        m_helpers.push_back({name, m_void ? VOID : m_returns, m_void, signature});
         m_void = true;
     }
 };
