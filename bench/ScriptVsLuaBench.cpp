@@ -3,8 +3,10 @@
 // Two sets run side by side. "Hand" writes each workload with the operators a script writer
 // reaches for (a switch for fib's base case, `--` and `+=`, countdown loops): fib(30), an
 // integer loop sum, string concatenation and a switch loop. "Natural" writes them in the
-// plain forms (`for (i = 0; i < n; i++)`, `fib(n - 1) + fib(n - 2)`) and adds the sieve and a
-// loop of small calls. Each case compiles once; then five rounds each time main() five times
+// plain forms (`for (i = 0; i < n; i++)`, `fib(n - 1) + fib(n - 2)`) and adds the sieve, a
+// loop of small calls, a loop that builds keys by concatenation and compares each with the one
+// before, and records of four ints moved through an `int*` with a `double*` of weights beside
+// them. Each case compiles once; then five rounds each time main() five times
 // (processor time) and run the Lua script, which runs the same workload five times in one
 // process, timing each run with os.clock, and prints its best time and its checksum. Each
 // side keeps its best run. No workload overflows 32 bits, so the Lua side needs no masking.
@@ -156,6 +158,52 @@ const Workload kWorkloads[] = {
      "local s = 0\nfor i = 0, 499999 do s = add(s, i % 1000) end\n"
      "return s\n",
      false},
+    {"natural/strings",
+     "int result; string text;\n"
+     "void main() { int i; int c; string key; string last; c = 0; last = \"\";\n"
+     "  for (i = 0; i < 100000; i++) {\n"
+     "    key = \"item\" + (i % 1000) + \":\" + (i % 7);\n"
+     "    if (key == last) c = c + 1000;\n"
+     "    if (key < last) c = c + 1; else if (key > last) c = c + 2;\n"
+     "    last = key; }\n"
+     "  result = c; text = last; }\n",
+     "local c = 0 local last = \"\" local key\n"
+     "for i = 0, 99999 do\n"
+     "  key = \"item\" .. (i % 1000) .. \":\" .. (i % 7)\n"
+     "  if key == last then c = c + 1000 end\n"
+     "  if key < last then c = c + 1 elseif key > last then c = c + 2 end\n"
+     "  last = key end\n"
+     "return c .. \" \" .. last\n",
+     true},
+    {"natural/records",
+     "int result;\n"
+     "int cells[4000]; double weights[1000];\n"
+     "void main() { int* p; double* q; int i; int k; int step; int s; double e;\n"
+     "  p = cells; q = weights;\n"
+     "  for (i = 0; i < 1000; i++) { k = i * 4; p[k] = i; p[k + 1] = i * 7 % 1000;\n"
+     "    p[k + 2] = i % 7 - 3; p[k + 3] = i % 5 - 2; q[i] = i * 0.25; }\n"
+     "  e = 0.0;\n"
+     "  for (step = 0; step < 300; step++) {\n"
+     "    for (i = 0; i < 1000; i++) { k = i * 4;\n"
+     "      p[k] = p[k] + p[k + 2]; p[k + 1] = p[k + 1] + p[k + 3];\n"
+     "      if (p[k] < 0 || p[k] > 1000) p[k + 2] = -p[k + 2];\n"
+     "      if (p[k + 1] < 0 || p[k + 1] > 1000) p[k + 3] = -p[k + 3];\n"
+     "      e = e + q[i] * p[k + 2]; } }\n"
+     "  s = 0; for (i = 0; i < 4000; i++) s = s + p[i];\n"
+     "  result = s + (int)(e * 4.0); }\n",
+     "local p, q = {}, {}\n"
+     "for i = 0, 999 do local k = i * 4 p[k] = i p[k + 1] = i * 7 % 1000\n"
+     "  p[k + 2] = i % 7 - 3 p[k + 3] = i % 5 - 2 q[i] = i * 0.25 end\n"
+     "local e = 0.0\n"
+     "for step = 0, 299 do\n"
+     "  for i = 0, 999 do local k = i * 4\n"
+     "    p[k] = p[k] + p[k + 2] p[k + 1] = p[k + 1] + p[k + 3]\n"
+     "    if p[k] < 0 or p[k] > 1000 then p[k + 2] = -p[k + 2] end\n"
+     "    if p[k + 1] < 0 or p[k + 1] > 1000 then p[k + 3] = -p[k + 3] end\n"
+     "    e = e + q[i] * p[k + 2] end end\n"
+     "local s = 0 for i = 0, 3999 do s = s + p[i] end\n"
+     "return s + math.tointeger(e * 4.0)\n",
+     false},
 };
 
 // Best of this many timed runs, on both sides, in each of kRounds rounds.
@@ -213,6 +261,12 @@ LuaAnswer RunLua(const Workload& w) {
             }
             answer.ok = answer.seconds > 0;
         }
+    }
+    // tools/callgrind-vs-lua.sh counts Lua's instructions on the very script that ran.
+    if (const char* keep = std::getenv("KESTU_BENCH_KEEP_LUA")) {
+        std::error_code ignored;
+        std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing,
+                                   ignored);
     }
     std::filesystem::remove(file);
     return answer;

@@ -54,7 +54,7 @@ public:
     // The two stages of keyed rotations on a ready image (length word, check block, payload,
     // filler) whose size is a rectangle of the envelope; false when it is not one.
     static bool ScrambleImage(std::vector<uint8_t>& image, const char* key);
-    // The payload, or false for a buffer that is no envelope of this key.
+    // The payload, or false (and `payload` empty) for a buffer that is no envelope of this key.
     static bool UnscrambleBytes(const uint8_t* data, size_t size, const char* key,
                                 std::vector<uint8_t>& payload);
     // The same in place: on success `image` holds the payload; on failure its bytes are

@@ -8,6 +8,7 @@
 #include "script/nodes/MonomialOperator.h"
 #include "script/nodes/OperatorMessages.h"
 #include "script/nodes/StoredValue.h"
+#include "script/runtime/FlatShape.h"
 
 namespace {
 
@@ -58,6 +59,21 @@ public:
         } else {
             return ConvertValue<Value>(this->operand->Evaluate());
         }
+    }
+    bool DescribeFlat(CFlatShape& shape) override {
+        if constexpr (R == Kind::Int && O == Kind::Double) {
+            shape.intFromDouble = [](double v) -> int32_t { return ConvertValue<int32_t>(v); };
+        } else if constexpr (R == Kind::Double && O == Kind::Int) {
+            shape.doubleFromInt = [](int32_t v) -> double { return ConvertValue<double>(v); };
+        } else {
+            return false;
+        }
+        shape.family = FlatFamily::Unary;
+        shape.name = kCastName;
+        shape.result = R;
+        shape.left = O;
+        shape.a = this->operand;
+        return true;
     }
 };
 

@@ -8,6 +8,7 @@
 #include "script/nodes/OperatorMessages.h"
 #include "script/nodes/OperatorSupport.h"
 #include "script/nodes/ValueRules.h"
+#include "script/runtime/FlatShape.h"
 
 namespace {
 
@@ -26,6 +27,23 @@ public:
         }
     }
     KESTU_DIRECT_EVALUATION(CUnaryOperator)
+    bool DescribeFlat(CFlatShape& shape) override {
+        if constexpr (O == Kind::Int && R == Kind::Int) {
+            shape.intUnary = [](int32_t v) -> int32_t { return Op::Apply(v); };
+        } else if constexpr (O == Kind::Double && R == Kind::Double) {
+            shape.doubleUnary = [](double v) -> double { return Op::Apply(v); };
+        } else if constexpr (O == Kind::Double && R == Kind::Int) {
+            shape.intFromDouble = [](double v) -> int32_t { return Op::Apply(v); };
+        } else {
+            return false;
+        }
+        shape.family = FlatFamily::Unary;
+        shape.name = Op::kName;
+        shape.result = R;
+        shape.left = O;
+        shape.a = this->operand;
+        return true;
+    }
     const char* GetOperatorName() override { return Op::kName; }
     CExpression* Rebuild() override { return Op::Resolve(this->position, this->operand); }
 };

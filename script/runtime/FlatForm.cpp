@@ -94,6 +94,13 @@
     X(StoreIndexD)        \
     X(CallPure)           \
     X(CallPureWords)      \
+    X(NegI)               \
+    X(UnaryI)             \
+    X(NegD)               \
+    X(UnaryD)             \
+    X(IntFromD)           \
+    X(DFromInt)           \
+    X(CvtID)              \
     X(AddIK)              \
     X(SubIK)              \
     X(MulIK)              \
@@ -504,6 +511,13 @@ private:
             case kTreePointer:
             case kCallPure:
             case kCallPureWords:
+            case kNegI:
+            case kUnaryI:
+            case kNegD:
+            case kUnaryD:
+            case kIntFromD:
+            case kDFromInt:
+            case kCvtID:
                 return true;
             default:
                 return false;
@@ -676,6 +690,8 @@ private:
             case FlatFamily::Logical:
             case FlatFamily::Subscript:
                 return Writes(shape.a) || Writes(shape.b);
+            case FlatFamily::Unary:
+                return Writes(shape.a);
             default:
                 return true;
         }
@@ -688,14 +704,16 @@ private:
         CFlatShape shape;
         if (!e->DescribeFlat(shape)) return false;
         const bool ints = IsNumberShape(shape, Kind::Int);
-        const bool doubles = IsNumberShape(shape, Kind::Double);
+        const bool numbers = IsNumberPair(shape);
         switch (shape.family) {
             case FlatFamily::Arithmetic:
-                if (!(ints && shape.intApply) && !(doubles && shape.doubleApply)) return false;
+                if (!(ints && shape.intApply) && !(numbers && shape.doubleApply)) return false;
                 break;
             case FlatFamily::Comparison:
-                if (!ints && !doubles) return false;
+                if (!numbers) return false;
                 break;
+            case FlatFamily::Unary:
+                return HasUnary(shape) && IsPure(shape.a);
             default:
                 return false;
         }
@@ -845,13 +863,32 @@ private:
     CFlatOp& EmitArithmetic(const CFlatShape& shape, bool isDouble, uint32_t dst, uint32_t l,
                             uint32_t r) {
         CFlatOp& op = Emit(ArithmeticCode(shape.name, isDouble), dst, l, r);
-        op.intApply = shape.intApply;
-        op.doubleApply = shape.doubleApply;
+        if (isDouble) {
+            op.doubleApply = shape.doubleApply;
+        } else {
+            op.intApply = shape.intApply;
+        }
         return op;
     }
 
     static bool IsNumberShape(const CFlatShape& shape, Kind k) {
         return shape.left == k && shape.right == k;
+    }
+    // Two operands each an int or a double.
+    static bool IsNumberPair(const CFlatShape& shape) {
+        const auto number = [](Kind k) { return k == Kind::Int || k == Kind::Double; };
+        return number(shape.left) && number(shape.right);
+    }
+    static bool HasUnary(const CFlatShape& shape) {
+        return shape.intUnary != nullptr || shape.doubleUnary != nullptr ||
+               shape.intFromDouble != nullptr || shape.doubleFromInt != nullptr;
+    }
+    // An int operand of a double operation, converted as the node converts it.
+    Value AsDouble(Value v, Kind kind) {
+        if (kind == Kind::Double) return v;
+        const uint32_t t = Temp();
+        Emit(kCvtID, t, v.slot);
+        return {t};
     }
 
     // A subscript's element address: base and index in the node's order.
@@ -873,21 +910,45 @@ private:
         if (e->leaf != CExpression::Leaf::None || !e->DescribeFlat(shape)) return std::nullopt;
         switch (shape.family) {
             case FlatFamily::Arithmetic: {
-                const bool isDouble = IsNumberShape(shape, Kind::Double) && shape.doubleApply;
+                const bool isDouble = IsNumberPair(shape) && shape.doubleApply;
                 if (!isDouble && !(IsNumberShape(shape, Kind::Int) && shape.intApply)) break;
-                const auto [l, r] = CompilePair(shape);
+                auto [l, r] = CompilePair(shape);
+                if (isDouble) {
+                    l = AsDouble(l, shape.left);
+                    r = AsDouble(r, shape.right);
+                }
                 const uint32_t t = Temp();
                 EmitArithmetic(shape, isDouble, t, l.slot, r.slot);
                 return Value{t};
             }
             case FlatFamily::Comparison: {
-                const bool isDouble = IsNumberShape(shape, Kind::Double);
-                if (!isDouble && !IsNumberShape(shape, Kind::Int)) break;
+                if (!IsNumberPair(shape)) break;
+                const bool isDouble = !IsNumberShape(shape, Kind::Int);
                 const std::optional<Code> code = ComparisonCode(shape.name, isDouble);
                 if (!code) break;
-                const auto [l, r] = CompilePair(shape);
+                auto [l, r] = CompilePair(shape);
+                if (isDouble) {
+                    l = AsDouble(l, shape.left);
+                    r = AsDouble(r, shape.right);
+                }
                 const uint32_t t = Temp();
                 Emit(*code, t, l.slot, r.slot);
+                return Value{t};
+            }
+            case FlatFamily::Unary: {
+                if (!HasUnary(shape)) break;
+                const Value v = CompileValue(shape.a);
+                const uint32_t t = Temp();
+                const bool negate = std::string(shape.name) == "-";
+                if (shape.intUnary != nullptr) {
+                    Emit(negate ? kNegI : kUnaryI, t, v.slot).intUnary = shape.intUnary;
+                } else if (shape.doubleUnary != nullptr) {
+                    Emit(negate ? kNegD : kUnaryD, t, v.slot).doubleUnary = shape.doubleUnary;
+                } else if (shape.intFromDouble != nullptr) {
+                    Emit(kIntFromD, t, v.slot).intFromDouble = shape.intFromDouble;
+                } else {
+                    Emit(kDFromInt, t, v.slot).doubleFromInt = shape.doubleFromInt;
+                }
                 return Value{t};
             }
             case FlatFamily::Assignment:
@@ -1360,6 +1421,27 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         g_scriptMemory.Store<double>(ScriptAddr{address}, F64(op->c), op->node);
         NEXT();
     }
+    op_NegI:
+        Put(SLOT(op->a), WrapNegate(I32(op->b)));
+        NEXT();
+    op_UnaryI:
+        Put(SLOT(op->a), op->intUnary(I32(op->b)));
+        NEXT();
+    op_NegD:
+        Put(SLOT(op->a), -F64(op->b));
+        NEXT();
+    op_UnaryD:
+        Put(SLOT(op->a), op->doubleUnary(F64(op->b)));
+        NEXT();
+    op_IntFromD:
+        Put(SLOT(op->a), op->intFromDouble(F64(op->b)));
+        NEXT();
+    op_DFromInt:
+        Put(SLOT(op->a), op->doubleFromInt(I32(op->b)));
+        NEXT();
+    op_CvtID:
+        Put(SLOT(op->a), static_cast<double>(I32(op->b)));
+        NEXT();
     op_AddIK:
         Put(SLOT(op->a), WrapAdd(I32(op->b), int32_t(op->c)));
         NEXT();
@@ -1552,8 +1634,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
                 callee->previous = g_currentFrame;
                 g_currentFrame = callee;
                 g_frameBase = callee->locals;
-                callee->mode = MODE_ENTER;
-                callee->next = function.body->entry;
+                // Its `next` and `mode` are the tree's: set only when the tree takes over.
                 frame = callee;
                 form = &next;
                 tempBase = g_tempTop;

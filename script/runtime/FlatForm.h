@@ -17,16 +17,22 @@ class CStatement;
 // bases (the frame's cells, the arena, the run's temporaries, the form's constants).
 struct CFlatOp {
     const void* handler = nullptr;  // the dispatch loop's code for `code`, set at first run
-    uint16_t code = 0;
     uint32_t a = 0;
     uint32_t b = 0;
     uint32_t c = 0;
-    int32_t target = 0;                               // index of the operation a jump goes to
-    const CExpression* node = nullptr;                // the node that places the operation's faults
-    const CStatement* statement = nullptr;            // the statement the operation belongs to
-    const void* aux = nullptr;                        // what the operation needs besides its slots
-    int32_t (*intApply)(int32_t, int32_t) = nullptr;  // a node's own operation
-    double (*doubleApply)(double, double) = nullptr;
+    int32_t target = 0;  // index of the operation a jump goes to
+    union {
+        const void* aux = nullptr;              // what the operation needs besides its slots
+        int32_t (*intApply)(int32_t, int32_t);  // a node's own operation
+        double (*doubleApply)(double, double);
+        int32_t (*intUnary)(int32_t);
+        double (*doubleUnary)(double);
+        int32_t (*intFromDouble)(double);
+        double (*doubleFromInt)(int32_t);
+    };
+    const CExpression* node = nullptr;      // the node that places the operation's faults
+    const CStatement* statement = nullptr;  // the statement the operation belongs to
+    uint16_t code = 0;
 };
 
 // The targets of a switch: by value - base when the case values lie close, else by value.

@@ -16,6 +16,7 @@ enum class FlatFamily : uint8_t {
     Assignment,  // `=` and the compound forms; left is an lvalue of kind `left`
     Step,        // ++ and --; the operand in `a`, its kind in `left`
     Subscript,   // base `a` of pointer kind `left`, index `b`; element kind `result`
+    Unary,       // one operand `a` of kind `left` (the casts among numbers too)
 };
 
 struct CFlatShape {
@@ -31,6 +32,11 @@ struct CFlatShape {
     // old and the right one) or two doubles; null where the kinds are others.
     int32_t (*intApply)(int32_t, int32_t) = nullptr;
     double (*doubleApply)(double, double) = nullptr;
+    // A one-operand node's own operation, by operand and result kind.
+    int32_t (*intUnary)(int32_t) = nullptr;
+    double (*doubleUnary)(double) = nullptr;
+    int32_t (*intFromDouble)(double) = nullptr;
+    double (*doubleFromInt)(int32_t) = nullptr;
     bool readsLeft = false;  // an assignment that combines with the old value
     bool decidedBy = false;  // the left truth that decides a logical operator
     int step = 0;            // +1 or -1
