@@ -314,8 +314,16 @@ private:
                 return call.empty() ? Int(d) : call;
             }
             case 17: {
-                static const char* const kSizes[] = {"sizeof(int)", "sizeof(double)", "sizeof(ga)",
-                                                     "sizeof(gs0)", "sizeof(char)"};
+                // Sizes, and conversions at the edges of int, folded or at run time.
+                static const char* const kSizes[] = {
+                    "sizeof(int)",          "sizeof(double)",
+                    "sizeof(ga)",           "sizeof(gs0)",
+                    "sizeof(char)",         "(int)(1000000.5 * 1000000.5)",
+                    "(int)(0.0 / 0.0)",     "(int)(-1.0 / 0.0)",
+                    "(int)(-2147483648.5)", "(int)(2147483647.5)",
+                    "(char)(300)",          "(int)(gd1 / gd1)",
+                    "(int)(gd0 / gd1)",     "(int)(gd0 * 10000000000.0)",
+                    "(char)(gd0 * 1000.0)"};
                 return OneOf(kSizes);
             }
             case 18: {
