@@ -1,8 +1,9 @@
 // The flat form of a checked function against its statement tree: every program runs in a
 // fresh engine once with the flat forms off and once with them on, and both runs must print
 // the same, end the same (fault kind, address, line and message, or game flow) and leave the
-// same memory. The programs: the sources the script run tests compile, the parser fuzz
-// target's generated seeds, random well-typed programs, and hostile scripts.
+// same memory. The programs: the sources the script run tests compile, the script benchmark's
+// programs scaled down, the parser fuzz target's generated seeds, random well-typed programs,
+// and hostile scripts.
 #include <gtest/gtest.h>
 
 #include <cctype>
