@@ -376,6 +376,15 @@ TEST(FastFormDiffTest, HostileScriptsFaultTheSameBothWays) {
          "int f(int n) { int i; for (i = 0; i < n; i++) { Trace(i); if (i == 2) Quit(); }"
          " return 0; } void main() { Trace(f(5)); }",
          "exit frames"},
+        {"reset of frames and variables deep in recursion, inside a loop",
+         "string g = \"x\"; int d(int n) { string s = \"y\"; int i; int t = 0;\n"
+         " for (i = 0; i < 3; i++) { t += i; if (n == 50 && i == 1) t += ResetAll(); }\n"
+         " g = g + s; return d(n + 1) + t; }\nvoid main() { Trace(d(0)); }",
+         "init frames"},
+        {"reset inside an argument of a call",
+         "int two(int a, int b) { return a + b; } int k;\n"
+         "void main() { int i; for (i = 0; i < 4; i++) k = two(k + i, i == 2 ? ResetAll() : i); }",
+         "init frames"},
         {"fault inside an argument of a built-in", "int* p; void main() { Trace(1 + *p); }",
          "fault 1 at 00000000 size 4 line 1"},
     };

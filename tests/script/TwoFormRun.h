@@ -138,13 +138,27 @@ inline void ExitHandler() {
 inline void InitHandler() {
     throw CInitHandler();
 }
+// The module being run, for the built-in that resets it.
+inline CScript*& RunningModule() {
+    static CScript* module = nullptr;
+    return module;
+}
+// What the load menu's reset does: every frame and variable cell goes while the script's host
+// frames are still on the stack, then the game flow leaves them.
+inline void ResetAllHandler() {
+    DeleteCallFrames();
+    RunningModule()->FreeVariables();
+    RunningModule()->InitVariables();
+    throw CInitHandler();
+}
 inline void NoHandler() {}
 inline void GetNameHandler() {
     if (ToOffset(g_currentFrame->result) != 0) StringCell::Store(g_currentFrame->result, "name");
 }
 
 // The built-ins of generated programs (Trace, TraceD, TraceS, malloc, free, strlen, Quit),
-// and stubs with the names and types the script tests' own sources call.
+// ResetAll, which resets the module as the load menu does, and stubs with the names and types
+// the script tests' own sources call.
 inline void DeclareBuiltIns() {
     struct Entry {
         const char* name;
@@ -162,6 +176,7 @@ inline void DeclareBuiltIns() {
         {"Quit", TYPE_INT, ExitHandler, {}},
         {"Throw", TYPE_INT, ExitHandler, {TYPE_INT}},
         {"Reset", TYPE_INT, InitHandler, {}},
+        {"ResetAll", TYPE_INT, ResetAllHandler, {}},
         {"Beep", TYPE_VOID, NoHandler, {}},
         {"Wait", TYPE_VOID, NoHandler, {TYPE_INT}},
         {"Message", TYPE_INT, NoHandler, {}},
@@ -287,6 +302,7 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
     source->ParseText();
     CheckScript(*module);
     module->InitVariables();
+    RunningModule() = module;
     if (inspect) inspect(*module);
 
     Record record;
@@ -331,6 +347,7 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
 
     DeleteCallFrames();
     module->FreeVariables();
+    RunningModule() = nullptr;
     DeleteCompiledModule(module);
     FreeSystemFunctions();
     SetObjectRegistry(&g_scriptObjects);

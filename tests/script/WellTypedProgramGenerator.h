@@ -1,9 +1,10 @@
 // A deterministic generator of random well-typed script programs that always end: every
 // kind of expression and operator, loops, switches, gotos, calls and recursion, pointers into
 // arrays, strings; on request also the hostile deeds (wild and null pointers, use after
-// free, runaway recursion, forged string cells, a game-flow exit). A program prints what it
-// computes through Trace (int), TraceD (double) and TraceS (string), declares malloc, free,
-// strlen and Quit as the built-ins it may call, and is run by its function `main`.
+// free, runaway recursion, forged string cells, a game-flow exit, a reset of every frame and
+// variable). A program prints what it computes through Trace (int), TraceD (double) and
+// TraceS (string), may call malloc, free, strlen, Quit and ResetAll (the built-ins
+// TwoFormRun.h declares), and is run by its function `main`.
 //
 // Why it ends: every loop counts a counter of its own up to a small bound, no expression
 // writes a counter, gotos jump forward only (a backward one is bounded by a counter of its
@@ -766,7 +767,7 @@ private:
                        "] = " + Int(1) + ";\n" + pad + "TraceS(gs1); gs1 = \"z\";\n";
                 return;
             default:
-                out += pad + "if (" + Int(1) + ") Quit();\n";
+                out += pad + "if (" + Int(1) + (Chance(2) ? ") Quit();\n" : ") ResetAll();\n");
                 return;
         }
         m_faulted = true;
