@@ -1124,6 +1124,7 @@ template <class T>
 
 [[gnu::noinline, gnu::cold]] CFlatForm* MakeFlatForm(CScriptFunction& function) {
     auto form = std::make_unique<CFlatForm>();
+    form->staticLayout = g_staticLayoutCount;
     CFlatBuilder(function, *form).Build();
     return form.release();
 }
@@ -1132,6 +1133,7 @@ template <class T>
 
 CFlatForm::~CFlatForm() {
     for (CFlatSwitch* table : switches) delete table;
+    delete retired;
 }
 
 namespace {
@@ -1152,7 +1154,11 @@ Activation* g_activations = nullptr;
 size_t g_activationTop = 0;
 
 CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) {
-    if (function.flat == nullptr) function.flat = MakeFlatForm(function);
+    if (function.flat == nullptr || function.flat->staticLayout != g_staticLayoutCount) {
+        CFlatForm* made = MakeFlatForm(function);
+        made->retired = function.flat;
+        function.flat = made;
+    }
     CFlatForm& form = *function.flat;
     if (!form.linked) {
         for (CFlatOp& op : form.ops) op.handler = handlers[op.code];

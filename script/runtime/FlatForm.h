@@ -51,6 +51,11 @@ public:
     std::vector<CFlatSwitch*> switches;  // owned
     uint32_t temps = 0;                  // 8-byte temporaries a run needs
     bool linked = false;
+    // The layout of static cells whose addresses the operations hold (g_staticLayoutCount).
+    uint64_t staticLayout = 0;
+    // A form made before the static cells moved: kept, unused, until the function goes (a
+    // run still suspended in it keeps its operations).
+    CFlatForm* retired = nullptr;
 
     CFlatForm() = default;
     ~CFlatForm();

@@ -5,6 +5,7 @@
 #include "script/runtime/TypeHandler.h"
 
 uint32_t g_frameBase = 0;
+uint64_t g_staticLayoutCount = 0;
 
 CVariable::CVariable(const CString& name, TypeCode type, const char* position, VariableKind kind,
                      StorageClass storageClass, CExpression* arraySize)

@@ -28,6 +28,10 @@ enum StorageClass : int32_t {
 // lies at this base plus its offset. The runtime sets it around every call.
 extern uint32_t g_frameBase;
 
+// Counts the layouts of the static and global cells (made again only when the arena was
+// started afresh): whatever keeps such a cell's address keeps it for one layout.
+extern uint64_t g_staticLayoutCount;
+
 class CVariable : public CDeclaration {
 public:
     int32_t storageIndex = 0;  // place in its storage list (the frame's locals for autos)

@@ -79,6 +79,7 @@ void CScript::InitVariables() {
         m_staticBlock = ToOffset(block);
         m_staticSize = uint32_t(offset);
         for (CVariable* v : order) v->cell += m_staticBlock;
+        ++g_staticLayoutCount;
     }
     ForEachSource(root, [](CScriptSource* s) {
         s->variablesLive = false;

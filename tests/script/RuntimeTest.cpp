@@ -475,6 +475,27 @@ TEST_F(RuntimeTest, AddressesSurviveAResetAndDanglingAutosReadZero) {
     EXPECT_EQ(ToOffset(module->FindVariable(CString("g"))->CellAddress()), uint32_t(before));
 }
 
+// A fresh arena lays the globals out anew: a function that ran before reads and writes them
+// in their new cells (its flat form holds their addresses and is made again).
+TEST_F(RuntimeTest, GlobalsMovedByAFreshArenaAreFoundAgain) {
+    Build("int g = 7; int a[2] = {3, 4};\nvoid main() { Trace(g); Trace(a[1]); g = g + 1; }\n");
+    ASSERT_EQ(Codes(), "");
+    Run("main");
+    EXPECT_EQ(g_trace, (std::vector<int>{7, 4}));
+    const uint32_t before = ToOffset(module->FindVariable(CString("g"))->CellAddress());
+    DeleteCallFrames();
+    module->FreeVariables();
+    g_scriptMemory.Reset();
+    // Something else first, so that the static cells land elsewhere.
+    g_scriptMemory.Allocate(4096, BlockTag::MALLOC);
+    module->InitVariables();
+    ASSERT_NE(ToOffset(module->FindVariable(CString("g"))->CellAddress()), before);
+    g_trace.clear();
+    Run("main");
+    EXPECT_EQ(g_trace, (std::vector<int>{7, 4}));
+    EXPECT_EQ(GlobalInt("g"), 8);
+}
+
 // The stored form of each handler, read into the cells of every type.
 TEST_F(RuntimeTest, HandlersLoadEveryType) {
     Build(
