@@ -401,6 +401,38 @@ TEST(FastFormDiffTest, HostileScriptsFaultTheSameBothWays) {
 
 namespace {
 
+// A module run again after the arena started afresh and laid its statics out elsewhere: the
+// flat forms made in the first run must not keep the old cells.
+TEST(FastFormDiffTest, RunsAgainAfterAFreshArena) {
+    const char* const texts[] = {
+        "int g = 3; int a[4] = {1, 2}; string s = \"t\";\n"
+        "int f(int n) { static int calls; calls++; a[n & 3] += n; return g + calls; }\n"
+        "void main() { int i; for (i = 0; i < 3; i++) g += f(i); s = s + g; Trace(g);"
+        " Trace(a[1]); TraceS(s); }",
+        "int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } int r;\n"
+        "void main() { r = fib(12); Trace(r); }",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const two_form::Record tree = two_form::Run(text, false, "main", nullptr, true);
+        const two_form::Record fast = two_form::Run(text, true, "main", nullptr, true);
+        EXPECT_EQ(two_form::Difference(tree, fast), "");
+        EXPECT_NE(tree.outcomes.find("afresh\nmain: returned"), std::string::npos);
+    }
+}
+
+// Open (see the divergence list): generated programs run again after a fresh arena; seed 4
+// prints a stale double through the flat form in its second run.
+TEST(FastFormDiffTest, DISABLED_GeneratedProgramsRunAgainAfterAFreshArena) {
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string text = WellTypedProgramGenerator(seed).Generate(false, seed % 2 == 0);
+        EXPECT_EQ(two_form::Difference(two_form::Run(text, false, "main", nullptr, true),
+                                       two_form::Run(text, true, "main", nullptr, true)),
+                  "");
+    }
+}
+
 // Recursion as deep as the tree takes it in every build agrees in everything; and where the
 // host stack ends a runaway recursion, the flat form gets at least as deep as the tree.
 TEST(FastFormDiffTest, DeepRecursionAgreesAndRunawayGetsAsDeep) {

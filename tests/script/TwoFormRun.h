@@ -284,8 +284,10 @@ inline std::vector<CScriptFunction*> Entries(CScript& module) {
 // the flat forms on or off;
 // then tears everything down again, leaving the arena empty.
 // `inspect`, when given, sees the checked module before anything runs.
+// `afresh`: then the arena starts again as for a new game, with a block in front so that the
+// statics lie elsewhere, the variables are laid out anew and the same functions run again.
 inline Record Run(const std::string& text, bool fastForm, const std::string& entry = "",
-                  const std::function<void(CScript&)>& inspect = nullptr) {
+                  const std::function<void(CScript&)>& inspect = nullptr, bool afresh = false) {
     const bool wasFast = g_useFastForm;
     g_useFastForm = fastForm;
     g_scriptMemory.Reset();
@@ -316,6 +318,18 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
     const uint64_t softBefore = g_scriptMemory.SoftFaultCount();
     for (CScriptFunction* f : entries) {
         record.outcomes.append(f->name.text).append(": ").append(RunOne(f)).append("\n");
+    }
+    if (afresh) {
+        DeleteCallFrames();
+        module->FreeVariables();
+        g_scriptMemory.Reset();
+        HeapBlocks().clear();
+        g_scriptMemory.Allocate(4096, BlockTag::MALLOC);
+        module->InitVariables();
+        record.outcomes += "afresh\n";
+        for (CScriptFunction* f : entries) {
+            record.outcomes.append(f->name.text).append(": ").append(RunOne(f)).append("\n");
+        }
     }
     record.output = Out();
     record.softFaults = g_scriptMemory.SoftFaultCount() - softBefore;
