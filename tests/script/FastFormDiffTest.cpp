@@ -1,10 +1,12 @@
 // The flat form of a checked function against its statement tree: every program runs in a
 // fresh engine once with the flat forms off and once with them on, and both runs must print
 // the same, end the same (fault kind, address, line and message, or game flow) and leave the
-// same memory. The programs: the sources the script run tests compile, the parser fuzz
-// target's generated seeds, random well-typed programs, and hostile scripts.
+// same memory. The programs: the sources the script run tests compile, the script benchmark's
+// programs scaled down, the parser fuzz target's generated seeds, random well-typed programs,
+// and hostile scripts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,23 +23,17 @@
 
 namespace {
 
-// Open: where runaway recursion stops differs between the forms in the sanitizer build (the
-// host-stack check fires after far fewer frames of the flat form). Until it is mended, runs
-// that reach the nesting limit are compared only by the disabled test below.
-constexpr bool kNestingLimitOpen = true;
-
-bool ReachesNestingLimit(const two_form::Record& r) {
-    return r.outcomes.find(": fault " + std::to_string(int(ScriptFaultKind::NestingTooDeep)) +
-                           " ") != std::string::npos;
-}
-
-// Both runs of `text`; the tree's record, for the caller's own expectations.
-two_form::Record ExpectSameBothWays(const std::string& text, const std::string& entry = "",
-                                    bool strict = false) {
+// Both runs of `text`; the tree's record, for the caller's own expectations. A run the tree
+// ends by the host-stack check must end by the nesting fault through the flat form as well;
+// every other run must agree in everything.
+two_form::Record ExpectSameBothWays(const std::string& text, const std::string& entry = "") {
     const two_form::Record tree = two_form::Run(text, false, entry);
-    if (!strict && kNestingLimitOpen && ReachesNestingLimit(tree)) return tree;
     const two_form::Record fast = two_form::Run(text, true, entry);
-    EXPECT_EQ(two_form::Difference(tree, fast), "") << text;
+    if (two_form::StoppedByHostStack(tree)) {
+        EXPECT_TRUE(two_form::EndedByNesting(fast)) << fast.outcomes << text;
+    } else {
+        EXPECT_EQ(two_form::Difference(tree, fast), "") << text;
+    }
     return tree;
 }
 
@@ -172,6 +168,54 @@ TEST(FastFormDiffTest, ScriptTestSourcesRunTheSameBothWays) {
     EXPECT_GT(ran, 60);
 }
 
+// The text with its number literals made smaller, so that a benchmark's loops and recursion
+// stay its shapes but run briefly: from 1000 up a hundredth, from 20 up a half. Literals in
+// the script's own strings stay.
+std::string ScaledDown(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            const size_t end = text.find('"', i + 1);
+            const size_t stop = end == std::string::npos ? text.size() : end + 1;
+            out.append(text, i, stop - i);
+            i = stop;
+            continue;
+        }
+        const bool wordBefore = i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
+                                          text[i - 1] == '_' || text[i - 1] == '.');
+        if (std::isdigit(static_cast<unsigned char>(c)) && !wordBefore) {
+            size_t end = i;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+            const long long n = std::stoll(text.substr(i, end - i));
+            out += std::to_string(n >= 1000 ? n / 100 : n >= 20 ? n / 2 : n);
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// The script-against-Lua benchmark's programs, scaled down: the shapes the flat form is made
+// for.
+TEST(FastFormDiffTest, BenchmarkProgramsRunTheSameBothWays) {
+    int programs = 0;
+    for (const std::string& text : ScriptLiterals(KESTU_BENCH_SOURCES "/ScriptVsLuaBench.cpp")) {
+        if (text.find("void main()") == std::string::npos) continue;
+        const std::string scaled = ScaledDown(text);
+        SCOPED_TRACE(scaled);
+        const two_form::Record tree = ExpectSameBothWays(scaled, "main");
+        EXPECT_EQ(tree.compileLog, "");
+        EXPECT_NE(tree.outcomes.find("main: returned"), std::string::npos);
+        // The second run did take the flat form.
+        EXPECT_GT(two_form::FlatFunctions(), 0);
+        ++programs;
+    }
+    EXPECT_GE(programs, 9);
+}
+
 // True when the statement can only run forward: no loop and no goto anywhere in it.
 bool RunsForward(const CStatement* s) {
     if (s == nullptr || dynamic_cast<const CExpressionStatement*>(s) != nullptr ||
@@ -241,23 +285,26 @@ TEST(FastFormDiffTest, ParserSeedsCompileAndRunTheSameBothWays) {
     EXPECT_GE(drivenSources, 2);
 }
 
-// Random well-typed programs, half of them with hostile deeds.
+// Random well-typed programs, half of them with hostile deeds, a third of them plain.
 TEST(FastFormDiffTest, GeneratedProgramsRunTheSameBothWays) {
     constexpr uint32_t kPrograms = 250;
     int faulted = 0;
+    uint32_t flat = 0;  // programs whose second run took flat forms
     for (uint32_t seed = 1; seed <= kPrograms; ++seed) {
         WellTypedProgramGenerator generator(seed);
-        const std::string text = generator.Generate(seed % 2 == 0);
+        const std::string text = generator.Generate(seed % 2 == 0, seed % 3 == 0);
         SCOPED_TRACE("seed " + std::to_string(seed));
         const two_form::Record tree = ExpectSameBothWays(text, "main");
         // A program the generator writes is always well typed.
         ASSERT_EQ(tree.compileLog, "") << text;
         ASSERT_NE(tree.outcomes, "") << text;
         if (tree.outcomes.find(": fault") != std::string::npos) ++faulted;
+        if (two_form::FlatFunctions() > 0) ++flat;
         if (HasFailure()) break;  // the first divergence says enough
     }
     // The hostile half does fault now and then.
     EXPECT_GT(faulted, 10);
+    EXPECT_GT(flat, kPrograms / 2);
 }
 
 struct HostileCase {
@@ -293,6 +340,16 @@ TEST(FastFormDiffTest, HostileScriptsFaultTheSameBothWays) {
          "void main() { TraceS(down(\"\", 0)); }",
          "fault 4"},
         {"a huge frame", "void main() { int big[26214400]; big[5] = 1; }", "fault"},
+        {"recursion filling the frame stack",
+         "int depth; int d(int n) { int big[100000]; big[n % 7] = n; depth = n;\n"
+         " return d(n + 1) + big[1]; }\nvoid main() { Trace(d(0)); }",
+         "fault 5"},
+        {"frame stack nearly full, then calls with temporaries",
+         "int depth; int leaf(int a, int b) { return (a + b) * (a - b) + a % 7; }\n"
+         "int d(int n) { int big[99990]; int i; int s = 0; depth = n;\n"
+         " for (i = 0; i < 3; i++) s += leaf(i, n) + big[i];\n"
+         " return d(n + 1) + s; }\nvoid main() { Trace(d(0)); }",
+         "fault 5"},
         {"string outgrowing the arena",
          "int* hog; string s = \"x\";\n"
          "void main() { int i; hog = (int*)malloc(1000000000); Trace(!hog);\n"
@@ -319,6 +376,15 @@ TEST(FastFormDiffTest, HostileScriptsFaultTheSameBothWays) {
          "int f(int n) { int i; for (i = 0; i < n; i++) { Trace(i); if (i == 2) Quit(); }"
          " return 0; } void main() { Trace(f(5)); }",
          "exit frames"},
+        {"reset of frames and variables deep in recursion, inside a loop",
+         "string g = \"x\"; int d(int n) { string s = \"y\"; int i; int t = 0;\n"
+         " for (i = 0; i < 3; i++) { t += i; if (n == 50 && i == 1) t += ResetAll(); }\n"
+         " g = g + s; return d(n + 1) + t; }\nvoid main() { Trace(d(0)); }",
+         "init frames"},
+        {"reset inside an argument of a call",
+         "int two(int a, int b) { return a + b; } int k;\n"
+         "void main() { int i; for (i = 0; i < 4; i++) k = two(k + i, i == 2 ? ResetAll() : i); }",
+         "init frames"},
         {"fault inside an argument of a built-in", "int* p; void main() { Trace(1 + *p); }",
          "fault 1 at 00000000 size 4 line 1"},
     };
@@ -335,21 +401,67 @@ TEST(FastFormDiffTest, HostileScriptsFaultTheSameBothWays) {
 
 namespace {
 
-// The open divergence of the nesting limit (see kNestingLimitOpen): recursion that is deep but
-// bounded, and runaway recursion, compared strictly. Enable it with the mend.
-TEST(FastFormDiffTest, DISABLED_RecursionStopsAtTheSameDepthBothWays) {
+// A module run again after the arena started afresh and laid its statics out elsewhere: the
+// flat forms made in the first run must not keep the old cells.
+TEST(FastFormDiffTest, RunsAgainAfterAFreshArena) {
     const char* const texts[] = {
+        "int g = 3; int a[4] = {1, 2}; string s = \"t\";\n"
+        "int f(int n) { static int calls; calls++; a[n & 3] += n; return g + calls; }\n"
+        "void main() { int i; for (i = 0; i < 3; i++) g += f(i); s = s + g; Trace(g);"
+        " Trace(a[1]); TraceS(s); }",
+        "int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } int r;\n"
+        "void main() { r = fib(12); Trace(r); }",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const two_form::Record tree = two_form::Run(text, false, "main", nullptr, true);
+        const two_form::Record fast = two_form::Run(text, true, "main", nullptr, true);
+        EXPECT_EQ(two_form::Difference(tree, fast), "");
+        EXPECT_NE(tree.outcomes.find("afresh\nmain: returned"), std::string::npos);
+    }
+}
+
+// Open (see the divergence list): generated programs run again after a fresh arena; seed 4
+// prints a stale double through the flat form in its second run.
+TEST(FastFormDiffTest, DISABLED_GeneratedProgramsRunAgainAfterAFreshArena) {
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string text = WellTypedProgramGenerator(seed).Generate(false, seed % 2 == 0);
+        EXPECT_EQ(two_form::Difference(two_form::Run(text, false, "main", nullptr, true),
+                                       two_form::Run(text, true, "main", nullptr, true)),
+                  "");
+    }
+}
+
+// Recursion as deep as the tree takes it in every build agrees in everything; and where the
+// host stack ends a runaway recursion, the flat form gets at least as deep as the tree.
+TEST(FastFormDiffTest, DeepRecursionAgreesAndRunawayGetsAsDeep) {
+    ExpectSameBothWays(
         "int down(int n) { if (n == 0) return 0; return down(n - 1) + 1; }\n"
-        "void main() { Trace(down(300)); }",
+        "void main() { Trace(down(1500)); }",
+        "main");
+    ExpectSameBothWays(
+        "string down(string s, int n) { if (n == 0) return s; return down(s + \"x\", n - 1); }\n"
+        "void main() { Trace(strlen(down(\"\", 1000))); }",
+        "main");
+}
+
+// Open (see the divergence list): a runaway recursion through string arguments stops after
+// fewer frames of the flat form than of the tree where the host stack ends it.
+TEST(FastFormDiffTest, DISABLED_RunawayGetsAsDeepThroughTheFlatForm) {
+    const char* const texts[] = {
         "int depth; int down(int n) { depth = n; return down(n + 1) + 1; }\n"
         "void main() { Trace(down(0)); }",
         "int depth; string down(string s, int n) { depth = n; return down(s + \"x\", n + 1); }\n"
         "void main() { TraceS(down(\"\", 0)); }",
         "int d(int n) { return d(n + 1); } void main() { d(0); }",
     };
-    for (const char* text : texts) ExpectSameBothWays(text, "main", true);
-    WellTypedProgramGenerator generator(112);
-    ExpectSameBothWays(generator.Generate(true), "main", true);
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const two_form::Record tree = two_form::Run(text, false, "main");
+        const two_form::Record fast = two_form::Run(text, true, "main");
+        EXPECT_GE(two_form::FramesAtEnd(fast), two_form::FramesAtEnd(tree));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/CallFrame.h"
 #include "script/runtime/FastForm.h"
+#include "script/runtime/FlatForm.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptFault.h"
@@ -42,9 +44,33 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
+// Runaway recursion ends at the call depth limit, or earlier where the host stack runs low.
+// How much host stack a call takes is the form's and the build's own (a sanitizer build takes
+// far more per tree call), so where the host-stack check fires is not compared: a run the
+// tree ends there is only expected to end with the nesting fault through the flat form too.
+constexpr const char* kHostStackMark = " (host stack)";
+
+inline bool StoppedByHostStack(const Record& r) {
+    return r.outcomes.find(kHostStackMark) != std::string::npos;
+}
+inline bool EndedByNesting(const Record& r) {
+    return r.outcomes.find(": fault " + std::to_string(int(ScriptFaultKind::NestingTooDeep)) +
+                           " ") != std::string::npos;
+}
+// The frames that stood when the last run by name ended.
+inline int FramesAtEnd(const Record& r) {
+    const size_t at = r.outcomes.rfind(" frames ");
+    return at == std::string::npos ? 0 : std::atoi(r.outcomes.c_str() + at + 8);
+}
+
 inline std::string& Out() {
     static std::string out;
     return out;
+}
+// How many of the module's functions the last run made a flat form with operations for.
+inline int& FlatFunctions() {
+    static int count = 0;
+    return count;
 }
 // Every block malloc handed out during the run, in order.
 inline std::vector<uint32_t>& HeapBlocks() {
@@ -112,13 +138,27 @@ inline void ExitHandler() {
 inline void InitHandler() {
     throw CInitHandler();
 }
+// The module being run, for the built-in that resets it.
+inline CScript*& RunningModule() {
+    static CScript* module = nullptr;
+    return module;
+}
+// What the load menu's reset does: every frame and variable cell goes while the script's host
+// frames are still on the stack, then the game flow leaves them.
+inline void ResetAllHandler() {
+    DeleteCallFrames();
+    RunningModule()->FreeVariables();
+    RunningModule()->InitVariables();
+    throw CInitHandler();
+}
 inline void NoHandler() {}
 inline void GetNameHandler() {
     if (ToOffset(g_currentFrame->result) != 0) StringCell::Store(g_currentFrame->result, "name");
 }
 
 // The built-ins of generated programs (Trace, TraceD, TraceS, malloc, free, strlen, Quit),
-// and stubs with the names and types the script tests' own sources call.
+// ResetAll, which resets the module as the load menu does, and stubs with the names and types
+// the script tests' own sources call.
 inline void DeclareBuiltIns() {
     struct Entry {
         const char* name;
@@ -136,6 +176,7 @@ inline void DeclareBuiltIns() {
         {"Quit", TYPE_INT, ExitHandler, {}},
         {"Throw", TYPE_INT, ExitHandler, {TYPE_INT}},
         {"Reset", TYPE_INT, InitHandler, {}},
+        {"ResetAll", TYPE_INT, ResetAllHandler, {}},
         {"Beep", TYPE_VOID, NoHandler, {}},
         {"Wait", TYPE_VOID, NoHandler, {TYPE_INT}},
         {"Message", TYPE_INT, NoHandler, {}},
@@ -208,6 +249,10 @@ inline std::string RunOne(CScriptFunction* function) {
         how = "fault " + std::to_string(int(g_scriptFault.kind)) + " at " +
               Hex(g_scriptFault.address) + " size " + std::to_string(g_scriptFault.size) +
               " line " + std::to_string(place.line) + ": " + message.text;
+        const int depth = g_currentFrame != nullptr ? g_currentFrame->depth : 0;
+        if (g_scriptFault.kind == ScriptFaultKind::NestingTooDeep && depth + 1 < kMaxCallDepth) {
+            how += kHostStackMark;
+        }
     } catch (const CExitHandler&) {
         how = "exit";
     } catch (const CInitHandler&) {
@@ -239,8 +284,10 @@ inline std::vector<CScriptFunction*> Entries(CScript& module) {
 // the flat forms on or off;
 // then tears everything down again, leaving the arena empty.
 // `inspect`, when given, sees the checked module before anything runs.
+// `afresh`: then the arena starts again as for a new game, with a block in front so that the
+// statics lie elsewhere, the variables are laid out anew and the same functions run again.
 inline Record Run(const std::string& text, bool fastForm, const std::string& entry = "",
-                  const std::function<void(CScript&)>& inspect = nullptr) {
+                  const std::function<void(CScript&)>& inspect = nullptr, bool afresh = false) {
     const bool wasFast = g_useFastForm;
     g_useFastForm = fastForm;
     g_scriptMemory.Reset();
@@ -257,6 +304,7 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
     source->ParseText();
     CheckScript(*module);
     module->InitVariables();
+    RunningModule() = module;
     if (inspect) inspect(*module);
 
     Record record;
@@ -270,6 +318,18 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
     const uint64_t softBefore = g_scriptMemory.SoftFaultCount();
     for (CScriptFunction* f : entries) {
         record.outcomes.append(f->name.text).append(": ").append(RunOne(f)).append("\n");
+    }
+    if (afresh) {
+        DeleteCallFrames();
+        module->FreeVariables();
+        g_scriptMemory.Reset();
+        HeapBlocks().clear();
+        g_scriptMemory.Allocate(4096, BlockTag::MALLOC);
+        module->InitVariables();
+        record.outcomes += "afresh\n";
+        for (CScriptFunction* f : entries) {
+            record.outcomes.append(f->name.text).append(": ").append(RunOne(f)).append("\n");
+        }
     }
     record.output = Out();
     record.softFaults = g_scriptMemory.SoftFaultCount() - softBefore;
@@ -293,8 +353,15 @@ inline Record Run(const std::string& text, bool fastForm, const std::string& ent
         record.memory += "\n";
     }
 
+    FlatFunctions() = 0;
+    for (CDeclaration* d = module->functions.head; d != nullptr; d = d->next) {
+        const CFlatForm* flat = static_cast<CScriptFunction*>(d)->flat;
+        if (flat != nullptr && !flat->ops.empty()) ++FlatFunctions();
+    }
+
     DeleteCallFrames();
     module->FreeVariables();
+    RunningModule() = nullptr;
     DeleteCompiledModule(module);
     FreeSystemFunctions();
     SetObjectRegistry(&g_scriptObjects);

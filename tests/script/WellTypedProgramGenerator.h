@@ -1,9 +1,10 @@
 // A deterministic generator of random well-typed script programs that always end: every
 // kind of expression and operator, loops, switches, gotos, calls and recursion, pointers into
 // arrays, strings; on request also the hostile deeds (wild and null pointers, use after
-// free, runaway recursion, forged string cells, a game-flow exit). A program prints what it
-// computes through Trace (int), TraceD (double) and TraceS (string), declares malloc, free,
-// strlen and Quit as the built-ins it may call, and is run by its function `main`.
+// free, runaway recursion, forged string cells, a game-flow exit, a reset of every frame and
+// variable). A program prints what it computes through Trace (int), TraceD (double) and
+// TraceS (string), may call malloc, free, strlen, Quit and ResetAll (the built-ins
+// TwoFormRun.h declares), and is run by its function `main`.
 //
 // Why it ends: every loop counts a counter of its own up to a small bound, no expression
 // writes a counter, gotos jump forward only (a backward one is bounded by a counter of its
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,12 @@ public:
         : m_seed(seed), m_choices(choices), m_left(size) {}
 
     // `hostile`: the program may also fault, free wrongly, forge cells or leave early.
-    std::string Generate(bool hostile = false) {
+    // `plain`: statements keep to shallow expressions (`x = y + 1`, `a[i] < n`), the shapes
+    // that run as flat operations the most.
+    std::string Generate(bool hostile = false, bool plain = false) {
         SeedRandom(m_seed);
         m_hostile = hostile;
+        m_plain = plain;
         std::string out = kGlobals;
         if (m_hostile) out += kHostileFunctions;
         out += kRecursion;
@@ -47,6 +52,20 @@ private:
         std::string name;
         Type type;
         bool isVoid;
+        int signature;  // an index into kSignatures
+    };
+    // Parameter lists of helpers, and which of a, b, d, s each declares.
+    enum Parameter { A = 1, B = 2, D = 4, S = 8 };
+    struct Signature {
+        const char* text;
+        int parameters;
+    };
+    static constexpr Signature kSignatures[] = {
+        {"(int a, double d, string s)", A | D | S},
+        {"(int a)", A},
+        {"(int a, int b)", A | B},
+        {"()", 0},
+        {"(double d, int a)", D | A},
     };
 
     static constexpr const char* kGlobals =
@@ -67,6 +86,8 @@ private:
     const uint8_t* m_choices;
     size_t m_left;
     bool m_hostile = false;
+    bool m_plain = false;
+    int m_parameters = 0;  // the Parameter bits of the function being written
     std::vector<HelperInfo> m_helpers;
 
     // The function being written.
@@ -153,7 +174,8 @@ private:
             case 9:
                 return Chance(2) ? "(*lp)" : "(*(gp + " + Index(depth, 3) + "))";
             case 10:
-                return m_self >= 0 ? "a" : "l1";
+                if ((m_parameters & B) != 0 && Chance(2)) return "b";
+                return (m_parameters & A) != 0 ? "a" : "st";
             default: {
                 const std::string v = ScopeVariable(INT);
                 return v.empty() ? "g0" : v;
@@ -171,7 +193,7 @@ private:
             case 3:
                 return "gda[" + Index(depth, 3) + "]";
             case 4:
-                return m_self >= 0 ? "d" : "gdp[" + Index(depth, 3) + "]";
+                return (m_parameters & D) != 0 ? "d" : "gdp[" + Index(depth, 3) + "]";
             default: {
                 const std::string v = ScopeVariable(DOUBLE);
                 return v.empty() ? "gd1" : v;
@@ -189,7 +211,7 @@ private:
             case 3:
                 return "gsa[" + Index(depth, 1) + "]";
             default:
-                return m_self >= 0 ? "s" : "gsa[2]";
+                return (m_parameters & S) != 0 ? "s" : "gsa[2]";
         }
     }
     std::string CharPlace() { return Chance(2) ? "gc" : "lc"; }
@@ -206,19 +228,38 @@ private:
         --m_calls;
         int budget = 1;
         const HelperInfo& h = m_helpers[size_t(fit[size_t(Pick(int(fit.size())))])];
-        return h.name + "(" + Int(depth) + ", " + Double(depth) + ", " + String(depth, budget) +
-               ")";
+        switch (h.signature) {
+            case 0:
+                return h.name + "(" + Int(depth) + ", " + Double(depth) + ", " +
+                       String(depth, budget) + ")";
+            case 1:
+                return h.name + "(" + Int(depth) + ")";
+            case 2:
+                return h.name + "(" + Int(depth) + ", " + Int(depth) + ")";
+            case 3:
+                return h.name + "()";
+            default:
+                return h.name + "(" + Double(depth) + ", " + Int(depth) + ")";
+        }
     }
 
     std::string Int(int depth) {
         if (depth <= 0) {
-            switch (Pick(6)) {
+            switch (Pick(8)) {
                 case 0:
                     return IntLiteral();
                 case 1:
                     return "i" + std::to_string(Pick(kCounters));
                 case 2:
                     return CharPlace();
+                case 3: {
+                    // Read only: a counter may have run a little past its bound.
+                    static const char* const kBases[] = {"ga", "lp", "la", "gp"};
+                    return std::string(OneOf(kBases)) + "[i" + std::to_string(Pick(kCounters)) +
+                           "]";
+                }
+                case 4:
+                    return Chance(2) ? "kn" : "(kn - i" + std::to_string(Pick(kCounters)) + ")";
                 default:
                     return IntPlace(0);
             }
@@ -274,13 +315,23 @@ private:
                 return call.empty() ? Int(d) : call;
             }
             case 17: {
-                static const char* const kSizes[] = {"sizeof(int)", "sizeof(double)", "sizeof(ga)",
-                                                     "sizeof(gs0)", "sizeof(char)"};
+                // Sizes, and conversions at the edges of int, folded or at run time.
+                static const char* const kSizes[] = {
+                    "sizeof(int)",          "sizeof(double)",
+                    "sizeof(ga)",           "sizeof(gs0)",
+                    "sizeof(char)",         "(int)(1000000.5 * 1000000.5)",
+                    "(int)(0.0 / 0.0)",     "(int)(-1.0 / 0.0)",
+                    "(int)(-2147483648.5)", "(int)(2147483647.5)",
+                    "(char)(300)",          "(int)(gd1 / gd1)",
+                    "(int)(gd0 / gd1)",     "(int)(gd0 * 10000000000.0)",
+                    "(char)(gd0 * 1000.0)"};
                 return OneOf(kSizes);
             }
             case 18: {
                 static const char* const kPointers[] = {
-                    "(gp - ga)", "(gp == ga)", "(lp != gp)", "(gp < ga + 3)", "!gp", "(lp == la)"};
+                    "(gp - ga)", "(gp == ga)",       "(lp != gp)",  "(gp < ga + 3)",
+                    "!gp",       "(lp == la)",       "(gd0 && g1)", "(gd1 || gp)",
+                    "(!gd1)",    "(gheap && *gheap)"};
                 return OneOf(kPointers);
             }
             case 19:
@@ -311,11 +362,13 @@ private:
 
     std::string Double(int depth) {
         if (depth <= 0) {
-            switch (Pick(4)) {
+            switch (Pick(5)) {
                 case 0:
                     return DoubleLiteral();
                 case 1:
                     return "gf";
+                case 2:
+                    return "gdp[i" + std::to_string(Pick(kCounters)) + "]";
                 default:
                     return DoublePlace(0);
             }
@@ -399,6 +452,7 @@ private:
                 if (reads > 0) {
                     --reads;
                     int none = 0;
+                    if (Chance(3)) return "(" + StringPlace(d) + " += " + Int(d) + ")";
                     return "(" + StringPlace(d) + " += " + String(d, none) + ")";
                 }
                 return StringLiteral();
@@ -432,6 +486,9 @@ private:
         }
     }
 
+    // A loop's bound: a constant, or the function's kn.
+    std::string Bound() { return Chance(3) ? "kn" : std::to_string(1 + Pick(3)); }
+
     int FreeCounter() {
         // Nested loops multiply: main nests two, a helper (called from loops) none.
         if (m_loops >= (m_self < 0 ? 2 : 1)) return -1;
@@ -457,7 +514,7 @@ private:
             m_pending.pop_back();
         }
         --m_statements;
-        const int depth = 1 + Pick(3);
+        const int depth = m_plain ? Pick(2) : 1 + Pick(3);
         const int choice = m_statements <= 0 || indent > 6 ? Pick(4) : Pick(24);
         switch (choice) {
             case 0:
@@ -492,11 +549,12 @@ private:
                 const int c = FreeCounter();
                 if (c < 0) break;
                 const std::string i = "i" + std::to_string(c);
-                const std::string bound = std::to_string(1 + Pick(3));
+                const std::string bound = Bound();
                 switch (Pick(3)) {
                     case 0:
-                        out +=
-                            pad + "for (" + i + " = 0; " + i + " < " + bound + "; " + i + "++)\n";
+                        out += pad + "for (" + i + " = 0" + (Chance(2) ? ", l1 = kn" : "") + "; " +
+                               i + " < " + bound + "; " + i + "++" + (Chance(2) ? ", l1--" : "") +
+                               ")\n";
                         break;
                     case 1:
                         out += pad + "{\n" + pad + i + " = 0;\n" + pad + "for (; " + i + " < " +
@@ -518,8 +576,8 @@ private:
                 const int c = FreeCounter();
                 if (c < 0) break;
                 const std::string i = "i" + std::to_string(c);
-                out += pad + "{\n" + pad + i + " = 0;\n" + pad + "while (" + i + "++ < " +
-                       std::to_string(1 + Pick(3)) + ")\n";
+                out += pad + "{\n" + pad + i + " = 0;\n" + pad + "while (" + i + "++ < " + Bound() +
+                       ")\n";
                 LoopBody(out, indent + 1, c);
                 out += pad + "}\n";
                 return;
@@ -530,8 +588,7 @@ private:
                 const std::string i = "i" + std::to_string(c);
                 out += pad + "{\n" + pad + i + " = 0;\n" + pad + "do\n";
                 LoopBody(out, indent + 1, c);
-                out += pad + "while (++" + i + " < " + std::to_string(1 + Pick(3)) + ");\n" + pad +
-                       "}\n";
+                out += pad + "while (++" + i + " < " + Bound() + ");\n" + pad + "}\n";
                 return;
             }
             case 11:
@@ -598,7 +655,7 @@ private:
                         out += pad + "lp = la;\n";
                         break;
                     case 1:
-                        out += pad + "lp = gp;\n";
+                        out += pad + "{ lp = la; lp++; lp += 1; --lp; Trace(*lp); lp = gp; }\n";
                         break;
                     case 2:
                         out += pad + "gp = ga + " + Index(1, 3) + ";\n";
@@ -710,7 +767,7 @@ private:
                        "] = " + Int(1) + ";\n" + pad + "TraceS(gs1); gs1 = \"z\";\n";
                 return;
             default:
-                out += pad + "if (" + Int(1) + ") Quit();\n";
+                out += pad + "if (" + Int(1) + (Chance(2) ? ") Quit();\n" : ") ResetAll();\n");
                 return;
         }
         m_faulted = true;
@@ -738,6 +795,9 @@ private:
             "  int l0 = " + IntLiteral() +
             ", l1; char lc = 7; double ld = 1.5; string ls = \"q\";\n"
             "  int la[4] = {4, 3}; int* lp = la; int i0 = 0, i1 = 0, i2 = 0; int b0 = 0, b1 = 0;\n";
+        out += "  static int st;\n";
+        // kn: a bound that nothing writes.
+        out += "  int kn = " + std::to_string(1 + Pick(3)) + ";\n";
         if (self < 0) out += "  gp = ga; gdp = gda;\n";
         while (m_statements > 0) Statement(out, 1);
         while (!m_pending.empty()) {
@@ -754,9 +814,11 @@ private:
         const std::string name = "h" + std::to_string(index);
         m_void = type == 3;
         m_returns = type == 1 ? DOUBLE : type == 2 ? STRING : INT;
-        Function(out, std::string(kTypes[type]) + " " + name + "(int a, double d, string s)",
-                 index);
-        m_helpers.push_back({name, m_void ? VOID : m_returns, m_void});
+        const int signature = Pick(int(std::size(kSignatures)));
+        m_parameters = kSignatures[signature].parameters;
+        Function(out, std::string(kTypes[type]) + " " + name + kSignatures[signature].text, index);
+        m_parameters = 0;
+        m_helpers.push_back({name, m_void ? VOID : m_returns, m_void, signature});
         m_void = true;
     }
 };
