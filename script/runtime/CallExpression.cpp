@@ -59,6 +59,7 @@ void CCallSite::AddArgument(CExpression* expression) {
 
 void CCallSite::MakeResultCell(const CExpression* call) {
     resultCell = ToOffset(g_scriptMemory.Allocate(kResultCellSize, BlockTag::RESULT));
+    resultLayout = g_staticLayoutCount;
     if (call->type == TYPE_STRING) StringCell::Init(ScriptAddr{resultCell});
 }
 

@@ -4,6 +4,7 @@
 #include "platform/CString.h"
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/Expression.h"
+#include "script/runtime/Variable.h"
 
 class CArgument;
 class CCallFrame;
@@ -18,6 +19,7 @@ public:
     int argumentCount = 0;
     CArgument* arguments = nullptr;  // owned
     uint32_t resultCell = 0;
+    uint64_t resultLayout = 0;  // the static layout in force when the result cell was made
 
     explicit CCallSite(CScriptFunction* function) : function(function) {}
     ~CCallSite();
@@ -30,7 +32,9 @@ public:
     // The steps of Run: the result cell, made at the first call; the value of argument i
     // stored into its parameter's cell of the frame made for the call.
     ScriptAddr ResultCell(const CExpression* call) {
-        if (resultCell == 0) MakeResultCell(call);
+        // Made at the first call, and again once the arena was started afresh and the statics
+        // laid out anew (tests do that): the old cell went with the old arena.
+        if (resultCell == 0 || resultLayout != g_staticLayoutCount) MakeResultCell(call);
         return ScriptAddr{resultCell};
     }
     void StoreArgument(const CCallFrame& frame, int i, CExpression* argument) const;

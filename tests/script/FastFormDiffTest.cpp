@@ -419,11 +419,18 @@ TEST(FastFormDiffTest, RunsAgainAfterAFreshArena) {
         EXPECT_EQ(two_form::Difference(tree, fast), "");
         EXPECT_NE(tree.outcomes.find("afresh\nmain: returned"), std::string::npos);
     }
+    // The smallest such program: the second run of the tree stored h0's result into a cell
+    // the fresh arena no longer had, and read 0.
+    const two_form::Record tree =
+        two_form::Run("double h0() { return 0.5; }\nvoid main() { static int st; TraceD(h0()); }",
+                      false, "main", nullptr, true);
+    EXPECT_EQ(tree.softFaults, 0u);
+    EXPECT_EQ(tree.output, "d 0.5/3fe0000000000000\nd 0.5/3fe0000000000000\n");
 }
 
-// Open (see the divergence list): generated programs run again after a fresh arena; seed 4
-// prints a stale double through the flat form in its second run.
-TEST(FastFormDiffTest, DISABLED_GeneratedProgramsRunAgainAfterAFreshArena) {
+// Generated programs run again after a fresh arena: calls made before it keep no result cell
+// of the old arena in either form (a double call's result once went into a freed cell).
+TEST(FastFormDiffTest, GeneratedProgramsRunAgainAfterAFreshArena) {
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::string text = WellTypedProgramGenerator(seed).Generate(false, seed % 2 == 0);
