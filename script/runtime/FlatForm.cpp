@@ -1204,6 +1204,14 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         ++op;               \
         goto * op->handler; \
     } while (0)
+// Stores `from + delta`, wrapped, into operand a and jumps when it stands in `rel` to `bound`:
+// the loop counters' step and test in one operation.
+#define STEP_AND_JUMP_IF(from, delta, rel, bound) \
+    {                                             \
+        const int32_t v = WrapAdd(from, delta);   \
+        Put(SLOT(op->a), v);                      \
+        JUMP_IF(v rel(bound));                    \
+    }
 #define JUMP_IF(cond)                            \
     do {                                         \
         op = (cond) ? ops + op->target : op + 1; \
@@ -1371,36 +1379,20 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         Put(SLOT(op->a), WrapAdd(old, -1));
         JUMP_IF(old != 0);
     }
-    op_IncJLtI : {
-        const int32_t v = WrapAdd(I32(op->a), 1);
-        Put(SLOT(op->a), v);
-        JUMP_IF(v < I32(op->b));
-    }
-    op_IncJLeI : {
-        const int32_t v = WrapAdd(I32(op->a), 1);
-        Put(SLOT(op->a), v);
-        JUMP_IF(v <= I32(op->b));
-    }
-    op_DecJGtI : {
-        const int32_t v = WrapAdd(I32(op->a), -1);
-        Put(SLOT(op->a), v);
-        JUMP_IF(v > I32(op->b));
-    }
-    op_DecJGeI : {
-        const int32_t v = WrapAdd(I32(op->a), -1);
-        Put(SLOT(op->a), v);
-        JUMP_IF(v >= I32(op->b));
-    }
-    op_AddJLtI : {
-        const int32_t v = WrapAdd(I32(op->b), I32(op->c));
-        Put(SLOT(op->a), v);
-        JUMP_IF(v < I32(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
-    }
-    op_AddJLeI : {
-        const int32_t v = WrapAdd(I32(op->b), I32(op->c));
-        Put(SLOT(op->a), v);
-        JUMP_IF(v <= I32(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
-    }
+    op_IncJLtI:
+        STEP_AND_JUMP_IF(I32(op->a), 1, <, I32(op->b));
+    op_IncJLeI:
+        STEP_AND_JUMP_IF(I32(op->a), 1, <=, I32(op->b));
+    op_DecJGtI:
+        STEP_AND_JUMP_IF(I32(op->a), -1, >, I32(op->b));
+    op_DecJGeI:
+        STEP_AND_JUMP_IF(I32(op->a), -1, >=, I32(op->b));
+    op_AddJLtI:
+        STEP_AND_JUMP_IF(I32(op->b), I32(op->c), <,
+                         I32(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
+    op_AddJLeI:
+        STEP_AND_JUMP_IF(I32(op->b), I32(op->c), <=,
+                         I32(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
     op_LoadIndexJZ : {
         const uint32_t address =
             uint32_t(I32(op->b)) +
@@ -1472,36 +1464,20 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         JUMP_IF(I32(op->a) == int32_t(op->b));
     op_JNeIK:
         JUMP_IF(I32(op->a) != int32_t(op->b));
-    op_IncJLtIK : {
-        const int32_t v = WrapAdd(I32(op->a), 1);
-        Put(SLOT(op->a), v);
-        JUMP_IF(v < int32_t(op->b));
-    }
-    op_IncJLeIK : {
-        const int32_t v = WrapAdd(I32(op->a), 1);
-        Put(SLOT(op->a), v);
-        JUMP_IF(v <= int32_t(op->b));
-    }
-    op_DecJGtIK : {
-        const int32_t v = WrapAdd(I32(op->a), -1);
-        Put(SLOT(op->a), v);
-        JUMP_IF(v > int32_t(op->b));
-    }
-    op_DecJGeIK : {
-        const int32_t v = WrapAdd(I32(op->a), -1);
-        Put(SLOT(op->a), v);
-        JUMP_IF(v >= int32_t(op->b));
-    }
-    op_AddJLtIK : {
-        const int32_t v = WrapAdd(I32(op->b), I32(op->c));
-        Put(SLOT(op->a), v);
-        JUMP_IF(v < int32_t(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
-    }
-    op_AddJLeIK : {
-        const int32_t v = WrapAdd(I32(op->b), I32(op->c));
-        Put(SLOT(op->a), v);
-        JUMP_IF(v <= int32_t(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
-    }
+    op_IncJLtIK:
+        STEP_AND_JUMP_IF(I32(op->a), 1, <, int32_t(op->b));
+    op_IncJLeIK:
+        STEP_AND_JUMP_IF(I32(op->a), 1, <=, int32_t(op->b));
+    op_DecJGtIK:
+        STEP_AND_JUMP_IF(I32(op->a), -1, >, int32_t(op->b));
+    op_DecJGeIK:
+        STEP_AND_JUMP_IF(I32(op->a), -1, >=, int32_t(op->b));
+    op_AddJLtIK:
+        STEP_AND_JUMP_IF(I32(op->b), I32(op->c), <,
+                         int32_t(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
+    op_AddJLeIK:
+        STEP_AND_JUMP_IF(I32(op->b), I32(op->c), <=,
+                         int32_t(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
     op_AddrIndex:
         Put(SLOT(op->a), uint32_t(I32(op->b)) +
                              uint32_t(I32(op->c)) * uint32_t(reinterpret_cast<uintptr_t>(op->aux)));
@@ -1689,5 +1665,6 @@ bool RunFlatForm(CCallFrame& entryFrame) {
 #undef F64
 #undef NEXT
 #undef JUMP_IF
+#undef STEP_AND_JUMP_IF
 #undef SET_BASES
 }
