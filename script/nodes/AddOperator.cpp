@@ -46,11 +46,26 @@ class CStringPlusValue final : public CBinomialOperator<Kind::String, Kind::Stri
 public:
     static constexpr Kind kLeft = Kind::String;
     static constexpr Kind kRight = Rt;
-    using CBinomialOperator<Kind::String, Kind::String, Rt>::CBinomialOperator;
+    CStringPlusValue(TypeCode type, const char* position, CStringExpression* left,
+                     typename KindTraits<Rt>::Operand* right)
+        : CBinomialOperator<Kind::String, Kind::String, Rt>(type, position, left, right) {
+        if constexpr (Rt == Kind::String) {
+            m_rightConstant = StringSourceOf(right) == StringSource::Constant;
+        }
+    }
 
     void Evaluate(CString& out) override {
         // The left text is built straight into the result, then the right value appended.
         this->left->Evaluate(out);
+        if constexpr (Rt == Kind::String) {
+            if (m_rightConstant) {
+                // A constant's own text is appended without a copy of it.
+                const CString& value = static_cast<CStringConstant*>(this->right)->value;
+                CheckScriptTextLength(uint64_t(out.length) + uint64_t(value.length), this);
+                out += value;
+                return;
+            }
+        }
         KindValue<Rt> value;
         EvaluateOperand<Rt>(this->right, value);
         if constexpr (Rt == Kind::String) {
@@ -71,6 +86,9 @@ public:
     CExpression* Rebuild() override {
         return CreateAddOperator(this->position, this->left, this->right);
     }
+
+private:
+    bool m_rightConstant = false;
 };
 
 template <Kind L, Kind R>

@@ -175,23 +175,72 @@ private:
     }
 };
 
-// The string classes: the right value is computed completely first (a copy, so that a
-// string assigned or appended to itself works), then the left cell's address is taken and
-// the new text stored through the codec, which frees the old text.
+// The string classes: the right value is computed completely first (so that a string
+// assigned or appended to itself works), then the left cell's address is taken and the new
+// text stored through the codec, which frees the old text.
 template <Kind Rt, class Op>
 class CStringAssignmentNode final : public CBinomialOperator<Kind::String, Kind::String, Rt> {
 public:
-    using CBinomialOperator<Kind::String, Kind::String, Rt>::CBinomialOperator;
+    CStringAssignmentNode(TypeCode type, const char* position, CStringExpression* left,
+                          typename KindTraits<Rt>::Operand* right)
+        : CBinomialOperator<Kind::String, Kind::String, Rt>(type, position, left, right),
+          m_leftVariable(StringSourceOf(left) == StringSource::Variable) {
+        if constexpr (Rt == Kind::String) m_rightSource = StringSourceOf(right);
+    }
 
     bool IsConstant() override { return false; }
     const char* GetOperatorName() override { return Op::kName; }
     CExpression* Rebuild() override { return Op::Resolve(this->position, this->left, this->right); }
 
     void Evaluate(CString& out) override { Assign(&out); }
-    // As a statement the new value is stored only, not copied out as well.
-    void Execute() override { Assign(nullptr); }
+    // As a statement the new value is stored only, not copied out as well: the texts are
+    // read where they lie and joined straight into the new one.
+    void Execute() override {
+        if constexpr (Op::kReadsLeft) {
+            Append();
+        } else if constexpr (Rt == Kind::String) {
+            // A variable's text stays as it was read while a variable's address is taken.
+            const StringOperand right(this->right, m_rightSource, m_leftVariable);
+            StringCell::Store(ScriptAddr{this->left->GetAddress()}, right.text, kNoText, this);
+        } else {
+            Assign(nullptr);
+        }
+    }
 
 private:
+    static constexpr StringCell::Text kNoText{"", 0, true};
+
+    // A variable's address has no effects to order; any other left operand's may change a
+    // variable.
+    bool m_leftVariable;
+    StringSource m_rightSource = StringSource::Evaluated;
+
+    void Append() {
+        if constexpr (Rt == Kind::String) {
+            const StringOperand right(this->right, m_rightSource, m_leftVariable);
+            AppendText(right.text, right.text.length);
+        } else {
+            char number[CString::kNumberTextSize];
+            if constexpr (Rt == Kind::Pointer) {
+                CString::FormatAddr(number, ScriptAddr{ReadOperand<Rt>(this->right)});
+            } else if constexpr (Rt == Kind::Char || Rt == Kind::Int) {
+                CString::FormatInt(number, static_cast<int>(ReadOperand<Rt>(this->right)));
+            } else {
+                CString::FormatDouble(number, static_cast<double>(ReadOperand<Rt>(this->right)));
+            }
+            const StringCell::Text text{number, uint32_t(std::strlen(number)), true};
+            AppendText(text, CString::kNumberTextSize);
+        }
+    }
+
+    // `bound` is the most bytes the right value can add to the text.
+    void AppendText(const StringCell::Text& right, uint64_t bound) {
+        const ScriptAddr cell{this->left->GetAddress()};
+        const StringCell::Text old = StringCell::View(cell, this);
+        CheckScriptTextLength(uint64_t(old.length) + bound, this);
+        StringCell::Store(cell, old, right, this);
+    }
+
     void Assign(CString* out) {
         if constexpr (Rt == Kind::String) {
             CString right;

@@ -6,6 +6,7 @@
 #include "script/nodes/CounterForm.h"
 #include "script/nodes/DirectEvaluation.h"
 #include "script/nodes/OperatorSupport.h"
+#include "script/nodes/StoredValue.h"
 #include "script/runtime/FlatShape.h"
 
 namespace {
@@ -22,21 +23,39 @@ public:
     static constexpr Order kOrder =
         IsPairOf(L, Rt, {{Kind::Int, Kind::Char}, {Kind::String, Kind::String}}) ? Order::RightFirst
                                                                                  : Order::LeftFirst;
-    using CBinomialOperator<Kind::Int, L, Rt>::CBinomialOperator;
+    CComparisonOperator(TypeCode type, const char* position, typename KindTraits<L>::Operand* left,
+                        typename KindTraits<Rt>::Operand* right)
+        : CBinomialOperator<Kind::Int, L, Rt>(type, position, left, right) {
+        if constexpr (kStrings) {
+            m_leftSource = StringSourceOf(left);
+            m_rightSource = StringSourceOf(right);
+        }
+    }
 
     int32_t Evaluate() override {
-        return ApplyToOperands<L, Rt, kOrder>(
-            this->left, this->right, [](const auto& l, const auto& r) -> int32_t {
-                if constexpr (L == Rt) {
-                    return F::Holds(l, r) ? 1 : 0;
-                } else {
-                    using Common = KindValue<PromotedKind(L, Rt)>;
-                    using Compared = std::conditional_t<(L == Kind::Char || L == Kind::Int) &&
-                                                            (Rt == Kind::Char || Rt == Kind::Int),
-                                                        int32_t, Common>;
-                    return F::Holds(static_cast<Compared>(l), static_cast<Compared>(r)) ? 1 : 0;
-                }
-            });
+        if constexpr (kStrings) {
+            // Right first. Texts are compared where they lie: the left one is the last thing
+            // evaluated, and the right one stays as it was read unless the left operand
+            // may have effects, when the right one is copied first.
+            const StringOperand r(this->right, m_rightSource,
+                                  m_leftSource != StringSource::Evaluated);
+            const StringOperand l(this->left, m_leftSource, true);
+            return F::Holds(CompareTexts(l.text, r.text), 0) ? 1 : 0;
+        } else {
+            return ApplyToOperands<L, Rt, kOrder>(
+                this->left, this->right, [](const auto& l, const auto& r) -> int32_t {
+                    if constexpr (L == Rt) {
+                        return F::Holds(l, r) ? 1 : 0;
+                    } else {
+                        using Common = KindValue<PromotedKind(L, Rt)>;
+                        using Compared =
+                            std::conditional_t<(L == Kind::Char || L == Kind::Int) &&
+                                                   (Rt == Kind::Char || Rt == Kind::Int),
+                                               int32_t, Common>;
+                        return F::Holds(static_cast<Compared>(l), static_cast<Compared>(r)) ? 1 : 0;
+                    }
+                });
+        }
     }
     KESTU_DIRECT_EVALUATION(CComparisonOperator)
     bool DescribeCounter(CCounterForm& form) override {
@@ -60,6 +79,11 @@ public:
     }
     const char* GetOperatorName() override { return F::kName; }
     CExpression* Rebuild() override { return F::Create(this->position, this->left, this->right); }
+
+private:
+    static constexpr bool kStrings = L == Kind::String && Rt == Kind::String;
+    StringSource m_leftSource = StringSource::Evaluated;
+    StringSource m_rightSource = StringSource::Evaluated;
 };
 
 #define KESTU_COMPARISON_FAMILY(Family, text, op)                                   \

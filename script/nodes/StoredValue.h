@@ -1,9 +1,14 @@
 // Values of each result kind in script storage and between kinds: checked access, conversion.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <type_traits>
 
+#include "script/compiler/VariableReference.h"
+#include "script/nodes/ConstantExpression.h"
 #include "script/nodes/Expression.h"
 #include "script/nodes/ValueRules.h"
 #include "script/runtime/ScriptFault.h"
@@ -64,6 +69,57 @@ struct StoredValue<Kind::String> {
         StringCell::Store(ScriptAddr{address}, value, node);
     }
 };
+
+// Where an operator may read a string operand's text without a copy: a string variable's
+// cell, read through the codec in place, or a constant's own text; any other operand is
+// evaluated. Found once, when the operator's node is made with its final operands.
+enum class StringSource : uint8_t { Evaluated, Variable, Constant };
+
+inline StringSource StringSourceOf(CExpression* node) {
+    if (dynamic_cast<CVariableReference<Kind::String>*>(node) != nullptr) {
+        return StringSource::Variable;
+    }
+    if (dynamic_cast<CConstantExpression<Kind::String>*>(node) != nullptr) {
+        return StringSource::Constant;
+    }
+    return StringSource::Evaluated;
+}
+
+// A string operand's text for an operator that only reads it. A constant's text is read in
+// place; a variable's too when `inPlace` holds, that is when nothing evaluated between this
+// read and the text's use can change a variable; any other operand goes into a copy of its
+// own. The faults are those of evaluating the operand.
+class StringOperand {
+public:
+    [[gnu::always_inline]] StringOperand(CStringExpression* node, StringSource source,
+                                         bool inPlace) {
+        if (source == StringSource::Constant) {
+            const CString& value = static_cast<CConstantExpression<Kind::String>*>(node)->value;
+            text = StringCell::Text{value.text, uint32_t(value.length), true};
+        } else if (source == StringSource::Variable && inPlace) {
+            const auto* variable = static_cast<CVariableReference<Kind::String>*>(node)->variable;
+            text = StringCell::View(variable->CellAddress(), node);
+        } else {
+            node->Evaluate(m_copy.emplace());
+            text = StringCell::Text{m_copy->text, uint32_t(m_copy->length), true};
+        }
+    }
+    StringOperand(const StringOperand&) = delete;
+    StringOperand& operator=(const StringOperand&) = delete;
+
+    StringCell::Text text;
+
+private:
+    std::optional<CString> m_copy;
+};
+
+// The order of two texts as unsigned bytes up to the first NUL (strcmp's), neither holding
+// a NUL among its bytes: negative, zero or positive.
+inline int CompareTexts(const StringCell::Text& a, const StringCell::Text& b) {
+    const int bytes = std::memcmp(a.bytes, b.bytes, std::min(a.length, b.length));
+    if (bytes != 0) return bytes;
+    return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+}
 
 // A text longer than this can never be stored: its block would not fit the arena.
 constexpr uint64_t kMaxScriptTextLength = uint64_t(CScriptMemory::kArenaEnd) -

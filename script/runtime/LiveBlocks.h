@@ -27,12 +27,8 @@ public:
     CLiveBlocks() { Grow(); }
 
     const LiveBlock* Find(uint32_t user) const {
-        if (user == kFree) return nullptr;
-        for (size_t i = Home(user);; i = (i + 1) & Mask()) {
-            const Slot& slot = m_slots[i];
-            if (slot.user == user) return &slot.block;
-            if (slot.user == kFree) return nullptr;
-        }
+        const size_t slot = SlotOf(user);
+        return slot == kNoSlot ? nullptr : &m_slots[slot].block;
     }
 
     // `user` must not be present, nor be kFree.
@@ -47,22 +43,19 @@ public:
 
     // Answers false, changing nothing, when `user` is not present.
     bool Erase(uint32_t user) {
-        if (user == kFree) return false;
-        size_t hole = Home(user);
-        while (m_slots[hole].user != user) {
-            if (m_slots[hole].user == kFree) return false;
-            hole = (hole + 1) & Mask();
-        }
-        for (size_t j = (hole + 1) & Mask(); m_slots[j].user != kFree; j = (j + 1) & Mask()) {
-            // The entry at j may fill the hole when the hole lies on its probe path.
-            const size_t home = Home(m_slots[j].user);
-            if (((j - home) & Mask()) >= ((j - hole) & Mask())) {
-                m_slots[hole] = m_slots[j];
-                hole = j;
-            }
-        }
-        m_slots[hole] = Slot{};
-        --m_count;
+        const size_t slot = SlotOf(user);
+        if (slot == kNoSlot) return false;
+        EraseAt(slot);
+        return true;
+    }
+
+    // Erases the block at `user` when it carries `tag`, answering it in `taken`: one probe
+    // for what Find and then Erase would do. Answers false, changing nothing, otherwise.
+    bool Take(uint32_t user, BlockTag tag, LiveBlock& taken) {
+        const size_t slot = SlotOf(user);
+        if (slot == kNoSlot || m_slots[slot].block.tag != tag) return false;
+        taken = m_slots[slot].block;
+        EraseAt(slot);
         return true;
     }
 
@@ -81,11 +74,35 @@ private:
         uint32_t user = kFree;
         LiveBlock block{};
     };
+    static constexpr size_t kNoSlot = ~size_t{0};
     std::vector<Slot> m_slots;
     size_t m_count = 0;
     int m_bits = 0;
 
     size_t Mask() const { return m_slots.size() - 1; }
+
+    // The slot holding `user`, or kNoSlot.
+    size_t SlotOf(uint32_t user) const {
+        if (user == kFree) return kNoSlot;
+        for (size_t i = Home(user);; i = (i + 1) & Mask()) {
+            if (m_slots[i].user == user) return i;
+            if (m_slots[i].user == kFree) return kNoSlot;
+        }
+    }
+
+    void EraseAt(size_t hole) {
+        for (size_t j = (hole + 1) & Mask(); m_slots[j].user != kFree; j = (j + 1) & Mask()) {
+            // The entry at j may fill the hole when the hole lies on its probe path.
+            const size_t home = Home(m_slots[j].user);
+            if (((j - home) & Mask()) >= ((j - hole) & Mask())) {
+                m_slots[hole] = m_slots[j];
+                hole = j;
+            }
+        }
+        m_slots[hole] = Slot{};
+        --m_count;
+    }
+
     void Grow() {
         std::vector<Slot> old = std::move(m_slots);
         m_bits = old.empty() ? 10 : m_bits + 1;

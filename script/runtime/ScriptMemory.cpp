@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,65 @@ uint32_t SmallClassOf(uint64_t capacity) {
     uint32_t index = kSmallClassLinear / kSmallClassStep;
     for (uint64_t cap = 256; cap < capacity; cap *= 2) ++index;
     return index;
+}
+
+static_assert(std::endian::native == std::endian::little, "shadow words are built little-endian");
+
+// The eight shadow bytes from granule `from` of a user area of `size` bytes: its whole
+// granules addressable, then the partial one, then red zone.
+uint64_t AreaShadow(uint32_t size, uint32_t from) {
+    const uint32_t whole = size / CScriptMemory::kGranule;
+    if (whole >= from + 8) return 0;
+    const uint32_t zeros = whole > from ? whole - from : 0;
+    uint64_t word = (0x0101010101010101ull * CScriptMemory::kShadowRedZone) << (8 * zeros);
+    const uint32_t partial = size % CScriptMemory::kGranule;
+    if (partial != 0 && whole >= from) {
+        word ^= uint64_t(CScriptMemory::kShadowRedZone ^ partial) << (8 * zeros);
+    }
+    return word;
+}
+
+// Writes `count` shadow bytes (1 to 16), `word(from)` giving the eight from `from` on: a
+// few overlapping stores, which beat a library call for the size of one small block.
+template <class Word>
+[[gnu::always_inline]] inline void WriteShadow(uint8_t* shadow, uint32_t count, Word word) {
+    assert(count >= 1 && count <= 16);
+    if (count >= 8) {
+        const uint64_t first = word(0);
+        const uint64_t last = word(count - 8);
+        std::memcpy(shadow, &first, 8);
+        std::memcpy(shadow + count - 8, &last, 8);
+    } else if (count >= 4) {
+        const uint64_t first = word(0);
+        const uint64_t last = word(count - 4);
+        std::memcpy(shadow, &first, 4);
+        std::memcpy(shadow + count - 4, &last, 4);
+    } else if (count >= 2) {
+        const uint64_t first = word(0);
+        const uint64_t last = word(count - 2);
+        std::memcpy(shadow, &first, 2);
+        std::memcpy(shadow + count - 2, &last, 2);
+    } else {
+        shadow[0] = uint8_t(word(0));
+    }
+}
+
+// Zeroes `count` bytes (a multiple of 8, at most the small classes' 128) in the same way.
+[[gnu::always_inline]] inline void ZeroSmall(uint8_t* bytes, uint32_t count) {
+    static constexpr uint8_t kZeros[64] = {};
+    if (count > 64) {
+        std::memcpy(bytes, kZeros, 64);
+        std::memcpy(bytes + count - 64, kZeros, 64);
+    } else if (count > 32) {
+        std::memcpy(bytes, kZeros, 32);
+        std::memcpy(bytes + count - 32, kZeros, 32);
+    } else if (count > 16) {
+        std::memcpy(bytes, kZeros, 16);
+        std::memcpy(bytes + count - 16, kZeros, 16);
+    } else if (count > 0) {
+        std::memcpy(bytes, kZeros, 8);
+        std::memcpy(bytes + count - 8, kZeros, 8);
+    }
 }
 
 // The least remainder worth keeping when a large free chunk is split: room for a header and
@@ -195,38 +255,62 @@ void CScriptMemory::WriteUnchecked(ScriptAddr address, const void* data, uint32_
     std::memcpy(m_base + ToOffset(address), data, size);
 }
 
-bool CScriptMemory::ReadText(ScriptAddr address, std::string& out) const {
-    uint64_t p = ToOffset(address);
-    if (p < kArenaBegin) return false;
+bool CScriptMemory::TextEndsAt(uint32_t begin, uint32_t length) const {
+    // The caller keeps begin + length below the committed end.
+    const uint32_t last = (begin + length) / kGranule;
+    uint32_t g = begin / kGranule;
+    for (; g + 8 <= last; g += 8) {
+        uint64_t run;
+        std::memcpy(&run, m_shadow + g, sizeof run);
+        if (run != 0) return false;
+    }
+    for (; g < last; ++g) {
+        if (m_shadow[g] != 0) return false;
+    }
+    const uint8_t s = m_shadow[last];
+    if (s != 0 && (s >= kGranule || (begin + length) % kGranule >= s)) return false;
+    const char* bytes = reinterpret_cast<const char*>(m_base + begin);
+    return bytes[length] == 0 && std::memchr(bytes, 0, length) == nullptr;
+}
+
+bool CScriptMemory::FindText(ScriptAddr address, uint32_t hint, uint32_t& length) const {
+    const uint64_t begin = ToOffset(address);
+    length = 0;
+    if (begin < kArenaBegin) return false;
+    if (begin + hint < m_committedEnd && TextEndsAt(uint32_t(begin), hint)) {
+        length = hint;
+        return true;
+    }
     // Whole granules are searched a run at a time: a short text takes one search.
     constexpr uint64_t kRunGranules = 32;
+    uint64_t p = begin;
     while (p < m_committedEnd) {
         const uint64_t granuleStart = p & ~uint64_t{kGranule - 1};
         const uint8_t s = m_shadow[p / kGranule];
         uint64_t limit = s == 0         ? granuleStart + kGranule
                          : s < kGranule ? granuleStart + s
                                         : granuleStart;
-        if (p >= limit) return false;
+        if (p >= limit) break;
         if (s == 0) {
             const uint64_t runEnd =
                 std::min<uint64_t>(m_committedEnd, granuleStart + kRunGranules * kGranule);
             while (limit < runEnd && m_shadow[limit / kGranule] == 0) limit += kGranule;
         }
         const char* bytes = reinterpret_cast<const char*>(m_base + p);
-        const size_t count = size_t(limit - p);
-        if (const void* nul = std::memchr(bytes, 0, count)) {
-            out.append(bytes, static_cast<const char*>(nul) - bytes);
+        if (const void* nul = std::memchr(bytes, 0, size_t(limit - p))) {
+            length = uint32_t(static_cast<const char*>(nul) - bytes + (p - begin));
             return true;
         }
-        out.append(bytes, count);
-        if (s != 0) return false;  // the rest of a partial granule is not addressable
         p = limit;
+        if (s != 0) break;  // the rest of a partial granule is not addressable
     }
+    length = uint32_t(p - begin);
     return false;
 }
 
 uint32_t CScriptMemory::AllocateBlock(uint32_t size, BlockTag tag) {
     if (!m_base && !Reserve()) return 0;
+    if (size <= kSmallClassLinear) return AllocateSmall(size, tag);
     const uint64_t capacity = CapacityFor(size);
     uint64_t total = kBlockHeader + capacity;
     if (total > kArenaEnd - kArenaBegin) return 0;
@@ -272,6 +356,44 @@ uint32_t CScriptMemory::AllocateBlock(uint32_t size, BlockTag tag) {
     return user;
 }
 
+uint32_t CScriptMemory::AllocateSmall(uint32_t size, BlockTag tag) {
+    const uint32_t capacity = uint32_t(CapacityFor(size));
+    const uint32_t total = kBlockHeader + capacity;
+    Books& books = TheBooks();
+    std::vector<uint32_t>& list = books.smallFree[SmallClassOf(capacity)];
+    const bool pristine = list.empty();  // then from the top: zero since the arena was
+    uint32_t start;
+    if (pristine) {
+        const uint64_t end = uint64_t(m_top) + total;
+        if (end > kArenaEnd || !CommitTo(end)) return 0;
+        start = m_top;
+        m_top = uint32_t(end);
+    } else {
+        start = list.back();
+        list.pop_back();
+    }
+    const uint32_t user = start + kBlockHeader;
+    MarkSmallBlock(start, size, capacity);
+    if (!pristine) ZeroSmall(m_base + user, uint32_t(RoundUp8(size)));
+    books.live.Insert(user, LiveBlock{total, size, tag});
+    return user;
+}
+
+void CScriptMemory::MarkSmallBlock(uint32_t start, uint32_t size, uint32_t capacity) {
+    uint8_t* shadow = m_shadow + start / kGranule;
+    constexpr uint16_t kHeader = 0x0101 * kShadowHeader;
+    static_assert(kBlockHeader == 2 * kGranule);
+    std::memcpy(shadow, &kHeader, sizeof kHeader);
+    WriteShadow(shadow + 2, capacity / kGranule,
+                [size](uint32_t from) { return AreaShadow(size, from); });
+}
+
+void CScriptMemory::PoisonSmall(uint32_t begin, uint32_t end, uint8_t kind) {
+    const uint64_t word = 0x0101010101010101ull * kind;
+    WriteShadow(m_shadow + begin / kGranule, (end - begin) / kGranule,
+                [word](uint32_t) { return word; });
+}
+
 void CScriptMemory::MarkAddressable(ScriptAddr address, uint32_t size) {
     const uint32_t a = ToOffset(address);
     Unpoison(a, size);
@@ -309,11 +431,14 @@ bool CScriptMemory::Free(ScriptAddr address, BlockTag tag) {
     if (!m_books) return false;
     Books& books = *m_books;
     const uint32_t user = ToOffset(address);
-    const LiveBlock* found = books.live.Find(user);
-    if (found == nullptr || found->tag != tag) return false;
-    const FreedBlock block{user - kBlockHeader, found->total};
-    books.live.Erase(user);
-    Poison(user, block.start + block.total, kShadowFreed);
+    LiveBlock found;
+    if (!books.live.Take(user, tag, found)) return false;
+    const FreedBlock block{user - kBlockHeader, found.total};
+    if (found.total - kBlockHeader <= kSmallClassLinear) {
+        PoisonSmall(user, block.start + block.total, kShadowFreed);
+    } else {
+        Poison(user, block.start + block.total, kShadowFreed);
+    }
     // Freed blocks wait in a queue before reuse, so a dangling pointer keeps reading zeros
     // instead of another block's data for as long as the queue allows.
     books.quarantine.push_back(block);
@@ -332,6 +457,12 @@ void CScriptMemory::Release(const FreedBlock& block) {
     const uint64_t capacity = block.total - kBlockHeader;
     if (capacity <= kSmallBlockLimit) {
         m_books->smallFree[SmallClassOf(capacity)].push_back(block.start);
+        // Its class's next block is this one: it has waited through the whole quarantine,
+        // so its bytes and shadow are fetched now rather than when it is handed out.
+        const uint32_t user = block.start + kBlockHeader;
+        __builtin_prefetch(m_base + user, 1);
+        __builtin_prefetch(m_base + block.start + block.total - 1, 1);
+        __builtin_prefetch(m_shadow + block.start / kGranule, 1);
         return;
     }
     uint32_t start = block.start;

@@ -71,9 +71,18 @@ public:
     void ReadBytes(ScriptAddr address, void* out, uint32_t size, const CExpression* node = nullptr);
     void WriteBytes(ScriptAddr address, const void* data, uint32_t size,
                     const CExpression* node = nullptr);
-    // Appends the bytes from `address` up to its NUL (not included) to `out`. Answers false
-    // when a byte that is not addressable ends the text first; nothing is counted or raised.
-    bool ReadText(ScriptAddr address, std::string& out) const;
+    // The CheckRange of an access of at most one granule's size, its common case inline.
+    bool CheckSmall(ScriptAddr address, uint32_t size, ScriptAccess access,
+                    const CExpression* node = nullptr) {
+        const uint32_t a = ToOffset(address);
+        return IsFast(a, size) || CheckSlow(a, size, access, node);
+    }
+    // The text at `address`, in place: `length` becomes the count of bytes up to its NUL
+    // (not included). Answers false when a byte that is not addressable ends the text first,
+    // `length` then counting the addressable bytes before it; nothing is counted or raised.
+    // `hint` is the length to try first (a cell's stored length, so not trusted): it is taken
+    // only when the bytes up to it are addressable and the byte at it is the first NUL.
+    bool FindText(ScriptAddr address, uint32_t hint, uint32_t& length) const;
     // Copies `size` bytes into a block the caller owns (no check).
     void WriteUnchecked(ScriptAddr address, const void* data, uint32_t size);
 
@@ -164,7 +173,11 @@ private:
     bool Reserve();
     bool CommitTo(uint64_t end);
     uint32_t AllocateBlock(uint32_t size, BlockTag tag);  // user address, or 0
+    uint32_t AllocateSmall(uint32_t size, BlockTag tag);
     void Release(const FreedBlock& block);
+    void MarkSmallBlock(uint32_t start, uint32_t size, uint32_t total);
+    void PoisonSmall(uint32_t begin, uint32_t end, uint8_t kind);
+    bool TextEndsAt(uint32_t begin, uint32_t length) const;
     void Poison(uint32_t begin, uint32_t end, uint8_t kind);
     void Unpoison(uint32_t begin, uint32_t size);
     bool AllAddressable(uint32_t begin, uint32_t end) const;

@@ -1,6 +1,7 @@
 // The string-cell codec over the script arena.
 #include "script/runtime/StringCell.h"
 
+#include <cstring>
 #include <string>
 
 #include "script/runtime/ScriptMemory.h"
@@ -37,31 +38,57 @@ void Destroy(ScriptAddr cell, const CExpression* node) {
     DestroyText(g_scriptMemory.Load<uint32_t>(cell, node));
 }
 
-void Load(ScriptAddr cell, CString& out, const CExpression* node) {
+Text View(ScriptAddr cell, const CExpression* node) {
     uint32_t text = 0;
-    if (g_scriptMemory.CheckRange(cell, kCellSize, ScriptAccess::Read, node)) {
+    int32_t stored = 0;
+    if (g_scriptMemory.CheckSmall(cell, kCellSize, ScriptAccess::Read, node)) {
         text = g_scriptMemory.LoadUnchecked<uint32_t>(cell);
+        stored = g_scriptMemory.LoadUnchecked<int32_t>(LengthField(cell));
     }
-    if (text == 0) {
-        out.Assign("");
+    if (text == 0) return Text{"", 0, true};
+    // The stored length is where the search looks first; the search trusts it no further.
+    uint32_t length = 0;
+    const bool terminated = g_scriptMemory.FindText(ScriptAddr{text}, uint32_t(stored), length);
+    if (!terminated) g_scriptMemory.ReportSoftFault(text + length, 1, ScriptAccess::Read, node);
+    if (length == 0) return Text{"", 0, true};
+    return Text{reinterpret_cast<const char*>(g_scriptMemory.HostBase() + text), length,
+                terminated};
+}
+
+void Assign(CString& out, const Text& text) {
+    if (text.terminated) {
+        out.Assign(text.bytes);
         return;
     }
-    // One work buffer for every load: the engine runs on one thread.
+    // One work buffer for every text that ends at a byte that is not addressable: the engine
+    // runs on one thread.
     static std::string bytes;
-    bytes.clear();
-    if (!g_scriptMemory.ReadText(ScriptAddr{text}, bytes)) {
-        g_scriptMemory.ReportSoftFault(text + uint32_t(bytes.size()), 1, ScriptAccess::Read, node);
-    }
+    bytes.assign(text.bytes, text.length);
     out.Assign(bytes.c_str());
 }
 
+void Load(ScriptAddr cell, CString& out, const CExpression* node) {
+    Assign(out, View(cell, node));
+}
+
 void Store(ScriptAddr cell, const CString& value, const CExpression* node) {
-    if (!g_scriptMemory.CheckRange(cell, kCellSize, ScriptAccess::Write, node)) return;
+    Store(cell, Text{value.text, uint32_t(value.length), true}, Text{"", 0, true}, node);
+}
+
+const char* Store(ScriptAddr cell, const Text& first, const Text& second, const CExpression* node) {
+    if (!g_scriptMemory.CheckSmall(cell, kCellSize, ScriptAccess::Write, node)) return nullptr;
     const uint32_t old = g_scriptMemory.LoadUnchecked<uint32_t>(cell);
-    const ScriptAddr text = NewText(value.text, value.length);
+    const uint32_t length = first.length + second.length;
+    const ScriptAddr text = g_scriptMemory.Allocate(length + 1, BlockTag::TEXT);
+    // The new block was no live block while the views were taken, so it overlaps neither;
+    // the old text goes only once both are copied.
+    char* bytes = reinterpret_cast<char*>(g_scriptMemory.HostBase() + ToOffset(text));
+    std::memcpy(bytes, first.bytes, first.length);
+    std::memcpy(bytes + first.length, second.bytes, second.length);
     g_scriptMemory.StoreUnchecked<uint32_t>(cell, ToOffset(text));
-    g_scriptMemory.StoreUnchecked<int32_t>(LengthField(cell), value.length);
+    g_scriptMemory.StoreUnchecked<int32_t>(LengthField(cell), int32_t(length));
     DestroyText(old);
+    return bytes;
 }
 
 }  // namespace StringCell
