@@ -255,8 +255,7 @@ void CScriptMemory::WriteUnchecked(ScriptAddr address, const void* data, uint32_
     std::memcpy(m_base + ToOffset(address), data, size);
 }
 
-bool CScriptMemory::TextEndsAt(uint32_t begin, uint32_t length) const {
-    // The caller keeps begin + length below the committed end.
+bool CScriptMemory::LongTextEndsAt(uint32_t begin, uint32_t length) const {
     const uint32_t last = (begin + length) / kGranule;
     uint32_t g = begin / kGranule;
     for (; g + 8 <= last; g += 8) {
@@ -273,14 +272,9 @@ bool CScriptMemory::TextEndsAt(uint32_t begin, uint32_t length) const {
     return bytes[length] == 0 && std::memchr(bytes, 0, length) == nullptr;
 }
 
-bool CScriptMemory::FindText(ScriptAddr address, uint32_t hint, uint32_t& length) const {
-    const uint64_t begin = ToOffset(address);
+bool CScriptMemory::SearchText(uint64_t begin, uint32_t& length) const {
     length = 0;
     if (begin < kArenaBegin) return false;
-    if (begin + hint < m_committedEnd && TextEndsAt(uint32_t(begin), hint)) {
-        length = hint;
-        return true;
-    }
     // Whole granules are searched a run at a time: a short text takes one search.
     constexpr uint64_t kRunGranules = 32;
     uint64_t p = begin;

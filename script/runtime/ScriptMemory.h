@@ -1,6 +1,7 @@
 // CScriptMemory: the script arena, its shadow of addressable bytes, checked access and allocation.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -82,7 +83,15 @@ public:
     // `length` then counting the addressable bytes before it; nothing is counted or raised.
     // `hint` is the length to try first (a cell's stored length, so not trusted): it is taken
     // only when the bytes up to it are addressable and the byte at it is the first NUL.
-    bool FindText(ScriptAddr address, uint32_t hint, uint32_t& length) const;
+    bool FindText(ScriptAddr address, uint32_t hint, uint32_t& length) const {
+        const uint64_t begin = ToOffset(address);
+        if (begin >= kArenaBegin && begin + hint < m_committedEnd &&
+            TextEndsAt(uint32_t(begin), hint)) {
+            length = hint;
+            return true;
+        }
+        return SearchText(begin, length);
+    }
     // Copies `size` bytes into a block the caller owns (no check).
     void WriteUnchecked(ScriptAddr address, const void* data, uint32_t size);
 
@@ -177,7 +186,40 @@ private:
     void Release(const FreedBlock& block);
     void MarkSmallBlock(uint32_t start, uint32_t size, uint32_t total);
     void PoisonSmall(uint32_t begin, uint32_t end, uint8_t kind);
-    bool TextEndsAt(uint32_t begin, uint32_t length) const;
+    bool SearchText(uint64_t begin, uint32_t& length) const;
+    bool LongTextEndsAt(uint32_t begin, uint32_t length) const;
+
+    // True when the bytes [begin, begin + length] are addressable (the caller keeps them
+    // below the committed end), the last of them is NUL and no other is. Short texts, the
+    // common ones, are checked a word at a time without a library call.
+    bool TextEndsAt(uint32_t begin, uint32_t length) const {
+        constexpr uint32_t kShortText = 64;
+        if (length >= kShortText) return LongTextEndsAt(begin, length);
+        const uint32_t end = begin + length;
+        for (uint32_t g = begin / kGranule; g < end / kGranule; ++g) {
+            if (m_shadow[g] != 0) return false;
+        }
+        const uint8_t s = m_shadow[end / kGranule];
+        if (s != 0 && (s >= kGranule || end % kGranule >= s)) return false;
+        const uint8_t* bytes = m_base + begin;
+        if (bytes[length] != 0) return false;
+        if (length < 8) {
+            for (uint32_t i = 0; i < length; ++i) {
+                if (bytes[i] == 0) return false;
+            }
+            return true;
+        }
+        // Words inside the text only, the last one overlapping the one before it.
+        constexpr uint64_t kLow = 0x0101010101010101ull;
+        constexpr uint64_t kHigh = 0x8080808080808080ull;
+        for (uint32_t i = 0;; i += 8) {
+            const uint32_t at = std::min(i, length - 8);
+            uint64_t word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            if (((word - kLow) & ~word & kHigh) != 0) return false;  // a zero byte
+            if (at == length - 8) return true;
+        }
+    }
     void Poison(uint32_t begin, uint32_t end, uint8_t kind);
     void Unpoison(uint32_t begin, uint32_t size);
     bool AllAddressable(uint32_t begin, uint32_t end) const;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/runtime/ScriptMemory.h"
@@ -270,6 +272,74 @@ TEST_F(ScriptMemoryTest, ReusedBlocksAreZeroFilledAgain) {
     const ScriptAddr b = g_scriptMemory.Allocate(40, BlockTag::MALLOC);
     EXPECT_EQ(b, a);
     EXPECT_EQ(g_scriptMemory.Load<uint64_t>(b), 0u);
+}
+
+// Every size up to a little past the classes of 8-byte steps, its block between two of the
+// same size: exactly its own bytes are addressable; freeing it poisons them and leaves the
+// neighbours' bytes and marks alone; handed out again after the quarantine, for another size
+// of its class too, it is zero-filled and marked exactly again.
+TEST_F(ScriptMemoryTest, EverySmallSizeIsMarkedFreedAndReusedExactly) {
+    constexpr uint32_t kLargestSize = 136;
+    struct Trio {
+        uint32_t size;
+        uint32_t before, middle, after;
+    };
+    auto bytes = [](uint32_t size) { return (std::max(size, 1u) + 7) / 8 * 8; };
+    auto expectMarks = [&](uint32_t from, uint32_t to,
+                           std::initializer_list<std::pair<uint32_t, uint32_t>> live) {
+        for (uint32_t p = from; p < to; ++p) {
+            bool expected = false;
+            for (const auto& [start, size] : live) expected |= p >= start && p < start + size;
+            ASSERT_EQ(g_scriptMemory.CheckRange(Addr(p), 1, ScriptAccess::Read), expected)
+                << std::hex << p - from;
+        }
+    };
+    auto expectFilled = [](uint32_t start, uint32_t size, uint8_t value) {
+        std::vector<uint8_t> read(size + 1, uint8_t(~value));
+        g_scriptMemory.ReadBytes(Addr(start), read.data(), size);
+        read.pop_back();
+        EXPECT_EQ(read, std::vector<uint8_t>(size, value));
+    };
+    std::vector<Trio> trios;
+    for (uint32_t size = 0; size <= kLargestSize; ++size) {
+        Trio t{size, 0, 0, 0};
+        for (uint32_t* a : {&t.before, &t.middle, &t.after}) {
+            *a = Off(g_scriptMemory.Allocate(size, BlockTag::MALLOC));
+            const std::vector<uint8_t> ones(size + 1, 0xFF);
+            g_scriptMemory.WriteBytes(Addr(*a), ones.data(), size);
+        }
+        trios.push_back(t);
+    }
+    for (const Trio& t : trios) {
+        SCOPED_TRACE(t.size);
+        expectMarks(t.before - 16, t.after + bytes(t.size),
+                    {{t.before, t.size}, {t.middle, t.size}, {t.after, t.size}});
+        ASSERT_TRUE(g_scriptMemory.Free(Addr(t.middle), BlockTag::MALLOC));
+        expectMarks(t.before - 16, t.after + bytes(t.size),
+                    {{t.before, t.size}, {t.after, t.size}});
+        expectFilled(t.before, t.size, 0xFF);
+        expectFilled(t.after, t.size, 0xFF);
+    }
+    for (uint32_t i = 0; i <= M::kQuarantineLimit / (1u << 20); ++i) {
+        g_scriptMemory.Free(g_scriptMemory.Allocate(1u << 20, BlockTag::MALLOC), BlockTag::MALLOC);
+    }
+    std::vector<uint32_t> freed, reused;
+    for (const Trio& t : trios) freed.push_back(t.middle);
+    for (const Trio& t : trios) {
+        SCOPED_TRACE(t.size);
+        const uint32_t a = Off(g_scriptMemory.Allocate(t.size, BlockTag::MALLOC));
+        reused.push_back(a);
+        expectFilled(a, t.size, 0);
+        expectMarks(a - 16, a + bytes(t.size), {{a, t.size}});
+    }
+    std::sort(freed.begin(), freed.end());
+    std::sort(reused.begin(), reused.end());
+    EXPECT_EQ(reused, freed);
+    for (const Trio& t : trios) {
+        SCOPED_TRACE(t.size);
+        expectFilled(t.before, t.size, 0xFF);
+        expectFilled(t.after, t.size, 0xFF);
+    }
 }
 
 TEST_F(ScriptMemoryTest, FreedLargeNeighboursCoalesce) {

@@ -1,6 +1,7 @@
 // String cells: layout, empty strings, stores that replace texts, corrupted cells.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "script/runtime/ScriptMemory.h"
@@ -158,6 +159,105 @@ TEST_F(StringCellTest, CellsThemselvesAreChecked) {
     CString out;
     EXPECT_THROW(StringCell::Load(ScriptAddr{0x70000000}, out), CScriptFaultHandler);
     EXPECT_EQ(g_scriptFault.kind, ScriptFaultKind::HandleAsData);
+}
+
+}  // namespace
+
+namespace {
+
+// The stored length is tried first and then checked: whatever it says, a read gives the bytes
+// up to the first NUL, or up to the first byte that is not addressable with a soft fault. The
+// bytes behind a block are zero in the host's memory too, so a length that reaches past the
+// block's end onto one of them must not be taken.
+TEST_F(StringCellTest, StoredLengthsThatLieReadTheTextAsItIs) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // the block's bytes, as many as it has
+        uint32_t offset;    // where the cell's text starts in it
+        int32_t length;     // what the cell says
+        std::string reads;
+        bool soft;
+    };
+    const std::string a70(70, 'a');
+    const Case cases[] = {
+        {"exact", std::string("abc\0", 4), 0, 3, "abc", false},
+        {"too short, onto a letter", std::string("abc\0", 4), 0, 1, "abc", false},
+        {"too short, onto a NUL inside", std::string("ab\0cd\0", 6), 0, 5, "ab", false},
+        {"exact for an inner NUL", std::string("ab\0cd\0", 6), 0, 2, "ab", false},
+        {"zero for a text that is not empty", std::string("abc\0", 4), 0, 0, "abc", false},
+        {"past the block", std::string("abc\0", 4), 0, 7, "abc", false},
+        {"onto the zero byte behind a block without NUL", "hello", 0, 5, "hello", true},
+        {"past a block without NUL", "hello", 0, 7, "hello", true},
+        {"from inside the block", std::string("abcdef\0", 7), 2, 4, "cdef", false},
+        {"from inside, one too long", std::string("abcdef\0", 7), 2, 5, "cdef", false},
+        {"negative", std::string("abc\0", 4), 0, -1, "abc", false},
+        {"the largest", std::string("abc\0", 4), 0, 0x7FFFFFFF, "abc", false},
+        {"long, exact", a70 + std::string(1, '\0'), 0, 70, a70, false},
+        {"long, onto a NUL inside", a70.substr(0, 40) + std::string(1, '\0') + a70, 0, 70,
+         a70.substr(0, 40), false},
+        {"long, without NUL", a70, 0, 70, a70, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptAddr block =
+            g_scriptMemory.Allocate(uint32_t(c.bytes.size()), BlockTag::MALLOC);
+        g_scriptMemory.WriteBytes(block, c.bytes.data(), uint32_t(c.bytes.size()));
+        SetText(ToOffset(block) + c.offset, c.length);
+        const uint64_t soft = g_scriptMemory.SoftFaultCount();
+        EXPECT_EQ(Read(cell), c.reads);
+        const StringCell::Text view = StringCell::View(cell);
+        EXPECT_EQ(std::string(view.bytes, view.length), c.reads);
+        EXPECT_EQ(view.terminated, !c.soft);
+        EXPECT_EQ(g_scriptMemory.SoftFaultCount(), soft + (c.soft ? 2 : 0));
+        g_scriptMemory.Free(block, BlockTag::MALLOC);
+    }
+}
+
+// A joined store may take its parts from any cell's text, its own old text too, and writes
+// the parts' bytes, their sum as the length, and a NUL; the old text goes only afterwards.
+TEST_F(StringCellTest, JoinedStoresTakeTheirPartsFromAnyTextTheirOwnToo) {
+    const ScriptAddr other = g_scriptMemory.Allocate(StringCell::kCellSize, BlockTag::STATIC);
+    StringCell::Store(other, CString("xyz"));
+    struct Case {
+        const char* name;
+        const char* before;
+        bool firstOwn;   // the first part is the cell's own text, else the other cell's
+        bool secondOwn;  // the same for the second part
+        const char* after;
+    };
+    const Case cases[] = {
+        {"itself twice", "ab", true, true, "abab"},
+        {"itself, then another", "ab", true, false, "abxyz"},
+        {"another, then itself", "ab", false, true, "xyzab"},
+        {"the empty text twice", "", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringCell::Store(cell, CString(c.before));
+        const uint32_t old = TextOf(cell);
+        const StringCell::Text own = StringCell::View(cell);
+        const StringCell::Text theirs = StringCell::View(other);
+        const char* bytes =
+            StringCell::Store(cell, c.firstOwn ? own : theirs, c.secondOwn ? own : theirs);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(Read(cell), c.after);
+        EXPECT_EQ(LengthOf(cell), int32_t(std::strlen(c.after)));
+        EXPECT_EQ(bytes, reinterpret_cast<const char*>(g_scriptMemory.HostBase() + TextOf(cell)));
+        EXPECT_EQ(g_scriptMemory.BlockSize(ScriptAddr{TextOf(cell)}),
+                  int64_t(std::strlen(c.after) + 1));
+        EXPECT_FALSE(g_scriptMemory.IsBlockStart(ScriptAddr{old}, BlockTag::TEXT));
+        EXPECT_EQ(Read(other), "xyz");
+    }
+    EXPECT_EQ(g_scriptMemory.SoftFaultCount(), 0u);
+
+    // A cell that fails its check takes nothing and frees nothing.
+    const ScriptAddr half = ScriptAddr{ToOffset(cell) + 4};
+    const StringCell::Text theirs = StringCell::View(other);
+    EXPECT_EQ(StringCell::Store(half, theirs, theirs), nullptr);
+    EXPECT_EQ(g_scriptMemory.SoftFaultCount(), 1u);
+    EXPECT_EQ(Read(cell), "");
+    EXPECT_TRUE(g_scriptMemory.IsBlockStart(ScriptAddr{TextOf(cell)}, BlockTag::TEXT));
+    EXPECT_EQ(Read(other), "xyz");
 }
 
 }  // namespace
