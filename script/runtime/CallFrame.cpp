@@ -25,6 +25,8 @@ namespace call_frame_detail {
 
 uint32_t g_stackBegin = 0;
 uint32_t g_stackTop = 0;
+uint32_t g_stackEnd = 0;
+uint32_t g_smallLayoutLimit = 0;
 CCallFrame* g_newestFrame = nullptr;
 int g_liveFrames = 0;
 uintptr_t g_hostStackLow = 0;
@@ -109,6 +111,8 @@ void MakeFrameStack() {
     const ScriptAddr block = g_scriptMemory.Allocate(kFrameStackSize, BlockTag::FRAME);
     g_scriptMemory.MarkPoisoned(block, kFrameStackSize);
     g_stackBegin = g_stackTop = ToOffset(block);
+    g_stackEnd = g_stackBegin + kFrameStackSize;
+    g_smallLayoutLimit = g_stackEnd - CScriptMemory::kSmallLayoutBytes;
 }
 
 void PrepareStringLocals(const CCallFrame& frame) {

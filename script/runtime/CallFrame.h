@@ -11,8 +11,10 @@
 #include "script/runtime/Statement.h"
 
 class CExpression;
+class CFlatForm;
 class CScriptFunction;
 class CScriptSource;
+struct CFlatOp;
 
 // Deeper nesting is a hard fault: runaway recursion must stop the script with a message
 // instead of overflowing the host stack.
@@ -38,6 +40,12 @@ public:
     // own is placed there. Null until the first statement starts.
     const CStatement* statement = nullptr;
     const CExpression* call;  // the call node that made the frame; null for a run by name
+    // Set when the flat loop runs this frame's function in the caller's own dispatch loop:
+    // where the caller's run goes on once this one ends (its call operation, its form and
+    // where its temporaries begin). Unset for any other frame.
+    const CFlatOp* resumeAt;
+    CFlatForm* resumeForm;
+    size_t resumeTemps;
 
     // Pushes the frame's cells. Raises the nesting fault at kMaxCallDepth or with too
     // little host stack left, and the arena fault when the frame stack is full, both at
@@ -45,6 +53,13 @@ public:
     // Inline (below): every call pays for it.
     inline CCallFrame(CScriptFunction* function, ScriptAddr result,
                       const CExpression* call = nullptr);
+    // The frame of a call the flat loop makes from `caller`'s run into a function whose
+    // flat form is ready: the function is laid out and the frame stack holds the caller's
+    // frame, and the loop takes no host stack for it, so only the depth and the frame
+    // stack's room are checked. `previous` is the caller from the start.
+    struct FromFlatLoop {};
+    inline CCallFrame(CScriptFunction* function, ScriptAddr result, const CExpression* call,
+                      CCallFrame& caller, FromFlatLoop);
     // Destroys the string cells, poisons the region and unlinks the frame. Frames go in
     // the reverse order of their making (the normal path pops the newest).
     inline ~CCallFrame();
@@ -75,6 +90,9 @@ public:
 private:
     CCallFrame* m_older;        // live-frame list, oldest at the end
     const uint32_t* m_offsets;  // the function's cell offsets from the frame base
+
+    // What both constructors do once the checks before the push passed.
+    [[gnu::always_inline]] inline void Push(const CFrameLayout& layout);
 };
 
 // The frame of the running function; null when no script function runs.
@@ -123,6 +141,10 @@ constexpr uint32_t kFrameStackSize = 64u << 20;
 
 extern uint32_t g_stackBegin;
 extern uint32_t g_stackTop;
+extern uint32_t g_stackEnd;  // g_stackBegin + kFrameStackSize
+// The highest frame base at which a small frame is laid in whole words: the words it
+// writes lie within the frame stack.
+extern uint32_t g_smallLayoutLimit;
 extern CCallFrame* g_newestFrame;
 extern int g_liveFrames;
 extern uintptr_t g_hostStackLow;  // the lowest usable address of the scripts' thread stack
@@ -172,18 +194,28 @@ inline CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result, cons
         RaiseScriptFault(ScriptFaultKind::NestingTooDeep, 0, 0, call);
     }
     if (!function->frame.done) LayOut(*function);
-    const CFrameLayout& layout = function->frame;
-    m_offsets = layout.offsets.data();
     if (g_stackBegin == 0 || g_newestFrame == nullptr) MakeFrameStack();
-    if (uint64_t(g_stackTop) + layout.size > uint64_t(g_stackBegin) + kFrameStackSize) {
+    Push(function->frame);
+}
+
+inline CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result, const CExpression* call,
+                              CCallFrame& caller, FromFlatLoop)
+    : function(function), result(result), previous(&caller), depth(caller.depth + 1), call(call) {
+    if (depth >= kMaxCallDepth) RaiseScriptFault(ScriptFaultKind::NestingTooDeep, 0, 0, call);
+    Push(function->frame);
+}
+
+inline void CCallFrame::Push(const CFrameLayout& layout) {
+    using namespace call_frame_detail;
+    m_offsets = layout.offsets.data();
+    if (uint64_t(g_stackTop) + layout.size > g_stackEnd) {
         RaiseScriptFault(ScriptFaultKind::OutOfMemory, 0, layout.size, call);
     }
     locals = g_stackTop;
     g_stackTop += layout.size;
     // Everything above the newest frame is poisoned stack: a small frame is laid in whole
     // words while the stack's last bytes are still above it.
-    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
-                            uint64_t(g_stackBegin) + kFrameStackSize) {
+    if (layout.small && locals <= g_smallLayoutLimit) {
         g_scriptMemory.MarkSmallLayout(ScriptAddr{locals}, layout.smallShadow);
     } else {
         g_scriptMemory.MarkLayout(ScriptAddr{locals}, layout.shadow.data(),
@@ -199,8 +231,7 @@ inline CCallFrame::~CCallFrame() {
     using namespace call_frame_detail;
     const CFrameLayout& layout = function->frame;
     if (!layout.stringLocals.empty()) DestroyStringLocals(*this);
-    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
-                            uint64_t(g_stackBegin) + kFrameStackSize) {
+    if (layout.small && locals <= g_smallLayoutLimit) {
         g_scriptMemory.PoisonSmallLayout(ScriptAddr{locals});
     } else {
         g_scriptMemory.PoisonLayout(ScriptAddr{locals}, uint32_t(layout.shadow.size()));

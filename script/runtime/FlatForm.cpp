@@ -1138,20 +1138,15 @@ CFlatForm::~CFlatForm() {
 
 namespace {
 
-// A flat run suspended at a call into another flat run: what it goes on with afterwards.
-struct Activation {
-    const CFlatOp* call;  // its call operation
-    const CFlatOp* ops;
-    CCallFrame* frame;
-    CFlatForm* form;
-    size_t tempBase;     // where its temporaries begin
-    uint32_t savedBase;  // the frame base before the callee ran
-};
-
-// Calls between flat runs stay in one dispatch loop: their nesting is bounded by the
-// frames' own limit.
-Activation* g_activations = nullptr;
-size_t g_activationTop = 0;
+// The function's flat form when a call may enter it at once: made for the statics' present
+// layout and linked, with the fast form on.
+[[gnu::always_inline]] inline CFlatForm* ReadyForm(const CScriptFunction& function) {
+    CFlatForm* const form = function.flat;
+    return form != nullptr && form->linked && form->staticLayout == g_staticLayoutCount &&
+                   g_useFastForm
+               ? form
+               : nullptr;
+}
 
 CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) {
     if (function.flat == nullptr || function.flat->staticLayout != g_staticLayoutCount) {
@@ -1177,7 +1172,6 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     };
     if (g_tempStack == nullptr) {
         g_tempStack = new uint64_t[kTempStackCells];
-        g_activations = new Activation[size_t(kMaxCallDepth) + 1];
     }
     CCallFrame* frame = &entryFrame;
     CFlatForm* form = &PreparedForm(*frame->function, kHandlers);
@@ -1185,7 +1179,6 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     if (savedTop + form->temps > kTempStackCells) return false;
     size_t tempBase = savedTop;
     g_tempTop = savedTop + form->temps;
-    const size_t outerActivations = g_activationTop;
 
     uint8_t* const arena = g_scriptMemory.HostBase();
     uint8_t* bases[4] = {arena + frame->locals, arena,
@@ -1194,6 +1187,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     const CFlatOp* ops = form->ops.data();
     const CFlatOp* op = ops;
     CCallFrame* callee = nullptr;
+    CFlatForm* nextForm = nullptr;  // the form a call enters
     const uint64_t resets = g_callFrameResets;
 
 #define SLOT(s) (bases[(s)&3u] + ((s) >> 2))
@@ -1230,25 +1224,24 @@ bool RunFlatForm(CCallFrame& entryFrame) {
 
     op_End:
     finish:
-        if (g_activationTop == outerActivations) {
+        if (frame == &entryFrame) {
             g_tempTop = savedTop;
             return true;
         }
         {
             // Back to the caller, as a call's frame ends: the current frame and base
             // restored, the frame freed, then the caller's call operation reads the result.
-            const Activation& caller = g_activations[--g_activationTop];
+            CCallFrame* const caller = frame->previous;
             const ScriptAddr cell = frame->result;
-            g_currentFrame = frame->previous;
-            frame->previous = nullptr;
-            g_frameBase = caller.savedBase;
-            delete frame;
+            op = frame->resumeAt;
+            form = frame->resumeForm;
             g_tempTop = tempBase;
-            frame = caller.frame;
-            form = caller.form;
-            tempBase = caller.tempBase;
+            tempBase = frame->resumeTemps;
+            g_currentFrame = caller;
+            g_frameBase = caller->locals;
+            delete frame;
+            frame = caller;
             SET_BASES();
-            op = caller.call;
             if ((op->target & 15) == 1) {
                 Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<int32_t>(cell));
             } else if ((op->target & 15) == 2) {
@@ -1262,7 +1255,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     op_Handoff:
         frame->next = const_cast<CStatement*>(static_cast<const CStatement*>(op->aux));
         frame->mode = ExecMode(op->b);
-        if (g_activationTop == outerActivations) {
+        if (frame == &entryFrame) {
             g_tempTop = savedTop;
             return false;
         }
@@ -1585,8 +1578,12 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         goto run;
     op_CallPure : {
         auto* site = const_cast<CCallSite*>(static_cast<const CCallSite*>(op->aux));
+        CScriptFunction& function = *site->function;
         const ScriptAddr cell = site->ResultCell(op->node);
-        callee = new CCallFrame(site->function, cell, op->node);
+        nextForm = ReadyForm(function);
+        callee = nextForm != nullptr
+                     ? new CCallFrame(&function, cell, op->node, *frame, CCallFrame::FromFlatLoop{})
+                     : new CCallFrame(&function, cell, op->node);
         const uint32_t* argument = form->arguments.data() + op->b;
         for (uint32_t k = 0; k < op->c; ++k, argument += 2) {
             uint8_t* const parameter = arena + ToOffset(callee->LocalCell(int(k)));
@@ -1596,34 +1593,29 @@ bool RunFlatForm(CCallFrame& entryFrame) {
                 Put(parameter, Get<uint32_t>(SLOT(argument[0])));
             }
         }
+        if (nextForm != nullptr) goto enter;
         goto run;
     }
     op_CallPureWords : {
         auto* site = const_cast<CCallSite*>(static_cast<const CCallSite*>(op->aux));
+        CScriptFunction& function = *site->function;
         const ScriptAddr cell = site->ResultCell(op->node);
-        callee = new CCallFrame(site->function, cell, op->node);
+        nextForm = ReadyForm(function);
+        callee = nextForm != nullptr
+                     ? new CCallFrame(&function, cell, op->node, *frame, CCallFrame::FromFlatLoop{})
+                     : new CCallFrame(&function, cell, op->node);
         const int32_t count = op->target >> 4;
         if (count > 0) Put(arena + ToOffset(callee->LocalCell(0)), I32(op->b));
         if (count > 1) Put(arena + ToOffset(callee->LocalCell(1)), I32(op->c));
+        if (nextForm != nullptr) goto enter;
     }
     run : {
         CScriptFunction& function = *callee->function;
         if (function.handler == nullptr && function.runnable && g_useFastForm) {
-            CFlatForm& next = PreparedForm(function, kHandlers);
-            if (g_tempTop + next.temps <= kTempStackCells) {
-                // The callee's run, as CCallFrame::ExecuteFunction starts it, in this loop.
-                g_activations[g_activationTop++] = {op, ops, frame, form, tempBase, g_frameBase};
+            nextForm = &PreparedForm(function, kHandlers);
+            if (g_tempTop + nextForm->temps <= kTempStackCells) {
                 callee->previous = g_currentFrame;
-                g_currentFrame = callee;
-                g_frameBase = callee->locals;
-                // Its `next` and `mode` are the tree's: set only when the tree takes over.
-                frame = callee;
-                form = &next;
-                tempBase = g_tempTop;
-                g_tempTop += next.temps;
-                SET_BASES();
-                op = ops;
-                goto * op->handler;
+                goto enter;
             }
         }
         const ScriptAddr cell = callee->result;
@@ -1636,6 +1628,22 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         }
         NEXT();
     }
+    enter:
+        // The callee's run, as CCallFrame::ExecuteFunction starts it, in this loop; the
+        // caller goes on at `op` once it ends. The callee's `next` and `mode` are the tree's:
+        // set only when the tree takes over.
+        callee->resumeAt = op;
+        callee->resumeForm = form;
+        callee->resumeTemps = tempBase;
+        g_currentFrame = callee;
+        g_frameBase = callee->locals;
+        frame = callee;
+        form = nextForm;
+        tempBase = g_tempTop;
+        g_tempTop += form->temps;
+        SET_BASES();
+        op = ops;
+        goto * op->handler;
     op_RetI:
         if (ToOffset(frame->result) != 0) {
             g_scriptMemory.StoreUnchecked<int32_t>(frame->result, I32(op->a));
@@ -1651,12 +1659,11 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         // statement is the one the tree executor would have set (unless a reset freed them).
         if (g_callFrameResets == resets) {
             if (op->statement != nullptr) frame->statement = op->statement;
-            for (size_t k = g_activationTop; k-- > outerActivations;) {
-                const Activation& a = g_activations[k];
-                if (a.call->statement != nullptr) a.frame->statement = a.call->statement;
+            for (CCallFrame* f = frame; f != &entryFrame; f = f->previous) {
+                if (f->resumeAt->statement != nullptr)
+                    f->previous->statement = f->resumeAt->statement;
             }
         }
-        g_activationTop = outerActivations;
         g_tempTop = savedTop;
         throw;
     }
