@@ -40,12 +40,17 @@ public:
     // own is placed there. Null until the first statement starts.
     const CStatement* statement = nullptr;
     const CExpression* call;  // the call node that made the frame; null for a run by name
-    // Set when the flat loop runs this frame's function in the caller's own dispatch loop:
-    // where the caller's run goes on once this one ends (its call operation, its form and
-    // where its temporaries begin). Unset for any other frame.
-    const CFlatOp* resumeAt;
-    CFlatForm* resumeForm;
-    size_t resumeTemps;
+    // The flat loop's view of the frame while its function runs there (FlatForm.cpp): the
+    // bases of the operations' slots, the operations, the form and where the run's
+    // temporaries begin; for a frame the loop entered for a call, the caller's call
+    // operation, where the caller's run goes on once this one ends. Unset otherwise.
+    struct FlatRun {
+        uint8_t* bases[4];
+        const CFlatOp* ops;
+        CFlatForm* form;
+        size_t temps;
+        const CFlatOp* resumeAt;
+    } flat;
 
     // Pushes the frame's cells. Raises the nesting fault at kMaxCallDepth or with too
     // little host stack left, and the arena fault when the frame stack is full, both at
@@ -86,6 +91,8 @@ public:
     // The cell of local i (parameters first): what a built-in's handler reads its
     // arguments from.
     ScriptAddr LocalCell(int i) const { return ScriptAddr{locals + m_offsets[i]}; }
+    // The frame made before this one that is still live; null for the oldest.
+    CCallFrame* Older() const { return m_older; }
 
 private:
     CCallFrame* m_older;        // live-frame list, oldest at the end
@@ -146,7 +153,6 @@ extern uint32_t g_stackEnd;  // g_stackBegin + kFrameStackSize
 // writes lie within the frame stack.
 extern uint32_t g_smallLayoutLimit;
 extern CCallFrame* g_newestFrame;
-extern int g_liveFrames;
 extern uintptr_t g_hostStackLow;  // the lowest usable address of the scripts' thread stack
 
 // Frames are pooled unless the build checks memory itself: there every frame keeps its
@@ -173,8 +179,11 @@ extern PooledFrame* g_framePool;
 [[gnu::noinline, gnu::cold]] void LayOut(CScriptFunction& function);
 // Makes the frame stack when there is none (or the arena was started afresh since).
 [[gnu::noinline]] void MakeFrameStack();
-[[gnu::noinline]] void PrepareStringLocals(const CCallFrame& frame);
-[[gnu::noinline]] void DestroyStringLocals(const CCallFrame& frame);
+// Lays out and clears the cells of a frame that is not plain (or lies too near the frame
+// stack's end to be laid in whole words): the shadow, the zeros and the empty strings, then
+// the strings destroyed and the region poisoned again.
+[[gnu::noinline]] void LayCells(const CCallFrame& frame);
+[[gnu::noinline]] void ClearCells(const CCallFrame& frame);
 
 [[gnu::always_inline]] inline bool HostStackLow() {
     if (g_hostStackLow == 0) MeasureHostStack();
@@ -208,38 +217,31 @@ inline CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result, cons
 inline void CCallFrame::Push(const CFrameLayout& layout) {
     using namespace call_frame_detail;
     m_offsets = layout.offsets.data();
-    if (uint64_t(g_stackTop) + layout.size > g_stackEnd) {
+    if (layout.size > g_stackEnd - g_stackTop) {
         RaiseScriptFault(ScriptFaultKind::OutOfMemory, 0, layout.size, call);
     }
     locals = g_stackTop;
     g_stackTop += layout.size;
-    // Everything above the newest frame is poisoned stack: a small frame is laid in whole
-    // words while the stack's last bytes are still above it.
-    if (layout.small && locals <= g_smallLayoutLimit) {
+    if (layout.plain && locals <= g_smallLayoutLimit) {
         g_scriptMemory.MarkSmallLayout(ScriptAddr{locals}, layout.smallShadow);
     } else {
-        g_scriptMemory.MarkLayout(ScriptAddr{locals}, layout.shadow.data(),
-                                  uint32_t(layout.shadow.size()));
+        LayCells(*this);
     }
-    if (!layout.stringLocals.empty()) PrepareStringLocals(*this);
     m_older = g_newestFrame;
     g_newestFrame = this;
-    ++g_liveFrames;
 }
 
 inline CCallFrame::~CCallFrame() {
     using namespace call_frame_detail;
     const CFrameLayout& layout = function->frame;
-    if (!layout.stringLocals.empty()) DestroyStringLocals(*this);
-    if (layout.small && locals <= g_smallLayoutLimit) {
+    if (layout.plain && locals <= g_smallLayoutLimit) {
         g_scriptMemory.PoisonSmallLayout(ScriptAddr{locals});
     } else {
-        g_scriptMemory.PoisonLayout(ScriptAddr{locals}, uint32_t(layout.shadow.size()));
+        ClearCells(*this);
     }
     g_stackTop = locals;
     // Frames go newest first; the list is unlinked from its head.
     if (g_newestFrame == this) g_newestFrame = m_older;
-    --g_liveFrames;
 }
 
 inline void* CCallFrame::operator new(size_t size) {

@@ -1142,10 +1142,8 @@ namespace {
 // layout and linked, with the fast form on.
 [[gnu::always_inline]] inline CFlatForm* ReadyForm(const CScriptFunction& function) {
     CFlatForm* const form = function.flat;
-    return form != nullptr && form->linked && form->staticLayout == g_staticLayoutCount &&
-                   g_useFastForm
-               ? form
-               : nullptr;
+    return form != nullptr && form->linkedLayout == g_staticLayoutCount && g_useFastForm ? form
+                                                                                         : nullptr;
 }
 
 CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) {
@@ -1155,9 +1153,9 @@ CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) 
         function.flat = made;
     }
     CFlatForm& form = *function.flat;
-    if (!form.linked) {
+    if (form.linkedLayout != form.staticLayout) {
         for (CFlatOp& op : form.ops) op.handler = handlers[op.code];
-        form.linked = true;
+        form.linkedLayout = form.staticLayout;
     }
     return form;
 }
@@ -1174,20 +1172,16 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         g_tempStack = new uint64_t[kTempStackCells];
     }
     CCallFrame* frame = &entryFrame;
-    CFlatForm* form = &PreparedForm(*frame->function, kHandlers);
+    CFlatForm* const entryForm = &PreparedForm(*frame->function, kHandlers);
     const size_t savedTop = g_tempTop;
-    if (savedTop + form->temps > kTempStackCells) return false;
-    size_t tempBase = savedTop;
-    g_tempTop = savedTop + form->temps;
+    if (savedTop + entryForm->temps > kTempStackCells) return false;
 
     uint8_t* const arena = g_scriptMemory.HostBase();
-    uint8_t* bases[4] = {arena + frame->locals, arena,
-                         reinterpret_cast<uint8_t*>(g_tempStack + tempBase),
-                         reinterpret_cast<uint8_t*>(form->constants.data())};
-    const CFlatOp* ops = form->ops.data();
-    const CFlatOp* op = ops;
     CCallFrame* callee = nullptr;
-    CFlatForm* nextForm = nullptr;  // the form a call enters
+    CFlatForm* nextForm = entryForm;  // the form a call enters
+    uint8_t** bases;
+    const CFlatOp* ops;
+    const CFlatOp* op;
     const uint64_t resets = g_callFrameResets;
 
 #define SLOT(s) (bases[(s)&3u] + ((s) >> 2))
@@ -1211,14 +1205,40 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         op = (cond) ? ops + op->target : op + 1; \
         goto * op->handler;                      \
     } while (0)
-#define SET_BASES()                                                    \
-    do {                                                               \
-        bases[0] = arena + frame->locals;                              \
-        bases[2] = reinterpret_cast<uint8_t*>(g_tempStack + tempBase); \
-        bases[3] = reinterpret_cast<uint8_t*>(form->constants.data()); \
-        ops = form->ops.data();                                        \
+// Makes `callee`, with `nextForm`, the frame the loop runs, from its first operation.
+#define START_RUN()                                                            \
+    do {                                                                       \
+        CCallFrame::FlatRun& run = callee->flat;                               \
+        run.temps = g_tempTop;                                                 \
+        g_tempTop += nextForm->temps;                                          \
+        run.bases[0] = arena + callee->locals;                                 \
+        run.bases[1] = arena;                                                  \
+        run.bases[2] = reinterpret_cast<uint8_t*>(g_tempStack + run.temps);    \
+        run.bases[3] = reinterpret_cast<uint8_t*>(nextForm->constants.data()); \
+        run.ops = nextForm->ops.data();                                        \
+        run.form = nextForm;                                                   \
+        frame = callee;                                                        \
+        bases = run.bases;                                                     \
+        ops = run.ops;                                                         \
+        op = ops;                                                              \
+    } while (0)
+// Back to the caller, as a call's frame ends: the current frame and base restored, the frame
+// freed, the caller's run at its call operation again.
+#define LEAVE_FRAME()                               \
+    do {                                            \
+        CCallFrame* const caller = frame->previous; \
+        op = frame->flat.resumeAt;                  \
+        g_tempTop = frame->flat.temps;              \
+        g_currentFrame = caller;                    \
+        g_frameBase = caller->locals;               \
+        delete frame;                               \
+        frame = caller;                             \
+        bases = frame->flat.bases;                  \
+        ops = frame->flat.ops;                      \
     } while (0)
 
+    callee = frame;
+    START_RUN();
     try {
         goto * op->handler;
 
@@ -1229,19 +1249,8 @@ bool RunFlatForm(CCallFrame& entryFrame) {
             return true;
         }
         {
-            // Back to the caller, as a call's frame ends: the current frame and base
-            // restored, the frame freed, then the caller's call operation reads the result.
-            CCallFrame* const caller = frame->previous;
             const ScriptAddr cell = frame->result;
-            op = frame->resumeAt;
-            form = frame->resumeForm;
-            g_tempTop = tempBase;
-            tempBase = frame->resumeTemps;
-            g_currentFrame = caller;
-            g_frameBase = caller->locals;
-            delete frame;
-            frame = caller;
-            SET_BASES();
+            LEAVE_FRAME();
             if ((op->target & 15) == 1) {
                 Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<int32_t>(cell));
             } else if ((op->target & 15) == 2) {
@@ -1584,7 +1593,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         callee = nextForm != nullptr
                      ? new CCallFrame(&function, cell, op->node, *frame, CCallFrame::FromFlatLoop{})
                      : new CCallFrame(&function, cell, op->node);
-        const uint32_t* argument = form->arguments.data() + op->b;
+        const uint32_t* argument = frame->flat.form->arguments.data() + op->b;
         for (uint32_t k = 0; k < op->c; ++k, argument += 2) {
             uint8_t* const parameter = arena + ToOffset(callee->LocalCell(int(k)));
             if (argument[1] == 8) {
@@ -1632,36 +1641,41 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         // The callee's run, as CCallFrame::ExecuteFunction starts it, in this loop; the
         // caller goes on at `op` once it ends. The callee's `next` and `mode` are the tree's:
         // set only when the tree takes over.
-        callee->resumeAt = op;
-        callee->resumeForm = form;
-        callee->resumeTemps = tempBase;
+        callee->flat.resumeAt = op;
         g_currentFrame = callee;
         g_frameBase = callee->locals;
-        frame = callee;
-        form = nextForm;
-        tempBase = g_tempTop;
-        g_tempTop += form->temps;
-        SET_BASES();
-        op = ops;
+        START_RUN();
         goto * op->handler;
-    op_RetI:
+    // A return with a value stores it into the result cell, as the tree does; back in a
+    // caller of this loop, the value itself goes to the call's slot.
+    op_RetI : {
+        const int32_t value = I32(op->a);
         if (ToOffset(frame->result) != 0) {
-            g_scriptMemory.StoreUnchecked<int32_t>(frame->result, I32(op->a));
+            g_scriptMemory.StoreUnchecked<int32_t>(frame->result, value);
         }
-        goto finish;
-    op_RetD:
+        if (frame == &entryFrame) goto finish;
+        LEAVE_FRAME();
+        if ((op->target & 15) == 1) Put(SLOT(op->a), value);
+        NEXT();
+    }
+    op_RetD : {
+        const uint64_t value = Get<uint64_t>(SLOT(op->a));
         if (ToOffset(frame->result) != 0) {
-            g_scriptMemory.StoreUnchecked<uint64_t>(frame->result, Get<uint64_t>(SLOT(op->a)));
+            g_scriptMemory.StoreUnchecked<uint64_t>(frame->result, value);
         }
-        goto finish;
+        if (frame == &entryFrame) goto finish;
+        LEAVE_FRAME();
+        if ((op->target & 15) == 2) Put(SLOT(op->a), value);
+        NEXT();
+    }
     } catch (...) {
         // Each suspended run is at its call, the innermost at its operation: each frame's
         // statement is the one the tree executor would have set (unless a reset freed them).
         if (g_callFrameResets == resets) {
             if (op->statement != nullptr) frame->statement = op->statement;
             for (CCallFrame* f = frame; f != &entryFrame; f = f->previous) {
-                if (f->resumeAt->statement != nullptr)
-                    f->previous->statement = f->resumeAt->statement;
+                if (f->flat.resumeAt->statement != nullptr)
+                    f->previous->statement = f->flat.resumeAt->statement;
             }
         }
         g_tempTop = savedTop;
@@ -1673,5 +1687,6 @@ bool RunFlatForm(CCallFrame& entryFrame) {
 #undef NEXT
 #undef JUMP_IF
 #undef STEP_AND_JUMP_IF
-#undef SET_BASES
+#undef START_RUN
+#undef LEAVE_FRAME
 }
