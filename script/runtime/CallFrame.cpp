@@ -25,8 +25,9 @@ namespace call_frame_detail {
 
 uint32_t g_stackBegin = 0;
 uint32_t g_stackTop = 0;
+uint32_t g_stackEnd = 0;
+uint32_t g_smallLayoutLimit = 0;
 CCallFrame* g_newestFrame = nullptr;
-int g_liveFrames = 0;
 uintptr_t g_hostStackLow = 0;
 #if KESTU_FRAME_POOL
 PooledFrame* g_framePool = nullptr;
@@ -96,6 +97,7 @@ void LayOut(CScriptFunction& function) {
             std::memcpy(&layout.smallShadow, word, sizeof word);
             layout.small = true;
         }
+        layout.plain = layout.small && layout.stringLocals.empty();
     }
     layout.done = true;
 }
@@ -109,21 +111,36 @@ void MakeFrameStack() {
     const ScriptAddr block = g_scriptMemory.Allocate(kFrameStackSize, BlockTag::FRAME);
     g_scriptMemory.MarkPoisoned(block, kFrameStackSize);
     g_stackBegin = g_stackTop = ToOffset(block);
+    g_stackEnd = g_stackBegin + kFrameStackSize;
+    g_smallLayoutLimit = g_stackEnd - CScriptMemory::kSmallLayoutBytes;
 }
 
-void PrepareStringLocals(const CCallFrame& frame) {
+void LayCells(const CCallFrame& frame) {
     const CFrameLayout& layout = frame.function->frame;
+    // Everything above the newest frame is poisoned stack: a small frame is laid in whole
+    // words while the stack's last bytes are still above it.
+    if (layout.small && frame.locals <= g_smallLayoutLimit) {
+        g_scriptMemory.MarkSmallLayout(ScriptAddr{frame.locals}, layout.smallShadow);
+    } else {
+        g_scriptMemory.MarkLayout(ScriptAddr{frame.locals}, layout.shadow.data(),
+                                  uint32_t(layout.shadow.size()));
+    }
     for (size_t s = 0; s < layout.stringLocals.size(); ++s) {
         const CVariable* local = layout.stringVariables[s];
         local->handler->Prepare(frame.LocalCell(layout.stringLocals[s]), local->elementCount);
     }
 }
 
-void DestroyStringLocals(const CCallFrame& frame) {
+void ClearCells(const CCallFrame& frame) {
     const CFrameLayout& layout = frame.function->frame;
     for (size_t s = 0; s < layout.stringLocals.size(); ++s) {
         const CVariable* local = layout.stringVariables[s];
         local->handler->Destroy(frame.LocalCell(layout.stringLocals[s]), local->elementCount);
+    }
+    if (layout.small && frame.locals <= g_smallLayoutLimit) {
+        g_scriptMemory.PoisonSmallLayout(ScriptAddr{frame.locals});
+    } else {
+        g_scriptMemory.PoisonLayout(ScriptAddr{frame.locals}, uint32_t(layout.shadow.size()));
     }
 }
 
@@ -177,7 +194,9 @@ void RunInNewFrame(CScriptFunction* function) {
 }
 
 int LiveCallFrameCount() {
-    return g_liveFrames;
+    int count = 0;
+    for (const CCallFrame* f = g_newestFrame; f != nullptr; f = f->Older()) ++count;
+    return count;
 }
 
 namespace {

@@ -11,8 +11,10 @@
 #include "script/runtime/Statement.h"
 
 class CExpression;
+class CFlatForm;
 class CScriptFunction;
 class CScriptSource;
+struct CFlatOp;
 
 // Deeper nesting is a hard fault: runaway recursion must stop the script with a message
 // instead of overflowing the host stack.
@@ -38,6 +40,17 @@ public:
     // own is placed there. Null until the first statement starts.
     const CStatement* statement = nullptr;
     const CExpression* call;  // the call node that made the frame; null for a run by name
+    // The flat loop's view of the frame while its function runs there (FlatForm.cpp): the
+    // bases of the operations' slots, the operations, the form and where the run's
+    // temporaries begin; for a frame the loop entered for a call, the caller's call
+    // operation, where the caller's run goes on once this one ends. Unset otherwise.
+    struct FlatRun {
+        uint8_t* bases[4];
+        const CFlatOp* ops;
+        CFlatForm* form;
+        size_t temps;
+        const CFlatOp* resumeAt;
+    } flat;
 
     // Pushes the frame's cells. Raises the nesting fault at kMaxCallDepth or with too
     // little host stack left, and the arena fault when the frame stack is full, both at
@@ -45,6 +58,13 @@ public:
     // Inline (below): every call pays for it.
     inline CCallFrame(CScriptFunction* function, ScriptAddr result,
                       const CExpression* call = nullptr);
+    // The frame of a call the flat loop makes from `caller`'s run into a function whose
+    // flat form is ready: the function is laid out and the frame stack holds the caller's
+    // frame, and the loop takes no host stack for it, so only the depth and the frame
+    // stack's room are checked. `previous` is the caller from the start.
+    struct FromFlatLoop {};
+    inline CCallFrame(CScriptFunction* function, ScriptAddr result, const CExpression* call,
+                      CCallFrame& caller, FromFlatLoop);
     // Destroys the string cells, poisons the region and unlinks the frame. Frames go in
     // the reverse order of their making (the normal path pops the newest).
     inline ~CCallFrame();
@@ -71,10 +91,15 @@ public:
     // The cell of local i (parameters first): what a built-in's handler reads its
     // arguments from.
     ScriptAddr LocalCell(int i) const { return ScriptAddr{locals + m_offsets[i]}; }
+    // The frame made before this one that is still live; null for the oldest.
+    CCallFrame* Older() const { return m_older; }
 
 private:
     CCallFrame* m_older;        // live-frame list, oldest at the end
     const uint32_t* m_offsets;  // the function's cell offsets from the frame base
+
+    // What both constructors do once the checks before the push passed.
+    [[gnu::always_inline]] inline void Push(const CFrameLayout& layout);
 };
 
 // The frame of the running function; null when no script function runs.
@@ -123,8 +148,11 @@ constexpr uint32_t kFrameStackSize = 64u << 20;
 
 extern uint32_t g_stackBegin;
 extern uint32_t g_stackTop;
+extern uint32_t g_stackEnd;  // g_stackBegin + kFrameStackSize
+// The highest frame base at which a small frame is laid in whole words: the words it
+// writes lie within the frame stack.
+extern uint32_t g_smallLayoutLimit;
 extern CCallFrame* g_newestFrame;
-extern int g_liveFrames;
 extern uintptr_t g_hostStackLow;  // the lowest usable address of the scripts' thread stack
 
 // Frames are pooled unless the build checks memory itself: there every frame keeps its
@@ -151,8 +179,11 @@ extern PooledFrame* g_framePool;
 [[gnu::noinline, gnu::cold]] void LayOut(CScriptFunction& function);
 // Makes the frame stack when there is none (or the arena was started afresh since).
 [[gnu::noinline]] void MakeFrameStack();
-[[gnu::noinline]] void PrepareStringLocals(const CCallFrame& frame);
-[[gnu::noinline]] void DestroyStringLocals(const CCallFrame& frame);
+// Lays out and clears the cells of a frame that is not plain (or lies too near the frame
+// stack's end to be laid in whole words): the shadow, the zeros and the empty strings, then
+// the strings destroyed and the region poisoned again.
+[[gnu::noinline]] void LayCells(const CCallFrame& frame);
+[[gnu::noinline]] void ClearCells(const CCallFrame& frame);
 
 [[gnu::always_inline]] inline bool HostStackLow() {
     if (g_hostStackLow == 0) MeasureHostStack();
@@ -172,43 +203,45 @@ inline CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result, cons
         RaiseScriptFault(ScriptFaultKind::NestingTooDeep, 0, 0, call);
     }
     if (!function->frame.done) LayOut(*function);
-    const CFrameLayout& layout = function->frame;
-    m_offsets = layout.offsets.data();
     if (g_stackBegin == 0 || g_newestFrame == nullptr) MakeFrameStack();
-    if (uint64_t(g_stackTop) + layout.size > uint64_t(g_stackBegin) + kFrameStackSize) {
+    Push(function->frame);
+}
+
+inline CCallFrame::CCallFrame(CScriptFunction* function, ScriptAddr result, const CExpression* call,
+                              CCallFrame& caller, FromFlatLoop)
+    : function(function), result(result), previous(&caller), depth(caller.depth + 1), call(call) {
+    if (depth >= kMaxCallDepth) RaiseScriptFault(ScriptFaultKind::NestingTooDeep, 0, 0, call);
+    Push(function->frame);
+}
+
+inline void CCallFrame::Push(const CFrameLayout& layout) {
+    using namespace call_frame_detail;
+    m_offsets = layout.offsets.data();
+    if (layout.size > g_stackEnd - g_stackTop) {
         RaiseScriptFault(ScriptFaultKind::OutOfMemory, 0, layout.size, call);
     }
     locals = g_stackTop;
     g_stackTop += layout.size;
-    // Everything above the newest frame is poisoned stack: a small frame is laid in whole
-    // words while the stack's last bytes are still above it.
-    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
-                            uint64_t(g_stackBegin) + kFrameStackSize) {
+    if (layout.plain && locals <= g_smallLayoutLimit) {
         g_scriptMemory.MarkSmallLayout(ScriptAddr{locals}, layout.smallShadow);
     } else {
-        g_scriptMemory.MarkLayout(ScriptAddr{locals}, layout.shadow.data(),
-                                  uint32_t(layout.shadow.size()));
+        LayCells(*this);
     }
-    if (!layout.stringLocals.empty()) PrepareStringLocals(*this);
     m_older = g_newestFrame;
     g_newestFrame = this;
-    ++g_liveFrames;
 }
 
 inline CCallFrame::~CCallFrame() {
     using namespace call_frame_detail;
     const CFrameLayout& layout = function->frame;
-    if (!layout.stringLocals.empty()) DestroyStringLocals(*this);
-    if (layout.small && uint64_t(locals) + CScriptMemory::kSmallLayoutBytes <=
-                            uint64_t(g_stackBegin) + kFrameStackSize) {
+    if (layout.plain && locals <= g_smallLayoutLimit) {
         g_scriptMemory.PoisonSmallLayout(ScriptAddr{locals});
     } else {
-        g_scriptMemory.PoisonLayout(ScriptAddr{locals}, uint32_t(layout.shadow.size()));
+        ClearCells(*this);
     }
     g_stackTop = locals;
     // Frames go newest first; the list is unlinked from its head.
     if (g_newestFrame == this) g_newestFrame = m_older;
-    --g_liveFrames;
 }
 
 inline void* CCallFrame::operator new(size_t size) {

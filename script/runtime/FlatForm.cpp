@@ -1138,20 +1138,13 @@ CFlatForm::~CFlatForm() {
 
 namespace {
 
-// A flat run suspended at a call into another flat run: what it goes on with afterwards.
-struct Activation {
-    const CFlatOp* call;  // its call operation
-    const CFlatOp* ops;
-    CCallFrame* frame;
-    CFlatForm* form;
-    size_t tempBase;     // where its temporaries begin
-    uint32_t savedBase;  // the frame base before the callee ran
-};
-
-// Calls between flat runs stay in one dispatch loop: their nesting is bounded by the
-// frames' own limit.
-Activation* g_activations = nullptr;
-size_t g_activationTop = 0;
+// The function's flat form when a call may enter it at once: made for the statics' present
+// layout and linked, with the fast form on.
+[[gnu::always_inline]] inline CFlatForm* ReadyForm(const CScriptFunction& function) {
+    CFlatForm* const form = function.flat;
+    return form != nullptr && form->linkedLayout == g_staticLayoutCount && g_useFastForm ? form
+                                                                                         : nullptr;
+}
 
 CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) {
     if (function.flat == nullptr || function.flat->staticLayout != g_staticLayoutCount) {
@@ -1160,9 +1153,9 @@ CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) 
         function.flat = made;
     }
     CFlatForm& form = *function.flat;
-    if (!form.linked) {
+    if (form.linkedLayout != form.staticLayout) {
         for (CFlatOp& op : form.ops) op.handler = handlers[op.code];
-        form.linked = true;
+        form.linkedLayout = form.staticLayout;
     }
     return form;
 }
@@ -1177,23 +1170,18 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     };
     if (g_tempStack == nullptr) {
         g_tempStack = new uint64_t[kTempStackCells];
-        g_activations = new Activation[size_t(kMaxCallDepth) + 1];
     }
     CCallFrame* frame = &entryFrame;
-    CFlatForm* form = &PreparedForm(*frame->function, kHandlers);
+    CFlatForm* const entryForm = &PreparedForm(*frame->function, kHandlers);
     const size_t savedTop = g_tempTop;
-    if (savedTop + form->temps > kTempStackCells) return false;
-    size_t tempBase = savedTop;
-    g_tempTop = savedTop + form->temps;
-    const size_t outerActivations = g_activationTop;
+    if (savedTop + entryForm->temps > kTempStackCells) return false;
 
     uint8_t* const arena = g_scriptMemory.HostBase();
-    uint8_t* bases[4] = {arena + frame->locals, arena,
-                         reinterpret_cast<uint8_t*>(g_tempStack + tempBase),
-                         reinterpret_cast<uint8_t*>(form->constants.data())};
-    const CFlatOp* ops = form->ops.data();
-    const CFlatOp* op = ops;
     CCallFrame* callee = nullptr;
+    CFlatForm* nextForm = entryForm;  // the form a call enters
+    uint8_t** bases;
+    const CFlatOp* ops;
+    const CFlatOp* op;
     const uint64_t resets = g_callFrameResets;
 
 #define SLOT(s) (bases[(s)&3u] + ((s) >> 2))
@@ -1217,38 +1205,52 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         op = (cond) ? ops + op->target : op + 1; \
         goto * op->handler;                      \
     } while (0)
-#define SET_BASES()                                                    \
-    do {                                                               \
-        bases[0] = arena + frame->locals;                              \
-        bases[2] = reinterpret_cast<uint8_t*>(g_tempStack + tempBase); \
-        bases[3] = reinterpret_cast<uint8_t*>(form->constants.data()); \
-        ops = form->ops.data();                                        \
+// Makes `callee`, with `nextForm`, the frame the loop runs, from its first operation.
+#define START_RUN()                                                            \
+    do {                                                                       \
+        CCallFrame::FlatRun& run = callee->flat;                               \
+        run.temps = g_tempTop;                                                 \
+        g_tempTop += nextForm->temps;                                          \
+        run.bases[0] = arena + callee->locals;                                 \
+        run.bases[1] = arena;                                                  \
+        run.bases[2] = reinterpret_cast<uint8_t*>(g_tempStack + run.temps);    \
+        run.bases[3] = reinterpret_cast<uint8_t*>(nextForm->constants.data()); \
+        run.ops = nextForm->ops.data();                                        \
+        run.form = nextForm;                                                   \
+        frame = callee;                                                        \
+        bases = run.bases;                                                     \
+        ops = run.ops;                                                         \
+        op = ops;                                                              \
+    } while (0)
+// Back to the caller, as a call's frame ends: the current frame and base restored, the frame
+// freed, the caller's run at its call operation again.
+#define LEAVE_FRAME()                               \
+    do {                                            \
+        CCallFrame* const caller = frame->previous; \
+        op = frame->flat.resumeAt;                  \
+        g_tempTop = frame->flat.temps;              \
+        g_currentFrame = caller;                    \
+        g_frameBase = caller->locals;               \
+        delete frame;                               \
+        frame = caller;                             \
+        bases = frame->flat.bases;                  \
+        ops = frame->flat.ops;                      \
     } while (0)
 
+    callee = frame;
+    START_RUN();
     try {
         goto * op->handler;
 
     op_End:
     finish:
-        if (g_activationTop == outerActivations) {
+        if (frame == &entryFrame) {
             g_tempTop = savedTop;
             return true;
         }
         {
-            // Back to the caller, as a call's frame ends: the current frame and base
-            // restored, the frame freed, then the caller's call operation reads the result.
-            const Activation& caller = g_activations[--g_activationTop];
             const ScriptAddr cell = frame->result;
-            g_currentFrame = frame->previous;
-            frame->previous = nullptr;
-            g_frameBase = caller.savedBase;
-            delete frame;
-            g_tempTop = tempBase;
-            frame = caller.frame;
-            form = caller.form;
-            tempBase = caller.tempBase;
-            SET_BASES();
-            op = caller.call;
+            LEAVE_FRAME();
             if ((op->target & 15) == 1) {
                 Put(SLOT(op->a), g_scriptMemory.LoadUnchecked<int32_t>(cell));
             } else if ((op->target & 15) == 2) {
@@ -1262,7 +1264,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     op_Handoff:
         frame->next = const_cast<CStatement*>(static_cast<const CStatement*>(op->aux));
         frame->mode = ExecMode(op->b);
-        if (g_activationTop == outerActivations) {
+        if (frame == &entryFrame) {
             g_tempTop = savedTop;
             return false;
         }
@@ -1585,9 +1587,13 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         goto run;
     op_CallPure : {
         auto* site = const_cast<CCallSite*>(static_cast<const CCallSite*>(op->aux));
+        CScriptFunction& function = *site->function;
         const ScriptAddr cell = site->ResultCell(op->node);
-        callee = new CCallFrame(site->function, cell, op->node);
-        const uint32_t* argument = form->arguments.data() + op->b;
+        nextForm = ReadyForm(function);
+        callee = nextForm != nullptr
+                     ? new CCallFrame(&function, cell, op->node, *frame, CCallFrame::FromFlatLoop{})
+                     : new CCallFrame(&function, cell, op->node);
+        const uint32_t* argument = frame->flat.form->arguments.data() + op->b;
         for (uint32_t k = 0; k < op->c; ++k, argument += 2) {
             uint8_t* const parameter = arena + ToOffset(callee->LocalCell(int(k)));
             if (argument[1] == 8) {
@@ -1596,34 +1602,29 @@ bool RunFlatForm(CCallFrame& entryFrame) {
                 Put(parameter, Get<uint32_t>(SLOT(argument[0])));
             }
         }
+        if (nextForm != nullptr) goto enter;
         goto run;
     }
     op_CallPureWords : {
         auto* site = const_cast<CCallSite*>(static_cast<const CCallSite*>(op->aux));
+        CScriptFunction& function = *site->function;
         const ScriptAddr cell = site->ResultCell(op->node);
-        callee = new CCallFrame(site->function, cell, op->node);
+        nextForm = ReadyForm(function);
+        callee = nextForm != nullptr
+                     ? new CCallFrame(&function, cell, op->node, *frame, CCallFrame::FromFlatLoop{})
+                     : new CCallFrame(&function, cell, op->node);
         const int32_t count = op->target >> 4;
         if (count > 0) Put(arena + ToOffset(callee->LocalCell(0)), I32(op->b));
         if (count > 1) Put(arena + ToOffset(callee->LocalCell(1)), I32(op->c));
+        if (nextForm != nullptr) goto enter;
     }
     run : {
         CScriptFunction& function = *callee->function;
         if (function.handler == nullptr && function.runnable && g_useFastForm) {
-            CFlatForm& next = PreparedForm(function, kHandlers);
-            if (g_tempTop + next.temps <= kTempStackCells) {
-                // The callee's run, as CCallFrame::ExecuteFunction starts it, in this loop.
-                g_activations[g_activationTop++] = {op, ops, frame, form, tempBase, g_frameBase};
+            nextForm = &PreparedForm(function, kHandlers);
+            if (g_tempTop + nextForm->temps <= kTempStackCells) {
                 callee->previous = g_currentFrame;
-                g_currentFrame = callee;
-                g_frameBase = callee->locals;
-                // Its `next` and `mode` are the tree's: set only when the tree takes over.
-                frame = callee;
-                form = &next;
-                tempBase = g_tempTop;
-                g_tempTop += next.temps;
-                SET_BASES();
-                op = ops;
-                goto * op->handler;
+                goto enter;
             }
         }
         const ScriptAddr cell = callee->result;
@@ -1636,27 +1637,47 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         }
         NEXT();
     }
-    op_RetI:
+    enter:
+        // The callee's run, as CCallFrame::ExecuteFunction starts it, in this loop; the
+        // caller goes on at `op` once it ends. The callee's `next` and `mode` are the tree's:
+        // set only when the tree takes over.
+        callee->flat.resumeAt = op;
+        g_currentFrame = callee;
+        g_frameBase = callee->locals;
+        START_RUN();
+        goto * op->handler;
+    // A return with a value stores it into the result cell, as the tree does; back in a
+    // caller of this loop, the value itself goes to the call's slot.
+    op_RetI : {
+        const int32_t value = I32(op->a);
         if (ToOffset(frame->result) != 0) {
-            g_scriptMemory.StoreUnchecked<int32_t>(frame->result, I32(op->a));
+            g_scriptMemory.StoreUnchecked<int32_t>(frame->result, value);
         }
-        goto finish;
-    op_RetD:
+        if (frame == &entryFrame) goto finish;
+        LEAVE_FRAME();
+        if ((op->target & 15) == 1) Put(SLOT(op->a), value);
+        NEXT();
+    }
+    op_RetD : {
+        const uint64_t value = Get<uint64_t>(SLOT(op->a));
         if (ToOffset(frame->result) != 0) {
-            g_scriptMemory.StoreUnchecked<uint64_t>(frame->result, Get<uint64_t>(SLOT(op->a)));
+            g_scriptMemory.StoreUnchecked<uint64_t>(frame->result, value);
         }
-        goto finish;
+        if (frame == &entryFrame) goto finish;
+        LEAVE_FRAME();
+        if ((op->target & 15) == 2) Put(SLOT(op->a), value);
+        NEXT();
+    }
     } catch (...) {
         // Each suspended run is at its call, the innermost at its operation: each frame's
         // statement is the one the tree executor would have set (unless a reset freed them).
         if (g_callFrameResets == resets) {
             if (op->statement != nullptr) frame->statement = op->statement;
-            for (size_t k = g_activationTop; k-- > outerActivations;) {
-                const Activation& a = g_activations[k];
-                if (a.call->statement != nullptr) a.frame->statement = a.call->statement;
+            for (CCallFrame* f = frame; f != &entryFrame; f = f->previous) {
+                if (f->flat.resumeAt->statement != nullptr)
+                    f->previous->statement = f->flat.resumeAt->statement;
             }
         }
-        g_activationTop = outerActivations;
         g_tempTop = savedTop;
         throw;
     }
@@ -1666,5 +1687,6 @@ bool RunFlatForm(CCallFrame& entryFrame) {
 #undef NEXT
 #undef JUMP_IF
 #undef STEP_AND_JUMP_IF
-#undef SET_BASES
+#undef START_RUN
+#undef LEAVE_FRAME
 }

@@ -50,9 +50,10 @@ public:
     std::vector<uint32_t> arguments;     // slot and byte size of each argument of a call
     std::vector<CFlatSwitch*> switches;  // owned
     uint32_t temps = 0;                  // 8-byte temporaries a run needs
-    bool linked = false;
     // The layout of static cells whose addresses the operations hold (g_staticLayoutCount).
     uint64_t staticLayout = 0;
+    // staticLayout once the operations know their handlers; never a layout before.
+    uint64_t linkedLayout = UINT64_MAX;
     // A form made before the static cells moved: kept, unused, until the function goes (a
     // run still suspended in it keeps its operations).
     CFlatForm* retired = nullptr;

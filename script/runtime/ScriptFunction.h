@@ -34,6 +34,8 @@ struct CFrameLayout {
     // For a frame of at most eight granules: that shadow padded with poison, as one word.
     bool small = false;
     uint64_t smallShadow = 0;
+    // Small and without string cells: a push lays it and a pop poisons it in a few words.
+    bool plain = false;
 };
 
 class CScriptFunction : public CDeclaration {
