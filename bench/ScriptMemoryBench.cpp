@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/CString.h"
 #include "script/runtime/ScriptMemory.h"
+#include "script/runtime/StringCell.h"
 
 namespace {
 
@@ -69,9 +71,25 @@ void BM_PlainStore(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 
+// A string cell given a new short text again and again: per store one text block made and
+// one freed, through the freed-block quarantine once it is full, as in a loop that builds
+// strings.
+void BM_TextStore(benchmark::State& state) {
+    g_scriptMemory.Reset();
+    const ScriptAddr cell = g_scriptMemory.Allocate(StringCell::kCellSize, BlockTag::STATIC);
+    StringCell::Init(cell);
+    const CString texts[2] = {CString("n12345-"), CString("n12345-6")};
+    // Enough stores to fill the quarantine, so that the timed ones reuse blocks.
+    uint32_t i = 0;
+    for (; i < CScriptMemory::kQuarantineLimit / 16; ++i) StringCell::Store(cell, texts[i & 1]);
+    for (auto _ : state) StringCell::Store(cell, texts[++i & 1]);
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_CheckedLoad);
 BENCHMARK(BM_PlainLoad);
 BENCHMARK(BM_CheckedStore);
 BENCHMARK(BM_PlainStore);
+BENCHMARK(BM_TextStore);
 
 }  // namespace
