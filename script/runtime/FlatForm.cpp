@@ -104,7 +104,7 @@
     X(AddIK)              \
     X(SubIK)              \
     X(MulIK)              \
-    X(ModIK)              \
+    X(ModIM)              \
     X(JLtIK)              \
     X(JLeIK)              \
     X(JGtIK)              \
@@ -345,7 +345,7 @@ private:
         };
         static constexpr Fold kFolds[] = {
             {kAddI, kAddIK, 2},       {kSubI, kSubIK, 2},       {kMulI, kMulIK, 2},
-            {kModI, kModIK, 2},       {kJLtI, kJLtIK, 1},       {kJLeI, kJLeIK, 1},
+            {kModI, kModIM, 2},       {kJLtI, kJLtIK, 1},       {kJLeI, kJLeIK, 1},
             {kJGtI, kJGtIK, 1},       {kJGeI, kJGeIK, 1},       {kJEqI, kJEqIK, 1},
             {kJNeI, kJNeIK, 1},       {kIncJLtI, kIncJLtIK, 1}, {kIncJLeI, kIncJLeIK, 1},
             {kDecJGtI, kDecJGtIK, 1}, {kDecJGeI, kDecJGeIK, 1}, {kAddJLtI, kAddJLtIK, 3},
@@ -367,6 +367,13 @@ private:
                     slot = uint32_t(value);
                 }
                 break;
+            }
+            if (op.code == kModIM) {
+                // A remainder by a constant needs no division.
+                static_assert(sizeof(uintptr_t) >= sizeof(uint64_t));
+                const CConstantModulus modulus = CConstantModulus::Of(int32_t(op.c));
+                op.c = modulus.divisor;
+                op.aux = reinterpret_cast<const void*>(uintptr_t(modulus.multiplier));
             }
         }
     }
@@ -1451,8 +1458,8 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     op_MulIK:
         Put(SLOT(op->a), WrapMultiply(I32(op->b), int32_t(op->c)));
         NEXT();
-    op_ModIK:
-        Put(SLOT(op->a), ModuloInt32(I32(op->b), int32_t(op->c)));
+    op_ModIM:
+        Put(SLOT(op->a), (CConstantModulus{uint64_t(uintptr_t(op->aux)), op->c}.Apply(I32(op->b))));
         NEXT();
     op_JLtIK:
         JUMP_IF(I32(op->a) < int32_t(op->b));
