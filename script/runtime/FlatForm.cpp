@@ -37,6 +37,7 @@
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/SelectionStatement.h"
+#include "script/runtime/StringCell.h"
 #include "script/runtime/Variable.h"
 
 // The operations. Value operations write slot a from slots b and c; jumps test a and b.
@@ -104,7 +105,7 @@
     X(AddIK)              \
     X(SubIK)              \
     X(MulIK)              \
-    X(ModIK)              \
+    X(ModIM)              \
     X(JLtIK)              \
     X(JLeIK)              \
     X(JGtIK)              \
@@ -139,6 +140,7 @@
     X(ArgD)               \
     X(ArgTree)            \
     X(CallEnd)            \
+    X(RetString)          \
     X(RetI)               \
     X(RetD)
 
@@ -345,7 +347,7 @@ private:
         };
         static constexpr Fold kFolds[] = {
             {kAddI, kAddIK, 2},       {kSubI, kSubIK, 2},       {kMulI, kMulIK, 2},
-            {kModI, kModIK, 2},       {kJLtI, kJLtIK, 1},       {kJLeI, kJLeIK, 1},
+            {kModI, kModIM, 2},       {kJLtI, kJLtIK, 1},       {kJLeI, kJLeIK, 1},
             {kJGtI, kJGtIK, 1},       {kJGeI, kJGeIK, 1},       {kJEqI, kJEqIK, 1},
             {kJNeI, kJNeIK, 1},       {kIncJLtI, kIncJLtIK, 1}, {kIncJLeI, kIncJLeIK, 1},
             {kDecJGtI, kDecJGtIK, 1}, {kDecJGeI, kDecJGeIK, 1}, {kAddJLtI, kAddJLtIK, 3},
@@ -367,6 +369,13 @@ private:
                     slot = uint32_t(value);
                 }
                 break;
+            }
+            if (op.code == kModIM) {
+                // A remainder by a constant needs no division.
+                static_assert(sizeof(uintptr_t) >= sizeof(uint64_t));
+                const CConstantModulus modulus = CConstantModulus::Of(int32_t(op.c));
+                op.c = modulus.divisor;
+                op.aux = reinterpret_cast<const void*>(uintptr_t(modulus.multiplier));
             }
         }
     }
@@ -626,6 +635,13 @@ private:
                 Emit(kRetI, CompileValue(r->expression).slot);
             } else if (kind == ValueKind::Double) {
                 Emit(kRetD, CompileValue(r->expression).slot);
+            } else if (auto* site = r->expression->type == TYPE_STRING
+                                        ? dynamic_cast<CCallSite*>(r->expression)
+                                        : nullptr) {
+                // A string function returning what a call returns: the call runs in this
+                // loop, so that a recursion through strings takes no host stack per call.
+                EmitCallSteps(r->expression, site, ValueKind::Other);
+                Emit(kRetString, 0, 0, 0, r->expression, site);
             } else {
                 Emit(kTreeReturn, 0, 0, 0, nullptr, r);
             }
@@ -1089,6 +1105,12 @@ private:
             m_form.arguments.insert(m_form.arguments.end(), arguments.begin(), arguments.end());
             return Value{t};
         }
+        return Value{EmitCallSteps(e, site, kind)};
+    }
+
+    // A call in steps: the frame first, then each argument evaluated into its parameter's
+    // cell, then the run; a result of `kind` goes to the temporary answered.
+    uint32_t EmitCallSteps(CExpression* e, CCallSite* site, ValueKind kind) {
         const uint32_t frame = Temp();
         Emit(kCallBegin, frame, 0, 0, e, site);
         int i = 0;
@@ -1107,7 +1129,7 @@ private:
         Emit(kCallEnd, t, frame).target = kind == ValueKind::Other    ? 0
                                           : kind == ValueKind::Double ? 2
                                                                       : 1;
-        return Value{t};
+        return t;
     }
 };
 
@@ -1451,8 +1473,8 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     op_MulIK:
         Put(SLOT(op->a), WrapMultiply(I32(op->b), int32_t(op->c)));
         NEXT();
-    op_ModIK:
-        Put(SLOT(op->a), ModuloInt32(I32(op->b), int32_t(op->c)));
+    op_ModIM:
+        Put(SLOT(op->a), (CConstantModulus{uint64_t(uintptr_t(op->aux)), op->c}.Apply(I32(op->b))));
         NEXT();
     op_JLtIK:
         JUMP_IF(I32(op->a) < int32_t(op->b));
@@ -1648,6 +1670,15 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         goto * op->handler;
     // A return with a value stores it into the result cell, as the tree does; back in a
     // caller of this loop, the value itself goes to the call's slot.
+    op_RetString : {
+        // What the tree's return of a string call does once the call ran: the value read
+        // from the call's result cell, stored into this frame's own (none for a run by name).
+        const auto* site = static_cast<const CCallSite*>(op->aux);
+        CString value;
+        StringCell::Load(ScriptAddr{site->resultCell}, value, op->node);
+        if (ToOffset(frame->result) != 0) StringCell::Store(frame->result, value, op->node);
+        goto finish;
+    }
     op_RetI : {
         const int32_t value = I32(op->a);
         if (ToOffset(frame->result) != 0) {

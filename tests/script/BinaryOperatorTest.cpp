@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "OperatorFixture.h"
+#include "script/nodes/IntegerArithmetic.h"
 #include "script/nodes/StoredValue.h"
 #include "script/runtime/ScriptFault.h"
 
@@ -649,6 +652,32 @@ TEST_F(BinaryOperatorTest, StringSumBeyondTheArenaIsAHardFault) {
             CScriptFaultHandler);
         EXPECT_EQ(g_scriptFault.kind, ScriptFaultKind::OutOfMemory);
         delete node;
+    }
+}
+
+// A remainder by a divisor known in advance is computed without dividing: it must agree
+// with the division for every sign, the wrap-around ends and the divisors that give 0.
+TEST(ConstantModulusTest, AgreesWithTheDivisionForEveryDividend) {
+    std::vector<int32_t> divisors = {
+        0,    1,   -1,      2,     -2,      3,          4,         7,         -7,           10,
+        1000, 641, 6700417, 65537, 1 << 30, -(1 << 30), INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    std::mt19937 random(20261216);
+    for (int i = 0; i < 200; ++i) divisors.push_back(int32_t(random()));
+    for (int i = 0; i < 50; ++i) divisors.push_back(int32_t(random() % 2001) - 1000);
+    for (const int32_t d : divisors) {
+        const CConstantModulus modulus = CConstantModulus::Of(d);
+        std::vector<int32_t> dividends = {0, 1, -1, INT32_MAX, INT32_MIN, INT32_MIN + 1, d};
+        for (const int32_t k : {1, 2, 3, 1000}) {
+            // Either side of the multiples of the divisor, where a remainder turns over.
+            const int64_t m = int64_t(d) * k;
+            for (const int64_t n : {m - 1, m, m + 1, -m - 1, -m, -m + 1}) {
+                if (n >= INT32_MIN && n <= INT32_MAX) dividends.push_back(int32_t(n));
+            }
+        }
+        for (int i = 0; i < 2000; ++i) dividends.push_back(int32_t(random()));
+        for (const int32_t n : dividends) {
+            ASSERT_EQ(modulus.Apply(n), ModuloInt32(n, d)) << n << " % " << d;
+        }
     }
 }
 

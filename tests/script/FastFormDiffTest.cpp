@@ -453,9 +453,9 @@ TEST(FastFormDiffTest, DeepRecursionAgreesAndRunawayGetsAsDeep) {
         "main");
 }
 
-// Open (see the divergence list): a runaway recursion through string arguments stops after
-// fewer frames of the flat form than of the tree where the host stack ends it.
-TEST(FastFormDiffTest, DISABLED_RunawayGetsAsDeepThroughTheFlatForm) {
+// A runaway recursion, through int or string arguments and results, gets at least as deep
+// through the flat form as through the tree wherever the host stack ends the tree's.
+TEST(FastFormDiffTest, RunawayGetsAsDeepThroughTheFlatForm) {
     const char* const texts[] = {
         "int depth; int down(int n) { depth = n; return down(n + 1) + 1; }\n"
         "void main() { Trace(down(0)); }",
