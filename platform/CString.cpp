@@ -66,6 +66,9 @@ std::string FloatPrefix(const char* s) {
 
 }  // namespace
 
+// The text of an int ("-2147483648") and of an address always fits inside the object.
+static_assert(CString::kInlineCapacity >= 11);
+
 CString::CString() noexcept : text(m_inline), length(0), m_capacity(kInlineCapacity) {
     m_inline[0] = '\0';
 }
@@ -163,6 +166,10 @@ void CString::AssignBytes(const char* s, int64_t len) {
 
 void CString::Assign(const char* s) {
     AssignBytes(s, static_cast<int64_t>(std::strlen(s)));
+}
+
+void CString::Assign(const char* s, int32_t len) {
+    AssignBytes(s, len);
 }
 
 void CString::Assign(const CString& other) {

@@ -35,6 +35,8 @@ public:
     ~CString();
 
     void Assign(const char* s);
+    // The `len` bytes at s (no NUL among them) and a NUL; s may point into this very text.
+    void Assign(const char* s, int32_t len);
     void Assign(const CString& other);
     // Frees the old text and keeps, as its own, the fresh buffer and length of the edit's
     // CEditWindow::GetText (Window.cpp).
