@@ -2,6 +2,7 @@
 // of short and long texts in a vector, a long text built by appending, and number texts.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/CString.h"
@@ -44,12 +45,11 @@ void BM_JoinedKeys(benchmark::State& state) {
 
 // A vector of texts of length `range(0)` copied whole, then grown by one more text.
 void BM_CopyTexts(benchmark::State& state) {
-    std::vector<char> bytes(static_cast<size_t>(state.range(0)) + 1, 'x');
-    bytes.back() = '\0';
-    const std::vector<CString> texts(kTexts, CString(bytes.data()));
+    const std::string bytes(static_cast<size_t>(state.range(0)), 'x');
+    const std::vector<CString> texts(kTexts, CString(bytes.c_str()));
     for (auto _ : state) {
         std::vector<CString> copy = texts;
-        copy.emplace_back(bytes.data());
+        copy.emplace_back(bytes.c_str());
         benchmark::DoNotOptimize(copy.data());
     }
     state.SetItemsProcessed(state.iterations() * kTexts);
