@@ -75,7 +75,8 @@ public:
     bool Save(CDataFile& file);
 
     // Text form of a number exactly as the conversions above write it (into `out`, at
-    // least kNumberTextSize bytes, NUL-terminated); each returns the length of the text.
+    // least kNumberTextSize bytes, NUL-terminated); shared with the script engine's formatting.
+    // Each answers the length of the text.
     static constexpr int kNumberTextSize = 512;  // "%f" of DBL_MAX is 316 characters
     static int FormatInt(char* out, int value);
     static int FormatDouble(char* out, double value);
