@@ -51,7 +51,7 @@ TEST(CStringStorage, TextsAroundTheInlineLimit) {
         CString copy(s);
         ExpectText(copy, want, what);
         EXPECT_NE(copy.text, s.text) << what;  // copies are deep
-        copy.text[0] = 'X';
+        if (n > 0) copy.text[0] = 'X';
         ExpectText(s, want, what);
 
         CString assigned("old text that is longer than the inline buffer");
