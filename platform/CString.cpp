@@ -3,7 +3,8 @@
 
 #include <locale.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -15,20 +16,13 @@
 
 namespace {
 
-char* NewText(int64_t len) {
-    // A text longer than the signed 32-bit length can count is an allocation failure.
+// A text longer than the signed 32-bit length can count is an allocation failure.
+void CheckLength(int64_t len) {
     if (len < 0 || len >= std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
-    char* p = new char[static_cast<size_t>(len) + 1];
-    p[0] = '\0';
-    return p;
 }
 
-char* CopyText(const char* s, int32_t& len) {
-    const size_t n = std::strlen(s);
-    char* p = NewText(static_cast<int64_t>(n));
-    std::memcpy(p, s, n + 1);
-    len = static_cast<int32_t>(n);
-    return p;
+char* NewBuffer(int64_t capacity) {
+    return new char[static_cast<size_t>(capacity) + 1];
 }
 
 bool IsSpace(char c) {
@@ -72,63 +66,114 @@ std::string FloatPrefix(const char* s) {
 
 }  // namespace
 
-CString::CString() : text(NewText(0)), length(0) {}
+// The text of an int ("-2147483648") and of an address always fits inside the object.
+static_assert(CString::kInlineCapacity >= 11);
 
-CString::CString(const char* s) : length(0) {
-    text = CopyText(s, length);
+CString::CString() noexcept : text(m_inline), length(0), m_capacity(kInlineCapacity) {
+    m_inline[0] = '\0';
 }
 
-CString::CString(const CString& other) : length(0) {
-    text = CopyText(other.text, length);
+CString::CString(const char* s) : CString() {
+    AssignBytes(s, static_cast<int64_t>(std::strlen(s)));
 }
 
-CString::CString(int value) : length(0) {
-    char buf[kNumberTextSize];
-    FormatInt(buf, value);
-    text = CopyText(buf, length);
+CString::CString(const CString& other) : CString() {
+    AssignBytes(other.text, static_cast<int64_t>(std::strlen(other.text)));
 }
 
-CString::CString(double value) : length(0) {
-    char buf[kNumberTextSize];
-    FormatDouble(buf, value);
-    text = CopyText(buf, length);
-}
-
-CString::CString(ScriptAddr ptr) : length(0) {
-    char buf[kNumberTextSize];
-    if (ptr == kNullScriptAddr) {
-        text = CopyText(kNullPointerText, length);
+CString::CString(CString&& other) noexcept : CString() {
+    if (other.IsInline()) {
+        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+        length = static_cast<int32_t>(std::strlen(text));
         return;
     }
-    FormatAddr(buf, ptr);
-    text = CopyText(buf, length);
+    text = other.text;
+    length = static_cast<int32_t>(std::strlen(text));
+    m_capacity = other.m_capacity;
+    other.SetEmpty();
 }
 
-CString::CString(int len, char* buffer) : text(buffer), length(len) {
-    if (text == nullptr) text = NewText(len);
+CString::CString(int value) : CString() {
+    length = FormatInt(m_inline, value);  // at most 11 bytes: always inline
 }
 
-CString::~CString() {
-    delete[] text;
-    text = nullptr;
+CString::CString(double value) : CString() {
+    char buf[kNumberTextSize];
+    AssignBytes(buf, FormatDouble(buf, value));
 }
 
-void CString::Adopt(char* buffer, int32_t len) {
-    delete[] text;
-    text = buffer;
+CString::CString(ScriptAddr ptr) : CString() {
+    if (ptr == kNullScriptAddr) {
+        AssignBytes(kNullPointerText, static_cast<int64_t>(std::strlen(kNullPointerText)));
+        return;
+    }
+    length = FormatAddr(m_inline, ptr);  // eight bytes: always inline
+}
+
+CString::CString(int len, char* buffer) : CString() {
+    if (buffer != nullptr) {
+        Adopt(buffer, len);
+        return;
+    }
+    CheckLength(len);
+    if (len > kInlineCapacity) {
+        text = NewBuffer(len);
+        text[0] = '\0';
+        m_capacity = len;
+    }
     length = len;
 }
 
+CString::~CString() {
+    Release();
+    text = nullptr;
+}
+
+void CString::Release() noexcept {
+    if (!IsInline()) delete[] text;
+}
+
+void CString::SetEmpty() noexcept {
+    text = m_inline;
+    m_inline[0] = '\0';
+    length = 0;
+    m_capacity = kInlineCapacity;
+}
+
+void CString::Adopt(char* buffer, int32_t len) {
+    Release();
+    text = buffer;
+    length = len;
+    m_capacity = len < 0 ? 0 : len;
+}
+
+void CString::AssignBytes(const char* s, int64_t len) {
+    CheckLength(len);
+    const auto n = static_cast<size_t>(len);
+    if (len <= m_capacity) {
+        std::memmove(text, s, n);  // s may point into this very text
+    } else {
+        // The new buffer is filled before the old one is freed, so s may be the old text.
+        char* p = NewBuffer(len);
+        std::memcpy(p, s, n);
+        Release();
+        text = p;
+        m_capacity = static_cast<int32_t>(len);
+    }
+    text[n] = '\0';
+    length = static_cast<int32_t>(len);
+}
+
 void CString::Assign(const char* s) {
-    int32_t len = 0;
-    char* p = CopyText(s, len);  // copy first: s may point into the old text
-    Adopt(p, len);
+    AssignBytes(s, static_cast<int64_t>(std::strlen(s)));
+}
+
+void CString::Assign(const char* s, int32_t len) {
+    AssignBytes(s, len);
 }
 
 void CString::Assign(const CString& other) {
-    char* p = NewText(other.length);
-    std::memcpy(p, other.text, static_cast<size_t>(other.length) + 1);
-    Adopt(p, other.length);
+    AssignBytes(other.text, other.length);
 }
 
 CString& CString::operator=(const CString& other) {
@@ -136,100 +181,120 @@ CString& CString::operator=(const CString& other) {
     return *this;
 }
 
+CString& CString::operator=(CString&& other) noexcept {
+    if (&other == this) return *this;
+    if (other.IsInline()) {
+        // A short text fits the buffer held or else the inline one: nothing is allocated.
+        if (other.length > m_capacity) {
+            Release();
+            SetEmpty();
+        }
+        std::memcpy(text, other.text, static_cast<size_t>(other.length) + 1);
+        length = other.length;
+        return *this;
+    }
+    Release();
+    text = other.text;
+    length = other.length;
+    m_capacity = other.m_capacity;
+    other.SetEmpty();
+    return *this;
+}
+
 CString& CString::operator=(int value) {
     char buf[kNumberTextSize];
-    FormatInt(buf, value);
-    Assign(buf);
+    AssignBytes(buf, FormatInt(buf, value));
     return *this;
 }
 
 CString& CString::operator=(double value) {
     char buf[kNumberTextSize];
-    FormatDouble(buf, value);
-    Assign(buf);
+    AssignBytes(buf, FormatDouble(buf, value));
     return *this;
 }
 
 CString& CString::operator=(ScriptAddr ptr) {
-    char buf[kNumberTextSize];
     if (ptr == kNullScriptAddr) {
         Assign(kNullPointerText);
         return *this;
     }
-    FormatAddr(buf, ptr);
-    Assign(buf);
+    char buf[kNumberTextSize];
+    AssignBytes(buf, FormatAddr(buf, ptr));
     return *this;
 }
 
-namespace {
-
-// strcmp order: unsigned bytes up to the first difference or a shared NUL.
-int CompareBytes(const char* a, const char* b) {
-    auto pa = reinterpret_cast<const unsigned char*>(a);
-    auto pb = reinterpret_cast<const unsigned char*>(b);
-    while (*pa != 0 && *pa == *pb) {
-        ++pa;
-        ++pb;
-    }
-    return static_cast<int>(*pa) - static_cast<int>(*pb);
-}
-
-}  // namespace
-
 bool CString::operator==(const CString& other) const {
-    return CompareBytes(text, other.text) == 0;
+    return std::strcmp(text, other.text) == 0;
 }
 bool CString::operator!=(const CString& other) const {
-    return CompareBytes(text, other.text) != 0;
+    return std::strcmp(text, other.text) != 0;
 }
 bool CString::operator<(const CString& other) const {
-    return CompareBytes(text, other.text) < 0;
+    return std::strcmp(text, other.text) < 0;
 }
 bool CString::operator>(const CString& other) const {
-    return CompareBytes(text, other.text) > 0;
+    return std::strcmp(text, other.text) > 0;
 }
 bool CString::operator<=(const CString& other) const {
-    return CompareBytes(text, other.text) <= 0;
+    return std::strcmp(text, other.text) <= 0;
 }
 bool CString::operator>=(const CString& other) const {
-    return CompareBytes(text, other.text) >= 0;
+    return std::strcmp(text, other.text) >= 0;
+}
+
+CString CString::Join(const char* a, int32_t aLength, const char* b, int32_t bLength) {
+    CString work(aLength + static_cast<int64_t>(bLength) > std::numeric_limits<int32_t>::max()
+                     ? -1
+                     : aLength + bLength,
+                 nullptr);
+    std::memcpy(work.text, a, static_cast<size_t>(aLength));
+    std::memcpy(work.text + aLength, b, static_cast<size_t>(bLength) + 1);
+    // The length is counted anew, as a copy counts it: a NUL inside the left text ends it.
+    work.length = static_cast<int32_t>(std::strlen(work.text));
+    return work;
 }
 
 CString CString::operator+(const CString& other) const {
-    CString work(length + static_cast<int64_t>(other.length) > std::numeric_limits<int32_t>::max()
-                     ? -1
-                     : length + other.length,
-                 nullptr);
-    std::memcpy(work.text, text, static_cast<size_t>(length) + 1);
-    std::memcpy(work.text + length, other.text, static_cast<size_t>(other.length) + 1);
-    return CString(work);  // a copy counts its length anew
+    return Join(text, length, other.text, other.length);
 }
 
 CString CString::operator+(int value) const {
     char buf[kNumberTextSize];
-    FormatInt(buf, value);
-    return *this + CString(buf);
+    return Join(text, length, buf, FormatInt(buf, value));
 }
 
 CString CString::operator+(double value) const {
     char buf[kNumberTextSize];
-    FormatDouble(buf, value);
-    return *this + CString(buf);
+    return Join(text, length, buf, FormatDouble(buf, value));
 }
 
 CString CString::operator+(ScriptAddr ptr) const {
     char buf[kNumberTextSize];
-    FormatAddr(buf, ptr);  // the null address is eight zeros here, not the null text
-    return *this + CString(buf);
+    // The null address is eight zeros here, not the null text.
+    return Join(text, length, buf, FormatAddr(buf, ptr));
 }
 
 void CString::AppendBytes(const char* s, int32_t len) {
-    // The new buffer is filled before the old one is freed, so s may be this very text.
-    char* p = NewText(static_cast<int64_t>(length) + len);
-    std::memcpy(p, text, static_cast<size_t>(length));
-    std::memcpy(p + length, s, static_cast<size_t>(len));
-    p[length + len] = '\0';
-    Adopt(p, length + len);
+    const int64_t total = static_cast<int64_t>(length) + len;
+    CheckLength(total);
+    if (total > m_capacity) {
+        // Room for twice the text at least, so that appending again and again allocates
+        // only now and then. The new buffer is filled before the old one is freed, so s may
+        // be this very text.
+        const int64_t room =
+            std::max(total, std::min(2 * static_cast<int64_t>(m_capacity),
+                                     int64_t{std::numeric_limits<int32_t>::max() - 1}));
+        char* p = NewBuffer(room);
+        std::memcpy(p, text, static_cast<size_t>(length));
+        std::memcpy(p + length, s, static_cast<size_t>(len));
+        Release();
+        text = p;
+        m_capacity = static_cast<int32_t>(room);
+    } else {
+        std::memmove(text + length, s, static_cast<size_t>(len));
+    }
+    text[total] = '\0';
+    length = static_cast<int32_t>(total);
 }
 
 CString& CString::operator+=(const CString& other) {
@@ -239,22 +304,19 @@ CString& CString::operator+=(const CString& other) {
 
 CString& CString::operator+=(int value) {
     char buf[kNumberTextSize];
-    FormatInt(buf, value);
-    AppendBytes(buf, static_cast<int32_t>(std::strlen(buf)));
+    AppendBytes(buf, FormatInt(buf, value));
     return *this;
 }
 
 CString& CString::operator+=(double value) {
     char buf[kNumberTextSize];
-    FormatDouble(buf, value);
-    AppendBytes(buf, static_cast<int32_t>(std::strlen(buf)));
+    AppendBytes(buf, FormatDouble(buf, value));
     return *this;
 }
 
 CString& CString::operator+=(ScriptAddr ptr) {
     char buf[kNumberTextSize];
-    FormatAddr(buf, ptr);
-    AppendBytes(buf, static_cast<int32_t>(std::strlen(buf)));
+    AppendBytes(buf, FormatAddr(buf, ptr));
     return *this;
 }
 
@@ -273,16 +335,42 @@ double CString::ToDouble() const {
     return text == nullptr ? 0.0 : ScanDouble(text);
 }
 
-void CString::FormatInt(char* out, int value) {
-    std::snprintf(out, kNumberTextSize, "%d", value);
+int CString::FormatInt(char* out, int value) {
+    // "%d": a minus sign, then the digits of the magnitude, taken in unsigned arithmetic so
+    // that the most negative value has one.
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    char* p = out;
+    if (value < 0) {
+        *p++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10u);
+        magnitude /= 10u;
+    } while (magnitude != 0);
+    while (n > 0) *p++ = digits[--n];
+    *p = '\0';
+    return static_cast<int>(p - out);
 }
 
-void CString::FormatDouble(char* out, double value) {
-    std::snprintf(out, kNumberTextSize, "%f", value);
+int CString::FormatDouble(char* out, double value) {
+    // "%f": fixed notation, six decimals, correctly rounded (ties to even on the exact binary
+    // value) as the C library writes it; "inf", "-inf", "nan" and "-nan" alike.
+    const std::to_chars_result r =
+        std::to_chars(out, out + kNumberTextSize - 1, value, std::chars_format::fixed, 6);
+    *r.ptr = '\0';
+    return static_cast<int>(r.ptr - out);
 }
 
-void CString::FormatAddr(char* out, ScriptAddr ptr) {
-    std::snprintf(out, kNumberTextSize, "%08X", static_cast<unsigned>(ToOffset(ptr)));
+int CString::FormatAddr(char* out, ScriptAddr ptr) {
+    // "%08X": always eight digits for a 32-bit value.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const uint32_t bits = ToOffset(ptr);
+    for (int i = 0; i < 8; ++i) out[i] = kHex[(bits >> (28 - 4 * i)) & 0xFu];
+    out[8] = '\0';
+    return 8;
 }
 
 int CString::ScanInt(const char* s) {
@@ -309,26 +397,38 @@ double CString::ScanDouble(const char* s) {
 }
 
 bool CString::Load(CDataFile& file) {
-    Adopt(NewText(0), 0);  // a failed load leaves a valid empty text
+    // A failed load leaves a valid empty text; the buffer held is kept while the text fits.
+    text[0] = '\0';
+    length = 0;
     uint32_t stored = 0;
     if (!file.Read(&stored, 4)) return false;
     // Compare with what remains before allocating: a damaged length never allocates, and
     // 0xFFFFFFFF cannot wrap round to a zero-byte buffer.
     if (static_cast<uint64_t>(stored) + 1 > file.Remaining()) return false;
     if (stored >= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return false;
-    char* p = NewText(stored);
-    if (!file.Read(p, stored + 1)) {
-        delete[] p;
+    if (static_cast<int64_t>(stored) > m_capacity) {
+        Release();
+        SetEmpty();
+        text = NewBuffer(stored);
+        text[0] = '\0';
+        m_capacity = static_cast<int32_t>(stored);
+    }
+    if (!file.Read(text, stored + 1)) {
+        Release();
+        SetEmpty();
         return false;
     }
     // A text with a NUL inside, or without its final NUL, is the bytes before the first NUL.
-    p[stored] = '\0';
-    Adopt(p, static_cast<int32_t>(std::strlen(p)));
+    text[stored] = '\0';
+    length = static_cast<int32_t>(std::strlen(text));
     return true;
 }
 
 bool CString::Save(CDataFile& file) {
-    if (length < 0) Adopt(NewText(0), 0);
+    if (length < 0) {
+        text[0] = '\0';
+        length = 0;
+    }
     const uint32_t stored = static_cast<uint32_t>(length);
     if (!file.Write(&stored, 4)) return false;
     return file.Write(text, stored + 1);

@@ -8,30 +8,42 @@
 class CDataFile;
 class CEditWindow;
 
-// A Shift-JIS byte text with its length. Every new text gets a fresh buffer of exactly
-// length + 1 bytes; copies are deep. The class knows nothing of double-byte characters.
+// A Shift-JIS byte text with its length. A text of up to kInlineCapacity bytes lives inside
+// the object; a longer one in a buffer of its own (new[]), which an append grows by doubling
+// and an assignment reuses while the new text fits. Copies are deep. The class knows nothing
+// of double-byte characters.
 class CString {
 public:
-    char* text;      // owned (new[]), never null after construction, NUL at [length]
+    static constexpr int32_t kInlineCapacity = 15;
+
+    char* text;      // never null after construction, NUL at [length]; inside the object or owned
     int32_t length;  // bytes before the first NUL
 
-    CString();
+    CString() noexcept;
     CString(const char* s);
+    // A copy counts the length of the other's text anew.
     CString(const CString& other);
+    // Takes the other's buffer (the other is left empty) or copies an inline text; the length
+    // is counted anew as a copy counts it.
+    CString(CString&& other) noexcept;
     explicit CString(int value);       // "%d"
     explicit CString(double value);    // "%f"
     explicit CString(ScriptAddr ptr);  // "%p", or "(ぬるぽ)" for the null address
-    // Adopts `buffer` (allocated with new[]) as a text of `len` bytes; a null buffer gets
-    // a fresh one of len + 1 bytes whose first byte is NUL (the work buffer of joining).
+    // Adopts `buffer` (allocated with new[], len + 1 bytes) as a text of `len` bytes; a null
+    // buffer gives room for len bytes and a NUL, the first byte NUL (a work buffer).
     CString(int len, char* buffer);
     ~CString();
 
     void Assign(const char* s);
+    // The `len` bytes at s (no NUL among them) and a NUL; s may point into this very text.
+    void Assign(const char* s, int32_t len);
     void Assign(const CString& other);
     // Frees the old text and keeps, as its own, the fresh buffer and length of the edit's
     // CEditWindow::GetText (Window.cpp).
     void AssignFromEdit(CEditWindow& edit);
     CString& operator=(const CString& other);
+    // Takes the other's buffer (the other is left empty) or assigns an inline text.
+    CString& operator=(CString&& other) noexcept;
     CString& operator=(int value);
     CString& operator=(double value);
     CString& operator=(ScriptAddr ptr);
@@ -63,11 +75,12 @@ public:
     bool Save(CDataFile& file);
 
     // Text form of a number exactly as the conversions above write it (into `out`, at
-    // least kNumberTextSize bytes); shared with the script engine's formatting.
+    // least kNumberTextSize bytes, NUL-terminated); shared with the script engine's formatting.
+    // Each answers the length of the text.
     static constexpr int kNumberTextSize = 512;  // "%f" of DBL_MAX is 316 characters
-    static void FormatInt(char* out, int value);
-    static void FormatDouble(char* out, double value);
-    static void FormatAddr(char* out, ScriptAddr ptr);  // eight upper-case hex digits
+    static int FormatInt(char* out, int value);
+    static int FormatDouble(char* out, double value);
+    static int FormatAddr(char* out, ScriptAddr ptr);  // eight upper-case hex digits
 
     // The scanners behind ToInt/ToFloat/ToDouble, for any NUL-terminated text.
     static int ScanInt(const char* s);
@@ -75,6 +88,14 @@ public:
     static double ScanDouble(const char* s);
 
 private:
+    int32_t m_capacity;                  // bytes the buffer holds before the place of a NUL
+    char m_inline[kInlineCapacity + 1];  // the buffer of a short text
+
+    bool IsInline() const { return text == m_inline; }
+    void Release() noexcept;
+    void SetEmpty() noexcept;
     void Adopt(char* buffer, int32_t len);
+    void AssignBytes(const char* s, int64_t len);
     void AppendBytes(const char* s, int32_t len);
+    static CString Join(const char* a, int32_t aLength, const char* b, int32_t bLength);
 };
