@@ -221,14 +221,16 @@ private:
             AppendText(right.text, right.text.length);
         } else {
             char number[CString::kNumberTextSize];
+            int length;
             if constexpr (Rt == Kind::Pointer) {
-                CString::FormatAddr(number, ScriptAddr{ReadOperand<Rt>(this->right)});
+                length = CString::FormatAddr(number, ScriptAddr{ReadOperand<Rt>(this->right)});
             } else if constexpr (Rt == Kind::Char || Rt == Kind::Int) {
-                CString::FormatInt(number, static_cast<int>(ReadOperand<Rt>(this->right)));
+                length = CString::FormatInt(number, static_cast<int>(ReadOperand<Rt>(this->right)));
             } else {
-                CString::FormatDouble(number, static_cast<double>(ReadOperand<Rt>(this->right)));
+                length = CString::FormatDouble(number,
+                                               static_cast<double>(ReadOperand<Rt>(this->right)));
             }
-            const StringCell::Text text{number, uint32_t(std::strlen(number)), true};
+            const StringCell::Text text{number, uint32_t(length), true};
             AppendText(text, CString::kNumberTextSize);
         }
     }

@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kSmallClassStep = 8;      // classes every 8 bytes up to here
 constexpr uint32_t kSmallClassLinear = 128;  // then powers of two up to kSmallBlockLimit
 constexpr uint32_t kSmallClassCount = kSmallClassLinear / kSmallClassStep + 5;  // 256..4096
-constexpr size_t kFetchAhead = 16;  // freed blocks from the quarantine's front
 
 constexpr uint64_t RoundUp8(uint64_t n) {
     return (n + 7) & ~uint64_t{7};
@@ -444,17 +443,6 @@ bool CScriptMemory::Free(ScriptAddr address, BlockTag tag) {
         books.quarantineBytes -= oldest.total;
         Release(oldest);
     }
-    // A small block leaving the quarantine is its class's next one to be handed out, and
-    // after waiting through the whole quarantine its bytes are far from the cache: they are
-    // fetched a few frees before it leaves, so that they are near when it is made again.
-    if (books.quarantine.size() > kFetchAhead) {
-        const FreedBlock& soon = books.quarantine[kFetchAhead];
-        if (soon.total - kBlockHeader <= kSmallBlockLimit) {
-            __builtin_prefetch(m_base + soon.start + kBlockHeader, 1);
-            __builtin_prefetch(m_base + soon.start + soon.total - 1, 1);
-            __builtin_prefetch(m_shadow + soon.start / kGranule, 1);
-        }
-    }
     return true;
 }
 
@@ -463,6 +451,12 @@ void CScriptMemory::Release(const FreedBlock& block) {
     const uint64_t capacity = block.total - kBlockHeader;
     if (capacity <= kSmallBlockLimit) {
         m_books->smallFree[SmallClassOf(capacity)].push_back(block.start);
+        // Its class's next block is this one: it has waited through the whole quarantine,
+        // so its bytes and shadow are fetched now rather than when it is handed out.
+        const uint32_t user = block.start + kBlockHeader;
+        __builtin_prefetch(m_base + user, 1);
+        __builtin_prefetch(m_base + block.start + block.total - 1, 1);
+        __builtin_prefetch(m_shadow + block.start / kGranule, 1);
         return;
     }
     uint32_t start = block.start;
