@@ -1,6 +1,8 @@
 // The shape shared by the eleven assignment families: node classes and resolver steps.
 #pragma once
 
+#include <utility>
+
 #include "script/compiler/CompileError.h"
 #include "script/nodes/BinomialOperator.h"
 #include "script/nodes/CounterForm.h"
@@ -277,7 +279,7 @@ private:
             value = right;
         }
         StoredValue<Kind::String>::Store(address, value, this);
-        if (out != nullptr) *out = value;
+        if (out != nullptr) *out = std::move(value);
     }
 };
 

@@ -2,7 +2,6 @@
 #include "script/runtime/StringCell.h"
 
 #include <cstring>
-#include <string>
 
 #include "script/runtime/ScriptMemory.h"
 
@@ -56,15 +55,9 @@ Text View(ScriptAddr cell, const CExpression* node) {
 }
 
 void Assign(CString& out, const Text& text) {
-    if (text.terminated) {
-        out.Assign(text.bytes);
-        return;
-    }
-    // One work buffer for every text that ends at a byte that is not addressable: the engine
-    // runs on one thread.
-    static std::string bytes;
-    bytes.assign(text.bytes, text.length);
-    out.Assign(bytes.c_str());
+    // A viewed text has no NUL among its bytes, whether a NUL or a byte that is not
+    // addressable ends it.
+    out.Assign(text.bytes, int32_t(text.length));
 }
 
 void Load(ScriptAddr cell, CString& out, const CExpression* node) {
