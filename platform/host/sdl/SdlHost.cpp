@@ -2,14 +2,68 @@
 #include "platform/host/sdl/SdlHost.h"
 
 #include <SDL.h>
+#include <strings.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/host/ExeFolder.h"
 
 namespace kestu {
+
+namespace {
+
+// SDL's video drivers whose windows no screen shows. Finding no display, SDL falls back to one
+// of them and its start succeeds: the player would then run unseen and a box would wait for ever.
+// So one of these counts as a display only when it was asked for by name.
+struct HiddenVideoDriver {
+    const char* name;
+    const char* reason;
+};
+constexpr HiddenVideoDriver kHiddenVideoDrivers[] = {
+    {"offscreen", "draws into memory that no screen shows"},
+    {"dummy", "draws nothing"},
+    {"evdev", "draws nothing; it only reads the input devices"},
+};
+
+// Whether a driver list as SDL reads it (names separated by commas, any letter case) holds
+// the driver's name.
+bool ListNamesDriver(const char* list, std::string_view driver) {
+    if (list == nullptr) return false;
+    std::string_view rest(list);
+    for (;;) {
+        size_t comma = rest.find(',');
+        std::string_view item = rest.substr(0, comma);
+        if (item.size() == driver.size() &&
+            strncasecmp(item.data(), driver.data(), driver.size()) == 0) {
+            return true;
+        }
+        if (comma == std::string_view::npos) return false;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+// Why the driver SDL chose cannot show the window, or null when it can or was asked for (by the
+// environment or by the hint, which SDL reads in that order).
+const char* HiddenDriverReason(const char* chosen) {
+    if (chosen == nullptr) return nullptr;
+    for (const HiddenVideoDriver& driver : kHiddenVideoDrivers) {
+        if (strcasecmp(chosen, driver.name) != 0) continue;
+        if (ListNamesDriver(std::getenv("SDL_VIDEODRIVER"), driver.name) ||
+            ListNamesDriver(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver.name)) {
+            return nullptr;
+        }
+        return driver.reason;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 SdlHost::SdlHost() = default;
 
@@ -44,12 +98,22 @@ std::string SdlHost::ExeFolder() {
 bool SdlHost::EnsureVideo() {
     if (videoReady_) return true;
     if (videoFailed_) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    bool refused = SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
+    std::string why = refused ? SDL_GetError() : "";
+    if (!refused) {
+        const char* chosen = SDL_GetCurrentVideoDriver();
+        if (const char* reason = HiddenDriverReason(chosen)) {
+            refused = true;
+            why = std::string("SDL found only its ") + chosen + " video driver, which " + reason;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    if (refused) {
         videoFailed_ = true;
         std::fprintf(stderr,
                      "kestu2: no display to open a window on (%s); the headless player "
                      "kestu2run-headless runs without one\n",
-                     SDL_GetError());
+                     why.c_str());
         return false;
     }
     videoReady_ = true;

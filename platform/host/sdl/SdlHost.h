@@ -72,7 +72,8 @@ protected:
     void ApplyCursorVisible(bool visible) override;
 
 private:
-    // Starts SDL's video once; false (reported once) when there is no display.
+    // Starts SDL's video once; false (reported once) when there is no display, which includes
+    // a video driver that shows nothing unless it was asked for by name.
     bool EnsureVideo();
     void ShowPicture();  // the last frame with the overlay, on the window
     BoxAnswer RunBoxOverPicture(std::string_view caption, std::string_view text,
