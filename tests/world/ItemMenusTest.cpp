@@ -319,8 +319,8 @@ TEST_F(ItemMenus, EveryEquipThroughEveryMenuLeavesTheLoadTheStacksWeigh) {
         std::vector<Piece> held;  // one piece each, in the container
         int32_t pebbles;          // pieces of weight 1 beside them
         int32_t capacity;         // the box's; the bag's is the wearer's 100
-        const char* chosen;  // the piece equipped; null: the chosen slot is emptied
-        int slot;            // the slot the slot menus work on
+        const char* chosen;       // the piece equipped; null: the chosen slot is emptied
+        int slot;                 // the slot the slot menus work on
         Strings worn_after;
         Strings stacks_after;
         int32_t load_after;
@@ -405,7 +405,7 @@ TEST_F(ItemMenus, EveryEquipThroughEveryMenuLeavesTheLoadTheStacksWeigh) {
     for (const Case& c : cases) {
         for (Route route : {Route::kItemWindow, Route::kSlotMenu, Route::kBoxExchange}) {
             if (c.chosen == nullptr && route == Route::kItemWindow) continue;  // no taking off
-            SCOPED_TRACE(std::string(c.what) + ", route " + std::to_string(int(route)));
+            SCOPED_TRACE(testing::Message() << c.what << ", route " << int(route));
             CChara* wearer = LooseChara();
             wearer->SetName("wearer", nullptr);
             g_currentChara = wearer;
@@ -417,13 +417,14 @@ TEST_F(ItemMenus, EveryEquipThroughEveryMenuLeavesTheLoadTheStacksWeigh) {
                 ASSERT_EQ(wearer->Equip(make(p), &container), 0) << p.name;
             }
             CItemData* chosen = nullptr;
-            std::vector<std::string> names;
             for (const Piece& p : c.held) {
                 CItemData* item = make(p);
                 ASSERT_EQ(container.AddItem(item, 1), 0) << p.name;
                 if (c.chosen != nullptr && std::string(p.name) == c.chosen) chosen = item;
             }
-            if (c.pebbles > 0) ASSERT_EQ(container.AddItem(Plain("Pebble"), c.pebbles), 0);
+            if (c.pebbles > 0) {
+                ASSERT_EQ(container.AddItem(Plain("Pebble"), c.pebbles), 0);
+            }
             // The chosen piece's row among all rows and among the equipment's.
             int rowAll = 0, rowEquip = 0;
             for (const CItemStack* s = container.stacks; s != nullptr && s->Item() != chosen;

@@ -559,10 +559,14 @@ TEST_F(MapModel, PickFindsThePartShowingOverAGroundCellByItsAnchor) {
         int n = 0;
         const CMapPart* picked = stack->Pick(c.px, c.py, c.d);
         for (CMapSurface* s = stack.get(); s != nullptr; s = s->Next(), ++n) {
-            if (picked == s) name = "s" + std::to_string(n);
+            if (picked == s) name = std::string("s").append(std::to_string(n));
             int m = 0;
             for (CMapObject* o = s->objects; o != nullptr; o = o->Next(), ++m)
-                if (picked == o) name = "o" + std::to_string(n) + "." + std::to_string(m);
+                if (picked == o)
+                    name = std::string("o")
+                               .append(std::to_string(n))
+                               .append(".")
+                               .append(std::to_string(m));
         }
         EXPECT_EQ(name, c.picked);
     }
