@@ -13,6 +13,7 @@
 #include "platform/Input.h"
 #include "scenario/Accessors.h"
 #include "world/map/View.h"
+#include "world/map/WorldMath.h"
 #include "world/ui/MessageWindow.h"
 
 int32_t g_optionMenuCursor = 0;
@@ -253,8 +254,8 @@ void RunOptionMenu(int x, int y) {
             return;
         }
         g_optionMenuCursor = chosen;
-        const int sx = x + 1;
-        const int sy = y + 1;
+        const int sx = OffsetCell(x, 1);
+        const int sy = OffsetCell(y, 1);
         switch (chosen) {
             case kMoveEntry:
                 ChooseScrollMargin(sx, sy);

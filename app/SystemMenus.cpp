@@ -27,6 +27,7 @@
 #include "world/map/MapRender.h"
 #include "world/map/View.h"
 #include "world/map/ViewEffects.h"
+#include "world/map/WorldMath.h"
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/WorldSections.h"
@@ -235,7 +236,7 @@ void RunLoadMenu(int x, int y) {
             return;
         }
         g_saveSlotCursor = slot;
-        confirm.Init(x + 1, y + 1, 15, 5, 1);
+        confirm.Init(OffsetCell(x, 1), OffsetCell(y, 1), 15, 5, 1);
         confirm.Draw();
         if (value == 0) {
             confirm.PushString(FormatString(kNoFileMessage, SaveSlotName(slot).c_str()),
@@ -244,9 +245,14 @@ void RunLoadMenu(int x, int y) {
             confirm.Hide();
             continue;
         }
-        const bool chosen = Confirm(confirm, slot, GetTermLoadGame());
+        if (!Confirm(confirm, slot, GetTermLoadGame())) {
+            confirm.Hide();
+            continue;
+        }
+        // A load leaves the question on the screen through the fade that follows; a slot that
+        // no longer opens or unscrambles shows its box over the question, then the list again.
+        LoadSaveSlot(slot);
         confirm.Hide();
-        if (chosen) LoadSaveSlot(slot);
     }
 }
 
@@ -265,7 +271,7 @@ void RunSaveMenu(int x, int y) {
         }
         g_saveSlotCursor = slot;
         const bool asked = value != 0;
-        confirm.Init(x + 1, y + 1, 15, 5, 1);
+        confirm.Init(OffsetCell(x, 1), OffsetCell(y, 1), 15, 5, 1);
         confirm.Draw();
         if (asked && !Confirm(confirm, slot, GetTermSaveGame())) {
             confirm.Hide();
@@ -280,7 +286,7 @@ void RunSaveMenu(int x, int y) {
         }
         const int k = asked ? 2 : 1;
         CMessageWindow done;
-        done.Init(x + k, y + k, 15, 5, 1);
+        done.Init(OffsetCell(x, k), OffsetCell(y, k), 15, 5, 1);
         done.Draw();
         done.PushString(FormatString(kSlotSaved, GetTermSaveGame(), int(slot)), GetTextColor(), 0);
         done.PushOption(0);
@@ -314,10 +320,10 @@ void RunSystemMenu(int x, int y) {
         g_systemMenuCursor = chosen;
         switch (chosen) {
             case 0:
-                RunOptionMenu(x + 1, y + 1);
+                RunOptionMenu(OffsetCell(x, 1), OffsetCell(y, 1));
                 break;
             case 1:
-                RunLoadMenu(x + 1, y + 1);
+                RunLoadMenu(OffsetCell(x, 1), OffsetCell(y, 1));
                 break;
             case 2:
                 throw CInitHandler();

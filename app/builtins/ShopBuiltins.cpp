@@ -116,11 +116,24 @@ intptr_t ChooseFromMenu(CMessageWindow& menu, int32_t& cursor) {
 
 // ---- The purchase -----------------------------------------------------------------------
 
+// The load window's lines afresh over the picture it was drawn on: the load and the money held
+// now. Nothing of the purchase's other windows covers it.
+void ShowLoad(CMessageWindow& load, const CItemContainer& inventory) {
+    load.Clear();
+    inventory.DescribeLoad(&load);
+    load.Show();
+}
+
 // The purchase of one stock entry: the action window's loop, until the cancel or a purchase.
 class Purchase {
 public:
-    Purchase(CItemContainer& inventory, CShopItemNode& node, int& actionCursor)
-        : inv_(inventory), node_(node), item_(*node.item), actionCursor_(actionCursor) {}
+    Purchase(CItemContainer& inventory, CShopItemNode& node, int& actionCursor,
+             CMessageWindow& load)
+        : inv_(inventory),
+          node_(node),
+          item_(*node.item),
+          actionCursor_(actionCursor),
+          load_(load) {}
 
     void Run() {
         CMessageWindow action;
@@ -152,6 +165,7 @@ private:
     CShopItemNode& node_;
     CItemData& item_;
     int& actionCursor_;
+    CMessageWindow& load_;
 
     void ShowDetail() {
         CMessageWindow detail;
@@ -214,6 +228,8 @@ private:
             PushText(answer,
                      FormatString(kShopBought, item_.name.text, int(cost), GetTermCurrency()));
             inv_.AddMoney(-cost);
+            // The money window shows what is left as the answer says what was paid.
+            ShowLoad(load_, inv_);
         } else {
             PushText(answer, failure.text);
         }
@@ -234,8 +250,7 @@ void RunPurchase(CItemContainer& inv, int& stockCursor, int& actionCursor) {
     load.Init(1, 1, 15, 3, kTranslucent);
     load.wrap = 0;
     load.Draw();
-    inv.DescribeLoad(&load);
-    load.Show();
+    ShowLoad(load, inv);
     CMessageWindow stock;
     stock.Init(1, 6, 15, 20, kTranslucentScrolling);
     stock.Draw();
@@ -248,7 +263,7 @@ void RunPurchase(CItemContainer& inv, int& stockCursor, int& actionCursor) {
         const int chosen = stock.Select(stockCursor, count, &value, 0);
         if (chosen < 0 || chosen >= count || value == 0) break;
         stockCursor = chosen;
-        Purchase(inv, *reinterpret_cast<CShopItemNode*>(value), actionCursor).Run();
+        Purchase(inv, *reinterpret_cast<CShopItemNode*>(value), actionCursor, load).Run();
     }
     stock.Hide();
     load.Hide();

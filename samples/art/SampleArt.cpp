@@ -159,17 +159,23 @@ Picture Objects() {
 }
 
 // One figure in a 40 x 61 cell, facing direction d (0 away, 1 right, 2 towards, 3 left), in
-// step `frame` (0 or 1).
+// step `frame` (0 or 1). A large round creature (a leader) is half as wide and tall again as the
+// others of its kind, on the same ground.
 void Figure(Picture& p, int x, int y, int d, int frame, uint32_t body, uint32_t hair, uint32_t skin,
-            bool small) {
+            bool small, bool large) {
     if (small) {  // a round creature
         const int lift = frame ? 2 : 0;
-        p.Oval(x + 8, y + 34 - lift, 24, 22 + lift, body);
-        p.Oval(x + 12, y + 37 - lift, 10, 7, Picture::Shade(body, 130));
+        const int w = large ? 36 : 24;
+        const int h = large ? 33 : 22;
+        const int left = x + (40 - w) / 2;
+        const int top = y + 56 - h;
+        p.Oval(left, top - lift, w, h + lift, body);
+        p.Oval(left + w / 6, top + 3 - lift, w * 5 / 12, h / 3, Picture::Shade(body, 130));
         if (d != 0) {
-            const int eye = d == 1 ? 6 : (d == 3 ? -6 : 0);
-            p.Fill(x + 15 + eye, y + 44, 3, 3, 0x101010);
-            p.Fill(x + 23 + eye, y + 44, 3, 3, 0x101010);
+            const int eye = d == 1 ? w / 4 : (d == 3 ? -w / 4 : 0);
+            const int side = large ? 4 : 3;
+            p.Fill(left + w * 7 / 24 + eye, top + h * 10 / 22, side, side, 0x101010);
+            p.Fill(left + w * 15 / 24 + eye, top + h * 10 / 22, side, side, 0x101010);
         }
         return;
     }
@@ -195,7 +201,7 @@ Picture Characters() {
         for (int frame = 0; frame < 2; ++frame)
             for (int d = 0; d < 4; ++d)
                 Figure(p, 40 * d, 122 * k + 61 * frame, d, frame, kLooks[k].body, kLooks[k].hair,
-                       kLooks[k].skin, kLooks[k].small);
+                       kLooks[k].skin, kLooks[k].small, k == kLeaderLook);
     return p;
 }
 
@@ -345,13 +351,14 @@ Picture GameOverPicture() {
     return p;
 }
 
-// _Map.bmp: the map page's picture: the town in the middle, the field above.
+// _Map.bmp: the map page's picture, north up: the town above, the road from its south gate, the
+// field below (the maps' markers stand in the middle of each).
 Picture MapPicture() {
     Picture p(256, 256, 0x2A4A2A);
-    p.Fill(64, 24, 128, 112, 0x4C9A3C);
-    p.Oval(100, 48, 40, 24, 0x2F6FC0);
-    p.Fill(88, 152, 80, 80, 0xA07040);
-    p.Fill(124, 136, 8, 16, 0xC8B080);
+    p.Fill(88, 24, 80, 80, 0xA07040);
+    p.Fill(124, 104, 8, 16, 0xC8B080);
+    p.Fill(64, 120, 128, 112, 0x4C9A3C);
+    p.Oval(100, 144, 40, 24, 0x2F6FC0);
     return p;
 }
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,9 +179,11 @@ protected:
         SetTraceSink(nullptr);
         return lines;
     }
-    // Runs a menu on the scheduled keys and keeps every trace line; a run that hangs fails.
+    // Runs a menu at (x, y) on the scheduled keys and keeps every trace line; a run that hangs
+    // fails.
     std::vector<std::string> RunMenu(void (*menu)(int, int), const std::string& schedule,
-                                     const std::function<void(const std::string&)>& watch = {}) {
+                                     const std::function<void(const std::string&)>& watch = {},
+                                     int x = 2, int y = 3) {
         std::vector<std::string> lines;
         SetTraceSink([&](const std::string& line) {
             lines.push_back(line);
@@ -192,7 +196,7 @@ protected:
         EXPECT_TRUE(h.host.LoadSchedule(schedule, error)) << error;
         ended_ = 0;
         try {
-            menu(2, 3);
+            menu(x, y);
         } catch (const CInitHandler&) {
             ended_ = 'I';
         } catch (const CLoadHandler&) {
@@ -416,6 +420,36 @@ TEST_F(Slots, TheSystemMenuGoesBackToTheTitleOrQuitsAndKeepsItsCursor) {
     EXPECT_EQ(g_currentMusic.length, 0);
 }
 
+// The menus open their sub-windows one and two cells beside the position they were given,
+// whatever it is: nothing overflows (the test build stops at any signed overflow).
+TEST_F(Slots, TheMenusOpenTheirWindowsBesideAnyPosition) {
+    h.UseFlatMap(4, 4);
+    ASSERT_TRUE(SaveSlotFile(0));  // a slot with data: the save asks, its done window is two in
+    for (const int v : {INT_MIN, -1, 0, INT_MAX}) {
+        SCOPED_TRACE(v);
+        g_saveSlotCursor = 0;
+        auto lines = RunMenu(RunSaveMenu,
+                             Answer("select", "Z") + Answer("select", "Z") + Answer("message", "Z"),
+                             {}, v, v);
+        EXPECT_EQ(ended_, 0);
+        EXPECT_TRUE(Has(lines, "window select \"データ0\"")) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(Has(lines, "完了しました。"));
+        // The options and their first setting; then the load with its question on slot 0.
+        g_systemMenuCursor = 0;
+        g_optionMenuCursor = 0;
+        lines = RunMenu(RunSystemMenu,
+                        Answer("select", "Z") + Answer("select", "Z") + Answer("select", "X") +
+                            Answer("select", "X") +
+                            "on \"window select\" up Z\n+2 tap DOWN\n+3 tap Z\n" +
+                            Answer("select", "Z") + Answer("select", "X") + Answer("select", "X") +
+                            Answer("select", "X"),
+                        {}, v, v);
+        EXPECT_EQ(ended_, 0);
+        EXPECT_TRUE(Has(lines, "window select \"キャラクター")) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(Has(lines, "window select \"データ0\""));
+    }
+}
+
 TEST_F(Slots, TheLoadMenuLoadsAChosenSlot) {
     h.UseFlatMap(4, 4);
     g_nextMapName = CString("Saved.map");
@@ -425,6 +459,84 @@ TEST_F(Slots, TheLoadMenuLoadsAChosenSlot) {
     RunMenu(RunLoadMenu, Answer("select", "Z") + Answer("select", "Z"));
     EXPECT_EQ(ended_, 'L');
     EXPECT_EQ(std::string(g_nextMapName.text), "Saved.map");
+}
+
+// The load's question stays on the screen while a slot that changed since it was listed shows
+// its box, and goes when the list comes back; a slot that loads leaves it there for the fade.
+TEST_F(Slots, TheLoadQuestionStaysUpForTheBoxOfASlotThatChangedAndForALoad) {
+    h.UseFlatMap(4, 4);
+    // A skin of no key colour: every piece of a window shows.
+    g_frameSkin.Create(128, 96);
+    std::fill(g_frameSkin.pixels, g_frameSkin.pixels + 128 * 96, 0x406080u);
+    g_frameSkin.colorKey = 0xFF00FF;
+    // The menu runs at (2, 3): the question's frame, (3, 4) to (19, 10) in cells, passes the
+    // list's right edge (cell 18) by one column of cells, over the map alone.
+    const auto strip = [] {
+        std::vector<uint32_t> pixels;
+        for (int y = 4 * 16; y < 11 * 16; ++y)
+            for (int x = 19 * 16; x < 20 * 16; ++x) pixels.push_back(g_screen->pixels[y * 640 + x]);
+        return pixels;
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> change;  // done to slot 0 once its question is up
+        const char* box;               // the message of the box; null for none
+        char ended;
+    };
+    const Row rows[] = {
+        {"removed", [this] { fs::remove(Slot(0)); }, "ファイルを開けません。", 0},
+        {"scrambled with another key",
+         [this] {
+             Bytes bytes = ReadBytes(Slot(0));
+             for (uint8_t& b : bytes) b ^= 0x5A;
+             WriteBytes(Slot(0), bytes);
+         },
+         "データファイルが壊れています。", 0},
+        {"left as it was", [] {}, nullptr, 'L'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(SaveSlotFile(0));
+        g_saveSlotCursor = 0;
+        std::vector<std::string> events;
+        std::vector<uint32_t> before, atBox, after;
+        h.host.SetBoxSink([&](const std::string& line) {
+            if (line.rfind("box ", 0) != 0) return;  // the sounds come this way too
+            events.push_back(line);
+            atBox = strip();
+        });
+        int selects = 0;
+        const auto watch = [&](const std::string& line) {
+            if (line.rfind("window select", 0) != 0) return;
+            events.push_back(line);
+            ++selects;
+            if (selects == 1) before = strip();
+            if (selects == 2) row.change();
+            if (selects == 3) after = strip();
+        };
+        const std::string answer = row.box != nullptr ? "answer ok\n" : "";
+        RunMenu(RunLoadMenu,
+                Answer("select", "Z") + Answer("select", "Z") + answer + Answer("select", "X"),
+                watch);
+        h.host.SetBoxSink(nullptr);
+        EXPECT_EQ(ended_, row.ended);
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[1].rfind("window select \"データ0\"", 0), 0u) << events[1];
+        if (row.box == nullptr) {
+            // Loaded: no box, and the question still on the screen.
+            EXPECT_EQ(events.size(), 2u) << ::testing::PrintToString(events);
+            EXPECT_NE(strip(), before);
+            continue;
+        }
+        // The question's box, over the question; then the list again without it.
+        ASSERT_EQ(events.size(), 4u) << ::testing::PrintToString(events);
+        EXPECT_NE(events[2].find(row.box), std::string::npos) << events[2];
+        EXPECT_NE(events[2].find("Local0000.ks"), std::string::npos) << events[2];
+        EXPECT_NE(atBox, before);
+        EXPECT_EQ(events[3].rfind("window select", 0), 0u) << events[3];
+        EXPECT_EQ(after, before);
+    }
+    g_frameSkin.Free();
 }
 
 std::string Sjis(const char* utf8) {

@@ -328,6 +328,60 @@ TEST_F(WindowRows, FaceAndItemPicturesStayOnTheScreen) {
     EXPECT_EQ(host_.PresentCount(), presents);
 }
 
+// Every built-in that opens a window takes any int for a position or a size: the windows stand
+// where the window's own clamps put them, the menus' sub-windows one cell further, and nothing
+// overflows on the way (the test build stops at any signed overflow).
+TEST_F(WindowRows, WindowsOpenAtEveryPositionAScriptCanGive) {
+    project_["scenario"]["saveSlotCount"] = 1;
+    project_["scenario"]["items"] = kestu::pack::Json::parse(
+        R"([{"kind": "plain", "name": "札", "pictureX": 0, "pictureY": 0, "pictureSize": 1}])");
+    LoadProject();
+    const std::string decide = "+2 tap Z\n";
+    const std::string cancel = "+2 tap X\n";
+    struct Row {
+        const char* name;
+        std::string body;  // $ stands for the value
+        std::string schedule;
+        const char* reached;  // the trace line of the innermost window the row opens
+    };
+    const Row rows[] = {
+        // The list, the empty slot's message one cell in, the list again.
+        {"LoadMenu", "LoadMenu($, $);",
+         "on \"window select\" up Z\n" + decide + "on \"window message\" up Z\n" + decide +
+             "on \"window select\" up Z\n" + cancel,
+         "window message"},
+        // The menu, the first setting's window one cell in, the menu again.
+        {"OptionMenu", "OptionMenu($, $);",
+         "on \"window select\" up Z\n" + decide + "on \"window select\" up Z\n" + cancel +
+             "on \"window select\" up Z\n" + cancel,
+         "window select \"キャラクター"},
+        {"InitWindow and its three loops",
+         "InitWindow($, $, $, $, $); PushString(\"w\", 0xFFFFFF, 0); SetWindowGraph($, $, $, $, "
+         "$);\nr = Message(); PushOption(1); PushString(\"o\", 0xFFFFFF, 0);\n"
+         "r = Select($, $, &b); r = InputNumber($, $); ResetWindow();",
+         "on \"window message\" up Z\n" + decide + "on \"window select\" up Z\n" + decide +
+             "on \"window number\" up Z\n" + cancel,
+         "window number"},
+        {"DrawItem", "r = DrawItem($, $, 1);", "", nullptr},
+        {"DrawFace", "r = DrawFace($, $, 1); r = DrawFace(0, 0, $);", "", nullptr},
+    };
+    for (const Row& row : rows) {
+        for (const int32_t v : {INT_MIN, -1, 0, INT_MAX}) {
+            SCOPED_TRACE(std::string(row.name) + " " + std::to_string(v));
+            const std::string n = v == INT_MIN ? "(-2147483647 - 1)" : std::to_string(v);
+            std::string body = row.body;
+            for (size_t at = body.find('$'); at != std::string::npos; at = body.find('$', at))
+                body.replace(at, 1, n);
+            trace_.clear();
+            if (!row.schedule.empty()) Schedule(row.schedule);
+            RunMain(body);
+            if (row.reached != nullptr) {
+                EXPECT_NE(Traced(row.reached), nullptr);
+            }
+        }
+    }
+}
+
 // ---- The headless player ------------------------------------------------------------------
 
 // From the built-in title to a new game, as the main-loop tests go.

@@ -23,6 +23,12 @@ constexpr int32_t ClampToInt(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
+// A window's cell position moved by some cells (a sub-window beside its menu), saturated at the
+// int range: a position a script gave plus an offset never overflows.
+constexpr int32_t OffsetCell(int32_t cell, int32_t cells) {
+    return ClampToInt(int64_t{cell} + cells);
+}
+
 // A gauge into [0, max]; NaN goes to the lower bound.
 inline float ClampGauge(float value, float max) {
     if (!(value > 0)) return 0;
