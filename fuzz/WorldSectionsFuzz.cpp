@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (CPartyList* p = g_parties; p != nullptr; p = p->Next())
         for (CCharaList* m = p->Party()->members; m != nullptr; m = m->Next())
             if (m->Chara()->party != p->Party()) __builtin_trap();
+    // A slot whose record is gone keeps its kind; an empty slot never holds a record.
     for (const CHotkeySlot& slot : g_commonHotkeys)
-        if ((slot.kind == CHotkeySlot::kEmpty) != (slot.record == nullptr)) __builtin_trap();
+        if (slot.kind == CHotkeySlot::kEmpty && slot.record != nullptr) __builtin_trap();
     ResetWorldSections();
     return 0;
 }

@@ -313,6 +313,33 @@ TEST_F(AttackMagic, AbsorptionOfLifeAndMagicGaugeIsClamped) {
     }
 }
 
+TEST_F(AttackMagic, ACasterThatPaidItsLastLifeAbsorbsNothing) {
+    for (int32_t special : {1, 2}) {
+        SCOPED_TRACE(special);
+        CChara* hero = Hero(1, 4, 2);
+        CChara* foe = Foe(3, 4);
+        auto m = Single(1, 3);
+        m->lifeCost.value = 50;
+        m->magicCost.value = 0;
+        m->single.special.value = special;
+        m->single.specialRate.SetFloat(50);
+        hero->life = 50;
+        hero->magicGauge = 10;
+        EXPECT_EQ(m->Execute(-1, -1, hero, 1, 40, false), 1);
+        EXPECT_EQ(foe->lifeChange, 40);
+        EXPECT_EQ(hero->life, 0);
+        EXPECT_EQ(hero->magicGauge, 10);
+        EXPECT_EQ(hero->lifeChange, 0);
+        EXPECT_EQ(hero->magicChange, 0);
+        // Its next frame finds it dead.
+        hero->UpdateCommon();
+        EXPECT_EQ(hero->deaths, 1);
+        EXPECT_EQ(hero->life, 0);
+        RemoveMapChara(hero);
+        RemoveMapChara(foe);
+    }
+}
+
 TEST_F(AttackMagic, AFullyAbsorbedHitShowsTheMarkerAndAbsorbsNothing) {
     CScenarioData& root = h.Scenario();
     auto* fire = NamedRecord<CAttributeData>(1, "fire");

@@ -10,6 +10,7 @@
 
 #include "platform/FrameStep.h"
 #include "platform/Random.h"
+#include "tests/world/AIFixture.h"
 #include "tests/world/PlayHarness.h"
 #include "tests/world/StackText.h"
 #include "world/map/MapRender.h"
@@ -312,6 +313,49 @@ TEST_F(Motion, AKnockBackIntoABlockedCellLeavesItWhereItWas) {
     EXPECT_EQ(edge->dir, 2);
 }
 
+// The characters of a place's list, head first.
+std::vector<CChara*> PlaceOrder(const CRecord* list) {
+    std::vector<CChara*> order;
+    for (const CRecord* node = list; node != nullptr; node = node->next)
+        order.push_back(static_cast<const CCharaList*>(node)->Chara());
+    return order;
+}
+
+class KnockBackPlace : public AIFixture {};
+
+TEST_F(KnockBackPlace, APushIntoAWallMakesThePushedTheLatestArrivalAndItMakesRoom) {
+    const int32_t def = Def(0, 10);
+    CChara* first = Put(def, 0, 5, 0, 1);
+    CChara* later = Put(def, 0, 5, 0, 3, 2);  // shares the place
+    CMapSurface* place = g_currentMap->GetCell(0, 5);
+    ASSERT_EQ(PlaceOrder(place->charas), (std::vector<CChara*>{later, first}));
+    // West of x = 0 there is no cell: the push fails and the pushed stands at the head.
+    EXPECT_FALSE(first->KnockBack(0));
+    EXPECT_EQ(PlaceOrder(place->charas), (std::vector<CChara*>{first, later}));
+    EXPECT_EQ(first->cell, &place->charas);
+    EXPECT_EQ(later->cell, &place->charas->next);
+    EXPECT_EQ(first->leftCell, nullptr);
+    EXPECT_EQ(first->dir, 2);
+    EXPECT_EQ(g_currentMap->GetCharaAt(0, 5, -1, nullptr), first);
+    // Now the pushed one makes room and the other stays.
+    SeedWhere([] { return RandomInt(15) != 0; });
+    later->ControlByAI();
+    EXPECT_EQ(later->stepFrame, 0);
+    first->ControlByAI();
+    EXPECT_EQ(first->stepFrame, 1);
+    EXPECT_EQ(first->x, 1);
+
+    // A push that lands takes it off the shared place and leaves the other's link sound.
+    CChara* a = Put(def, 8, 8, 0, 1);
+    CChara* b = Put(def, 8, 8, 0, 1, 2);
+    CMapSurface* shared = g_currentMap->GetCell(8, 8);
+    EXPECT_TRUE(b->KnockBack(2));
+    EXPECT_EQ(PlaceOrder(shared->charas), std::vector<CChara*>{a});
+    EXPECT_EQ(a->cell, &shared->charas);
+    EXPECT_EQ(PlaceOrder(g_currentMap->GetCell(9, 8)->charas), std::vector<CChara*>{b});
+    EXPECT_EQ(b->leftCell, nullptr);
+}
+
 // ---- The animation queue ---------------------------------------------------------------------
 
 TEST_F(Motion, TheQueueWaitsTurnsAndSteps) {
@@ -383,6 +427,47 @@ TEST_F(Motion, QueueCountsOfZeroAndBelow) {
         EXPECT_EQ(walker->animQueue->count, c.dir == -1 || c.stepping ? 5 : 4);
         RemoveMapChara(walker);
     }
+}
+
+TEST_F(Motion, AConfusedWalkerBoxedInTriesOneCountAFrameAndWalksOnceFree) {
+    // (1, 1) of a 3 x 3 map, every neighbour blocked.
+    h.UseFlatMap(3, 3);
+    for (auto [x, y] : {std::pair{0, 1}, {2, 1}, {1, 0}, {1, 2}})
+        SetCell(h.World(), *g_currentMap, x, y, "7:0+1");
+    CChara* walker = h.Spawn(kWalker, 1, 1, 0);
+    walker->confused = 1;
+    walker->PushAnim(0, INT_MAX, 1);
+    // The work of a frame is a count or none, whatever the queue holds.
+    int64_t left = INT_MAX;
+    for (int frame = 0; frame < 30; ++frame) {
+        h.Render();
+        ASSERT_EQ(QueueLength(walker), 1);
+        EXPECT_EQ(walker->animQueue->count, left - 1) << frame;
+        left = walker->animQueue->count;
+        EXPECT_EQ(walker->stepFrame, 0);
+    }
+    // Opened to the west, it gets out within a few frames and the counts go on.
+    SetCell(h.World(), *g_currentMap, 0, 1, "1:0+1");
+    int frames = 0;
+    while (walker->stepFrame == 0 && frames < 100) {
+        h.Render();
+        ++frames;
+    }
+    EXPECT_EQ(walker->x, 0);
+    EXPECT_LT(frames, 100);
+    ASSERT_EQ(QueueLength(walker), 1);
+    EXPECT_EQ(walker->animQueue->count, left - frames);
+
+    // A step refused before confusion rolls (no speed) fails the same way every time: the
+    // entry goes in one pass.
+    CChara* still = h.Spawn(kWalker, 2, 2, 0);
+    still->confused = 1;
+    still->speed = 0;
+    still->PushAnim(0, INT_MAX, 1);
+    still->PushAnim(-1, 5, 1);
+    h.Render();
+    ASSERT_EQ(QueueLength(still), 1);
+    EXPECT_EQ(still->animQueue->direction, -1);
 }
 
 // ---- Death and the fade ----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Trace.h"
 #include "scenario/SkillData.h"
 #include "tests/world/ItemFixture.h"
 #include "world/rules/Group.h"
@@ -16,6 +17,7 @@
 #include "world/rules/Party.h"
 #include "world/rules/WorldSections.h"
 #include "world/ui/Hotkeys.h"
+#include "world/ui/MessageWindow.h"
 
 namespace worldtest {
 namespace {
@@ -311,10 +313,13 @@ TEST_F(CharaRecordTest, IdsThatResolveNowhereDropNodesAndEmptySlots) {
     EXPECT_EQ(Worn(c), (std::vector<std::string>{"-", "bow", "-"}));
     EXPECT_EQ(Slot(c, 1)->Place(), nullptr);
     EXPECT_EQ(Slot(c, 1)->ammunition, nullptr);
+    // A kind the writer never stores reads as empty; a kept kind whose record is gone, or that
+    // names none, stays without one.
+    const uint32_t kinds[] = {CHotkeySlot::kEmpty, CHotkeySlot::kItem,  CHotkeySlot::kMagic,
+                              CHotkeySlot::kEmpty, CHotkeySlot::kMagic, CHotkeySlot::kItem};
     for (int i = 0; i < 6; ++i) {
-        const bool magic = i == 4;
-        EXPECT_EQ(c->hotkeys[i].kind, magic ? CHotkeySlot::kMagic : CHotkeySlot::kEmpty) << i;
-        EXPECT_EQ(c->hotkeys[i].record, magic ? bolt_ : nullptr) << i;
+        EXPECT_EQ(c->hotkeys[i].kind, kinds[i]) << i;
+        EXPECT_EQ(c->hotkeys[i].record, i == 4 ? bolt_ : nullptr) << i;
     }
     // Without a definition the character is still whole: it writes id 0 and draws nothing.
     std::vector<uint8_t> again = Written(c);
@@ -512,6 +517,34 @@ TEST_F(WorldSectionsTest, RoundTripIsByteIdentical) {
     EXPECT_EQ(g_commonHotkeys[0].record, bolt_);
     EXPECT_EQ(g_commonHotkeys[6].kind, CHotkeySlot::kItem);
     EXPECT_EQ(FindItemBox(4)->CountItem(herb_), 2);
+}
+
+TEST_F(WorldSectionsTest, AHotkeyWhoseMagicIsGoneKeepsItsKindAndIsSavedWithIt) {
+    const std::vector<uint8_t> bytes = Sections();
+    Reset();
+    bolt_->id = 77;  // the scenario has no magic under the stored id any more
+    const bool loaded = LoadSections(bytes);
+    bolt_->id = 1;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(g_commonHotkeys[0].kind, CHotkeySlot::kMagic);
+    EXPECT_EQ(g_commonHotkeys[0].record, nullptr);
+    EXPECT_EQ(g_commonHotkeys[6].record, herb_);
+    // Its row names the kind with "(-)"; a use does nothing.
+    harness_.Scenario().terms[1].Assign("Magic");
+    std::vector<std::string> pushed;
+    SetTraceSink([&](const std::string& line) { pushed.push_back(line); });
+    CMessageWindow window;
+    window.Init(0, 0, 20, 12, 1);
+    g_commonHotkeys[0].Label(&window);
+    SetTraceSink(nullptr);
+    EXPECT_EQ(pushed, std::vector<std::string>{"push #FFFFFF \"Magic(-)\""});
+    EXPECT_FALSE(g_commonHotkeys[0].Use(4, 1));
+    EXPECT_FALSE(g_commonHotkeys[0].SlotMenu(4, 1));
+    // The next save writes the kind again, without an id.
+    const std::vector<uint8_t> again = Sections();
+    const size_t first = again.size() - 8 * kCommonHotkeyCount;
+    EXPECT_EQ(std::vector<uint8_t>(again.begin() + long(first), again.begin() + long(first) + 8),
+              (std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(WorldSectionsTest, AnUnknownCurrentIdGivesNoOperatedCharacter) {

@@ -17,6 +17,7 @@
 #include "scenario/DisorderData.h"
 #include "scenario/GroupData.h"
 #include "tests/world/ItemFixture.h"
+#include "world/map/MapRender.h"
 #include "world/rules/CharaFight.h"
 #include "world/rules/Group.h"
 
@@ -543,7 +544,7 @@ TEST_F(Fight, RelationsDefenceAndResistance) {
         {"resistance beyond the damage", 10, 1, {}, 0, 0, 40, 0},
         {"plain ignores resistance", 10, 0, {}, 0, 0, 40, 10},
         {"a negative amount passes unchanged", -10, 0, {}, 10, 0, 0, -10},
-        {"... with an attribute too", -10, 1, {}, 0, 10, 40, -10},
+        {"... but an attributed one does nothing", -10, 1, {}, 0, 10, 40, 0},
         {"NaN is nothing", kNaN, 0, {}, 10, 0, 0, 0},
         {"zero", 0, 0, {}, 10, 0, 0, 0},
     };
@@ -577,6 +578,45 @@ TEST_F(Fight, RelationsDefenceAndResistance) {
         EXPECT_FLOAT_EQ(answer, c.answer);
         EXPECT_FLOAT_EQ(victim->life, 50 - c.answer);
         EXPECT_FLOAT_EQ(victim->lifeChange, c.answer);
+        ClearMapCharas();
+        ClearSpriteParticles();
+    }
+}
+
+TEST_F(Fight, AttributedAmountsAgainstResistancesEndAtZeroAndPlainOnesStillHeal) {
+    CArmorData* mail = Armor("mail", {body_});
+    mail->effects = EffectEntry<CArmorEffect>(4, 0, fire_);  // resistance to fire
+    struct Case {
+        float amount, resistance;
+        CAttributeData* attribute;
+        float answer;
+    };
+    const Case cases[] = {
+        {-10, 0, fire_, 0},
+        {-10, 5, fire_, 0},
+        {-10, 15, fire_, 0},
+        {0, 0, fire_, 0},
+        {0, 5, fire_, 0},
+        {0, 15, fire_, 0},
+        {10, 0, fire_, 10},
+        {10, 5, fire_, 5},
+        {10, 15, fire_, 0},
+        {10, kNaN, fire_, 0},
+        {-1e30f, 0, fire_, 0},
+        {-10, 15, nullptr, -10},
+        {-1e30f, 0, nullptr, -1e30f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.amount << " against " << c.resistance
+                                        << (c.attribute != nullptr ? " with fire" : " plain"));
+        CChara* victim = AtOf(Def("victim"), 3, 3, 0, b_.get());
+        mail->effects->value.SetFloat(c.resistance);
+        ASSERT_EQ(victim->Equip(mail, victim->inventory), 0);
+        victim->defense = 0;
+        victim->magicDefense = 0;
+        victim->life = 50;
+        EXPECT_FLOAT_EQ(victim->TakeDamage(c.amount, c.attribute, nullptr, true), c.answer);
+        EXPECT_FLOAT_EQ(victim->life, 50 - c.answer);
         ClearMapCharas();
         ClearSpriteParticles();
     }
@@ -699,6 +739,42 @@ TEST_F(Fight, WeaponEffectsInOrderThenAbsorptionAndKnockBack) {
     const auto round = [](float v) { return std::to_string(int(v + 0.5f)); };
     EXPECT_EQ(Popups(),
               (std::vector<std::string>{round(taken), round(taken * 0.5f), round(taken * 0.2f)}));
+}
+
+TEST_F(Fight, AnAttackerKilledByItsReflectedHitAbsorbsNothingAndFadesAway) {
+    g_showBlood = 0;
+    Duel();
+    CWeaponData* sword = Sword();
+    sword->effects = Chained<CWeaponEffect>(
+        {EffectEntry<CWeaponEffect>(6, 50), EffectEntry<CWeaponEffect>(7, 50)});
+    ASSERT_EQ(hero_->Equip(sword, hero_->inventory), 0);
+    CArmorData* mirror = Armor("mirror", {body_});
+    mirror->effects = EffectEntry<CArmorEffect>(6, 100);
+    ASSERT_EQ(foe_->Equip(mirror, foe_->inventory), 0);
+    hero_->life = 1;
+    hero_->magicGauge = 10;
+    SeedRandom(21);
+    ASSERT_TRUE(hero_->Attack());
+    EXPECT_GT(foe_->lifeChange, 1);
+    // Dead and fading, counted once, with nothing absorbed; the foe has the kill.
+    EXPECT_EQ(hero_->life, 0);
+    EXPECT_FLOAT_EQ(hero_->fade, 0.9f);
+    EXPECT_EQ(hero_->deaths, 1);
+    EXPECT_EQ(hero_->magicGauge, 10);
+    EXPECT_EQ(foe_->kills, 1);
+    EXPECT_EQ(foe_->inventory->money, 25);
+    // The fade runs out in the frames that follow, and it stays dead.
+    g_animateFlag = 1;
+    int passes = 0;
+    for (; hero_->cell != nullptr && passes < 20; ++passes) {
+        hero_->UpdateCommon();
+        hero_->UpdateMotion();
+        EXPECT_EQ(hero_->life, 0);
+    }
+    g_animateFlag = 0;
+    EXPECT_EQ(passes, 9);
+    EXPECT_EQ(hero_->deaths, 1);
+    EXPECT_EQ(hero_->leftCell, nullptr);
 }
 
 TEST_F(Fight, NaNEffectAmountsHitRollAndPushNothing) {

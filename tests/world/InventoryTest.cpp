@@ -273,7 +273,7 @@ std::vector<uint8_t> ContainerWithMiddleStack(int32_t firstId, int32_t middleId,
         .Str("bag")
         .U8(0)
         .I32(5)
-        .I32(40)  // the stored load, kept as it is
+        .I32(40)  // a stored load the stacks do not weigh
         .I32(100)
         .I32(100)
         .U32(1)
@@ -298,13 +298,14 @@ TEST_F(InventoryTest, LoadingDropsStacksOfNoPiecesOrOfNoKnownItem) {
         int32_t middleId;
         int32_t middleCount;
         std::vector<std::string> stacks;
+        int32_t load;  // what the stacks kept weigh, whatever the file says
     };
     const Case cases[] = {
-        {"a sound stack", b->id, 7, {"a x2", "b x7", "c x3"}},
-        {"count 0", b->id, 0, {"a x2", "c x3"}},
-        {"count -7", b->id, -7, {"a x2", "c x3"}},
-        {"an unknown item id", 99, 7, {"a x2", "c x3"}},
-        {"item id 0", 0, 7, {"a x2", "c x3"}},
+        {"a sound stack", b->id, 7, {"a x2", "b x7", "c x3"}, 12},
+        {"count 0", b->id, 0, {"a x2", "c x3"}, 5},
+        {"count -7", b->id, -7, {"a x2", "c x3"}, 5},
+        {"an unknown item id", 99, 7, {"a x2", "c x3"}, 5},
+        {"item id 0", 0, 7, {"a x2", "c x3"}, 5},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -313,7 +314,7 @@ TEST_F(InventoryTest, LoadingDropsStacksOfNoPiecesOrOfNoKnownItem) {
         in.OpenMemory(ContainerWithMiddleStack(a->id, k.middleId, k.middleCount, c->id));
         ASSERT_TRUE(read.Load(in));
         EXPECT_EQ(Stacks(read), k.stacks);
-        EXPECT_EQ(read.load, 40);
+        EXPECT_EQ(read.load, k.load);
         // A dropped stack leaves nothing to take.
         EXPECT_EQ(read.TakeItem(b, 1), k.stacks.size() == 3 ? 0 : 1);
     }
@@ -323,6 +324,32 @@ TEST_F(InventoryTest, LoadingDropsStacksOfNoPiecesOrOfNoKnownItem) {
     in.OpenMemory(ContainerWithMiddleStack(99, 98, 1, 97));
     ASSERT_TRUE(read.Load(in));
     EXPECT_EQ(read.stacks, nullptr);
+    EXPECT_EQ(read.load, 0);
+}
+
+TEST_F(InventoryTest, ALoadReadFromStacksAtTheIntLimitsSaturates) {
+    struct Case {
+        const char* what;
+        int32_t weight, count;
+        int32_t load;
+    };
+    const Case cases[] = {
+        {"three stacks far past the largest int", INT_MAX, INT_MAX, INT_MAX},
+        {"three stacks far below the lowest", INT_MIN, INT_MAX, INT_MIN},
+        {"weightless", 0, INT_MAX, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CItemData* a = Plain("a", k.weight);
+        CItemData* b = Plain("b", k.weight);
+        CItemData* c = Plain("c", k.weight);
+        std::vector<uint8_t> bytes = ContainerWithMiddleStack(a->id, b->id, k.count, c->id);
+        CItemContainer read("", 0, true);
+        CDataFile in;
+        in.OpenMemory(bytes);
+        ASSERT_TRUE(read.Load(in));
+        EXPECT_EQ(read.load, k.load);
+    }
 }
 
 TEST_F(InventoryTest, AContainerCutAtAnyByteFailsWithoutLeaking) {

@@ -13,6 +13,7 @@
 #include "scenario/ScenarioDefaults.h"
 #include "scenario/SkillData.h"
 #include "tests/world/ItemFixture.h"
+#include "world/ui/EquipMenu.h"
 #include "world/ui/Hotkeys.h"
 #include "world/ui/ItemMenus.h"
 #include "world/ui/MainMenu.h"
@@ -294,6 +295,189 @@ TEST_F(ItemMenus, ModeOneShowsEquipmentAndEndsAfterAnEquip) {
     EXPECT_EQ(Worn(hero_)[0], "Sword");
     EXPECT_EQ(Bag().CountItem(sword), 1);
     EXPECT_EQ(CountPrefix("window select \"Sword×2\" 2"), 1);  // the sword and cancel: no gem
+}
+
+// What the stacks of a container weigh, counted here.
+int64_t Weighed(const CItemContainer& c) {
+    int64_t sum = 0;
+    for (const CItemStack* s = c.stacks; s != nullptr; s = s->Next())
+        sum += int64_t{s->Item()->size.value} * s->count;
+    return sum;
+}
+
+TEST_F(ItemMenus, EveryEquipThroughEveryMenuLeavesTheLoadTheStacksWeigh) {
+    enum class Route { kItemWindow, kSlotMenu, kBoxExchange };
+    struct Piece {
+        const char* name;
+        int32_t weight;
+        std::vector<int> places;  // indices into the hero's slots
+        bool onePlace = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> worn;  // equipped in this order
+        std::vector<Piece> held;  // one piece each, in the container
+        int32_t pebbles;          // pieces of weight 1 beside them
+        int32_t capacity;         // the box's; the bag's is the wearer's 100
+        const char* chosen;       // the piece equipped; null: the chosen slot is emptied
+        int slot;                 // the slot the slot menus work on
+        Strings worn_after;
+        Strings stacks_after;
+        int32_t load_after;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a swap",
+         {{"Sword", 5, {0}}},
+         {{"Apple", 1, {}}, {"Axe", 3, {0}}},
+         0,
+         100,
+         "Axe",
+         0,
+         {"Axe", "-", "-", "-", "-"},
+         {"Apple x1", "Sword x1"},
+         6,
+         false},
+        {"a two-handed piece over two one-handed",
+         {{"Dagger", 2, {0}}, {"Buckler", 4, {1}}},
+         {{"Great", 7, {0, 1}}},
+         0,
+         100,
+         "Great",
+         0,
+         {"Great", "+0", "-", "-", "-"},
+         {"Buckler x1", "Dagger x1"},
+         6,
+         false},
+        {"a ring over two rings",
+         {{"RingA", 1, {2}}, {"RingB", 2, {3}}},
+         {{"RingC", 4, {2, 3}, true}},
+         0,
+         100,
+         "RingC",
+         3,
+         {"-", "-", "RingA", "RingC", "-"},
+         {"RingB x1"},
+         2,
+         false},
+        {"a piece refused for room",
+         {{"Plate", 8, {4}}},
+         {{"Mail", 1, {4}}},
+         99,
+         100,
+         "Mail",
+         4,
+         {"-", "-", "-", "-", "Plate"},
+         {"Mail x1", "Pebble x99"},
+         100,
+         true},
+        {"taking off",
+         {{"Sword", 5, {0}}},
+         {{"Apple", 1, {}}},
+         0,
+         100,
+         nullptr,
+         0,
+         {"-", "-", "-", "-", "-"},
+         {"Apple x1", "Sword x1"},
+         6,
+         false},
+    };
+    CEquipPlaceData* const places[] = {right_, left_, leftFinger_, rightFinger_, body_};
+    const auto make = [&](const Piece& p) -> CItemData* {
+        if (p.places.empty()) return Plain(p.name, p.weight);
+        CArmorData* item = Armor(p.name, {}, p.onePlace, p.weight);
+        std::vector<CEquipPlaceData*> list;
+        for (int i : p.places) list.push_back(places[i]);
+        CRecord* last = nullptr;
+        for (CEquipPlaceData* place : list) {
+            CRecordRef* entry =
+                last == nullptr ? static_cast<CRecordRef*>(RefEntry<CItemEquipPlaceList>(place))
+                                : static_cast<CRecordRef*>(RefEntry<CCharaEquipPlaceList>(place));
+            if (last == nullptr)
+                item->places = static_cast<CItemEquipPlaceList*>(entry);
+            else
+                last->next = entry;
+            last = entry;
+        }
+        return item;
+    };
+    for (const Case& c : cases) {
+        for (Route route : {Route::kItemWindow, Route::kSlotMenu, Route::kBoxExchange}) {
+            if (c.chosen == nullptr && route == Route::kItemWindow) continue;  // no taking off
+            SCOPED_TRACE(testing::Message() << c.what << ", route " << int(route));
+            CChara* wearer = LooseChara();
+            wearer->SetName("wearer", nullptr);
+            g_currentChara = wearer;
+            CItemContainer box("Box", c.capacity, true);
+            const bool inBox = route == Route::kBoxExchange;
+            CItemContainer& container = inBox ? box : *wearer->inventory;
+            for (const Piece& p : c.worn) {
+                wearer->chosenSlot = nullptr;
+                ASSERT_EQ(wearer->Equip(make(p), &container), 0) << p.name;
+            }
+            CItemData* chosen = nullptr;
+            for (const Piece& p : c.held) {
+                CItemData* item = make(p);
+                ASSERT_EQ(container.AddItem(item, 1), 0) << p.name;
+                if (c.chosen != nullptr && std::string(p.name) == c.chosen) chosen = item;
+            }
+            if (c.pebbles > 0) {
+                ASSERT_EQ(container.AddItem(Plain("Pebble"), c.pebbles), 0);
+            }
+            // The chosen piece's row among all rows and among the equipment's.
+            int rowAll = 0, rowEquip = 0;
+            for (const CItemStack* s = container.stacks; s != nullptr && s->Item() != chosen;
+                 s = s->Next()) {
+                ++rowAll;
+                rowEquip += s->Item()->IsEquipment() ? 1 : 0;
+            }
+            const std::string name = c.chosen != nullptr ? c.chosen : "";
+            // From the slot menu on: set or change (or take off), the list, the action window.
+            const std::string slotMenu =
+                c.chosen == nullptr
+                    ? Pick("", 1)
+                    : Pick("", 0) + Pick("", rowEquip) + Pick(name, 0) +
+                          (c.refused ? Dismiss() + Pick("", 0, true) + Pick("", 0, true) : "");
+            trace_.clear();
+            container.listCursor = 0;
+            g_itemActionCursor = 0;
+            g_itemListCursor = 0;
+            g_slotMenuCursor = 0;
+            wearer->equipCursor = 0;
+            wearer->chosenSlot = nullptr;
+            switch (route) {
+                case Route::kItemWindow:
+                    Schedule(Pick("", rowAll) + Pick(name, 0) + (c.refused ? Dismiss() : "") +
+                             Pick("", 0, true));
+                    ItemActionMenu(&container, 0, 0, nullptr, wearer, 0);
+                    break;
+                case Route::kSlotMenu:
+                    Schedule(slotMenu);
+                    wearer->chosenSlot = Slot(wearer, c.slot);
+                    Slot(wearer, c.slot)->SlotMenu(0, 0, wearer, &container);
+                    break;
+                case Route::kBoxExchange:
+                    Schedule(Pick("", 4) + Pick("", c.slot) + slotMenu + Pick("", 0, true) +
+                             Pick("", 0, true));
+                    box.ItemListMenu(0, 0, wearer);
+                    break;
+            }
+            EXPECT_EQ(Worn(wearer), c.worn_after);
+            EXPECT_EQ(Stacks(container), c.stacks_after);
+            EXPECT_EQ(container.load, c.load_after);
+            EXPECT_EQ(container.load, Weighed(container));
+            // The load the save keeps reads back the same.
+            const std::vector<uint8_t> bytes =
+                Saved([&](CDataFile& f) { return container.Save(f); });
+            CItemContainer read("", 0, false);
+            CDataFile in;
+            in.OpenMemory(bytes);
+            ASSERT_TRUE(read.Load(in));
+            EXPECT_EQ(read.load, c.load_after);
+            EXPECT_EQ(Stacks(read), c.stacks_after);
+        }
+    }
 }
 
 TEST_F(ItemMenus, AmmunitionIsLoadedOrRefusedAndStaysInTheBag) {

@@ -2,12 +2,16 @@
 // and links, and the limits of hostile values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/world/StackText.h"
 #include "tests/world/WorldHarness.h"
+#include "world/map/WorldMath.h"
 #include "world/rules/Chara.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/Party.h"
@@ -501,6 +505,132 @@ TEST_F(MapModel, LongChainsCloneAndDeleteWithoutRecursion) {
     delete copy;
     map.SetSurface(1, 1, nullptr, 0, 0, 0, 1);
     EXPECT_EQ(Cell(), "0:0+0");
+}
+
+// ---- The editing aids ------------------------------------------------------------------------
+
+TEST_F(MapModel, PickFindsThePartShowingOverAGroundCellByItsAnchor) {
+    // Stacks of cell (5, 5), built apart from any map. A part's top h units up shows over the
+    // cell h / 2 back along both view axes.
+    struct Case {
+        const char* what;
+        std::function<CMapSurface*()> build;
+        int d;
+        int px, py;
+        std::string picked;  // "s<n>" the n-th surface from the ground, "o<n>.<m>" its m-th object
+    };
+    const auto ground = [&](int32_t height) { return NewSurface(h, 5, 5, 0, height, kGround); };
+    const auto twoSurfaces = [&] {
+        CMapSurface* s = ground(1);
+        s->next = NewSurface(h, 5, 5, 2, 1, kFloor, 1);  // top 4
+        return s;
+    };
+    const auto withObjects = [&] {
+        CMapSurface* s = ground(1);
+        s->objects = NewObject(h, 5, 5, 0, kBox);         // top 3
+        s->objects->next = NewObject(h, 5, 5, 1, kFlat);  // top 4
+        return s;
+    };
+    const auto sharedAnchor = [&] {
+        CMapSurface* s = ground(2);                 // top 2
+        s->objects = NewObject(h, 5, 5, 0, kFlat);  // top 2 as well: the upper one shows
+        return s;
+    };
+    const auto empty = [&] { return NewSurface(h, 5, 5, 0, 0, 0); };
+    const Case cases[] = {
+        {"one surface", [&] { return ground(1); }, 0, 5, 5, "s0"},
+        {"one surface, any view", [&] { return ground(1); }, 3, 5, 5, "s0"},
+        {"nothing over another cell", [&] { return ground(1); }, 0, 4, 4, ""},
+        {"the upper surface, view 0", twoSurfaces, 0, 3, 3, "s1"},
+        {"the upper surface, view 1", twoSurfaces, 1, 3, 7, "s1"},
+        {"the upper surface, view 2", twoSurfaces, 2, 7, 7, "s1"},
+        {"the upper surface, view 3", twoSurfaces, 3, 7, 3, "s1"},
+        {"the ground below it", twoSurfaces, 2, 5, 5, "s0"},
+        {"an object", withObjects, 0, 4, 4, "o0.0"},
+        {"the object on it", withObjects, 0, 3, 3, "o0.1"},
+        {"an odd height rounds down", withObjects, 2, 6, 6, "o0.0"},
+        {"the topmost of one anchor", sharedAnchor, 0, 4, 4, "o0.0"},
+        {"a surface without kind", empty, 1, 5, 5, "s0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CMapSurface> stack(c.build());
+        std::string name;
+        int n = 0;
+        const CMapPart* picked = stack->Pick(c.px, c.py, c.d);
+        for (CMapSurface* s = stack.get(); s != nullptr; s = s->Next(), ++n) {
+            if (picked == s) name = std::string("s").append(std::to_string(n));
+            int m = 0;
+            for (CMapObject* o = s->objects; o != nullptr; o = o->Next(), ++m)
+                if (picked == o)
+                    name = std::string("o")
+                               .append(std::to_string(n))
+                               .append(".")
+                               .append(std::to_string(m));
+        }
+        EXPECT_EQ(name, c.picked);
+    }
+    // An object chain alone counts from its own bottom (tops 2 and 3: both over (4, 4), where
+    // the upper shows); the base picks nothing.
+    std::unique_ptr<CMapSurface> stack(withObjects());
+    EXPECT_EQ(stack->objects->Pick(4, 4, 0), stack->objects->next);
+    EXPECT_EQ(stack->objects->Pick(3, 3, 0), nullptr);
+    EXPECT_EQ(stack->objects->Pick(6, 4, 3), stack->objects->next);
+    CMapPart base(5, 5, 0, 1);
+    EXPECT_EQ(base.Pick(5, 5, 0), nullptr);
+    // The anchor of a height at the int limits neither wraps nor leaves the int range.
+    int32_t ax = 0, ay = 0;
+    base.GetAnchor(int64_t{INT_MAX} * 4, 2, &ax, &ay);
+    EXPECT_EQ(ax, INT_MAX);
+    EXPECT_EQ(ay, INT_MAX);
+    base.GetAnchor(int64_t{INT_MIN} * 4, 2, &ax, &ay);
+    EXPECT_EQ(ax, INT_MIN);
+}
+
+TEST_F(MapModel, DrawPutsTheStackThroughItsKindsAndMarksASurfaceWithoutKind) {
+    // Ground of height 1 with a box, a floor facing 1 above a gap, then a surface without kind.
+    std::unique_ptr<CMapSurface> stack(NewSurface(h, 5, 5, 0, 1, kGround));
+    stack->objects = NewObject(h, 5, 5, 0, kBox);
+    stack->next = NewSurface(h, 5, 5, 3, 1, kFloor, 1);
+    stack->Next()->next = NewSurface(h, 5, 5, 2, 0, 0);
+    constexpr uint32_t kBack = 0x123456;
+    const uint32_t markers[] = {0x808080, 0xFF0000, 0x0000FF, 0x00FF00};
+    for (int mode = 0; mode < 4; ++mode) {
+        for (int d : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", view " << d);
+            CBitmap drawn(160, 200);
+            drawn.FillRect(0, 0, 160, 200, kBack);
+            stack->Draw(drawn, 60, 180, d, mode);
+            // What the kinds draw themselves, bottom up: tops at 170, 150 (the box), 130, 110.
+            CBitmap want(160, 200);
+            want.FillRect(0, 0, 160, 200, kBack);
+            h.Surface(kGround)->Draw(want, 60, 170, 1, 0, mode, 0);
+            h.Object(kBox)->Draw(want, 60, 150, 0, mode, 0);
+            h.Surface(kFloor)->Draw(want, 60, 130, 1, TurnDir(1, d), mode, 0);
+            want.FillRect(60, 110, 40, 21, markers[mode]);
+            EXPECT_EQ(std::vector<uint32_t>(drawn.pixels, drawn.pixels + 160 * 200),
+                      std::vector<uint32_t>(want.pixels, want.pixels + 160 * 200));
+            // The marker: 40 x 21 from the last top, in the mode's colour.
+            for (auto [x, y] : {std::pair{60, 110}, {99, 110}, {60, 130}, {99, 130}})
+                EXPECT_EQ(drawn.pixels[y * 160 + x], markers[mode]) << x << "," << y;
+            for (auto [x, y] : {std::pair{59, 115}, {100, 115}, {80, 109}})
+                EXPECT_EQ(drawn.pixels[y * 160 + x], kBack) << x << "," << y;
+        }
+    }
+    // A mode the kinds do not draw in shows nothing, nor a marker.
+    CBitmap none(160, 200);
+    none.FillRect(0, 0, 160, 200, kBack);
+    stack->Draw(none, 60, 180, 0, 7);
+    EXPECT_EQ(std::count(none.pixels, none.pixels + 160 * 200, kBack), 160 * 200);
+    // An object chain draws from the top it stands on.
+    CBitmap alone(160, 200);
+    alone.FillRect(0, 0, 160, 200, kBack);
+    stack->objects->Draw(alone, 60, 170, 0, 0);
+    CBitmap box(160, 200);
+    box.FillRect(0, 0, 160, 200, kBack);
+    h.Object(kBox)->Draw(box, 60, 150, 0, 0, 0);
+    EXPECT_EQ(std::vector<uint32_t>(alone.pixels, alone.pixels + 160 * 200),
+              std::vector<uint32_t>(box.pixels, box.pixels + 160 * 200));
 }
 
 }  // namespace

@@ -192,5 +192,23 @@ TEST_F(LevelUp, TheGaugesGrowOnlyByWhatTheirCurvesGain) {
     EXPECT_FLOAT_EQ(hero->magicGauge, 13);
 }
 
+TEST_F(LevelUp, ADeadCharacterRisesInLevelButNotFromTheDead) {
+    hero_->growth[CCharaData::kLife] = CGrowthParam(100, 200, 1.0f);
+    hero_->growth[CCharaData::kMagicGauge] = CGrowthParam(20, 40, 1.0f);
+    CChara* hero = Hero(1);
+    CChara* other = Hero(1, 5, 5);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(other, nullptr);
+    h_.Operate(other);
+    hero->magicGauge = 3;
+    hero->Kill();
+    hero->GainExp(200);
+    EXPECT_EQ(hero->level, 3);
+    EXPECT_EQ(hero->life, 0);
+    EXPECT_FLOAT_EQ(hero->magicGauge, 3);
+    EXPECT_FLOAT_EQ(hero->fade, 0.9f);
+    EXPECT_EQ(hero->deaths, 1);
+}
+
 }  // namespace
 }  // namespace worldtest

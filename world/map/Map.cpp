@@ -1,8 +1,10 @@
 // The map model: parts and their chains, the map's cells, queries and edits, the current map.
 #include "world/map/Map.h"
 
+#include <iterator>
 #include <string>
 
+#include "platform/Bitmap.h"
 #include "scenario/MapKindData.h"
 #include "world/WorldTexts.h"
 #include "world/map/WorldMath.h"
@@ -180,6 +182,103 @@ int32_t CMapObject::GetFreeSpace(const CMapSurface* surface) const {
 
 void CMapObject::ClearCharas() {
     ClearCharaList(charas);
+}
+
+// ---- Editing aids ----------------------------------------------------------------------------
+
+namespace {
+
+// The marker of a surface without kind, by draw mode; a mode the kinds do not draw in shows
+// none either.
+constexpr uint32_t kMarkerColours[] = {0x808080, 0xFF0000, 0x0000FF, 0x00FF00};
+constexpr int kMarkerWidth = 40;
+constexpr int kMarkerHeight = 21;
+
+// A screen coordinate of the editing draws: a far-off part clamps to the int range and is
+// clipped by the bitmap.
+int ScreenInt(int64_t v) {
+    return ClampToInt(v);
+}
+
+bool AnchoredAt(const CMapPart& part, int64_t top, int d, int px, int py) {
+    int32_t ax = 0, ay = 0;
+    part.GetAnchor(top, d, &ax, &ay);
+    return ax == px && ay == py;
+}
+
+}  // namespace
+
+void CMapPart::GetAnchor(int64_t top, int d, int32_t* ax, int32_t* ay) const {
+    // Half the height, rounded toward the ground's far side (an arithmetic shift floors).
+    const int64_t k = top >> 1;
+    int64_t cx = x, cy = y;
+    switch (DirIndex(d)) {
+        case 0:
+            cx -= k, cy -= k;
+            break;
+        case 1:
+            cx -= k, cy += k;
+            break;
+        case 2:
+            cx += k, cy += k;
+            break;
+        default:
+            cx += k, cy -= k;
+            break;
+    }
+    if (ax != nullptr) *ax = ClampToInt(cx);
+    if (ay != nullptr) *ay = ClampToInt(cy);
+}
+
+CMapPart* CMapSurface::Pick(int px, int py, int d) {
+    CMapPart* picked = nullptr;
+    int64_t top = 0;
+    for (CMapSurface* s = this; s != nullptr; s = s->Next()) {
+        top += Rise(s);
+        if (AnchoredAt(*s, top, d, px, py)) picked = s;
+        if (s->objects == nullptr) continue;
+        if (CMapObject* o = s->objects->PickAbove(top, px, py, d)) picked = o;
+    }
+    return picked;
+}
+
+void CMapSurface::Draw(CBitmap& dest, int sx, int sy, int d, int mode) {
+    int64_t y = sy;
+    for (CMapSurface* s = this; s != nullptr; s = s->Next()) {
+        y -= Rise(s) * 10;  // the top of this surface
+        if (s->kind != nullptr) {
+            s->kind->Draw(dest, sx, ScreenInt(y), s->height, TurnDir(s->dir, d), mode, s->effect);
+        } else if (mode >= 0 && mode < int(std::size(kMarkerColours))) {
+            dest.FillRect(sx, ScreenInt(y), kMarkerWidth, kMarkerHeight, kMarkerColours[mode]);
+        }
+        if (s->objects != nullptr) s->objects->DrawAbove(dest, sx, y, d, mode);
+    }
+}
+
+CMapPart* CMapObject::Pick(int px, int py, int d) {
+    return PickAbove(0, px, py, d);
+}
+
+void CMapObject::Draw(CBitmap& dest, int sx, int sy, int d, int mode) {
+    DrawAbove(dest, sx, sy, d, mode);
+}
+
+CMapObject* CMapObject::PickAbove(int64_t base, int px, int py, int d) {
+    CMapObject* picked = nullptr;
+    int64_t top = base;
+    for (CMapObject* o = this; o != nullptr; o = o->Next()) {
+        top += Rise(o);
+        if (AnchoredAt(*o, top, d, px, py)) picked = o;
+    }
+    return picked;
+}
+
+void CMapObject::DrawAbove(CBitmap& dest, int64_t sx, int64_t sy, int d, int mode) {
+    for (CMapObject* o = this; o != nullptr; o = o->Next()) {
+        sy -= Rise(o) * 10;
+        if (o->kind != nullptr)
+            o->kind->Draw(dest, ScreenInt(sx), ScreenInt(sy), TurnDir(o->dir, d), mode, o->effect);
+    }
 }
 
 // ---- CMapLayer ------------------------------------------------------------------------------

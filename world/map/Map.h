@@ -46,9 +46,16 @@ public:
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
     CRecord* CreateNext(CDataFile& file) override;
-    // Editing aids of the authoring side; the player never calls them.
+    // Editing aids of the authoring side; the player never calls them. Pick answers the part
+    // of this chain that shows over the ground cell (px, py) in view direction d (null when
+    // none); Draw draws the chain with its top face's screen position at height 0 being (sx,
+    // sy), in draw mode `mode` (0 plain, 1 red, 2 blue, 3 green). The base does neither.
     virtual CMapPart* Pick(int px, int py, int d) { return nullptr; }
     virtual void Draw(CBitmap& dest, int sx, int sy, int d, int mode) {}
+    // The ground cell over which this part's top shows when that top lies `top` units above
+    // the ground: its cell moved back by half the height along both axes of view direction d
+    // (one unit rises 10 pixels, one cell back along both axes 20).
+    void GetAnchor(int64_t top, int d, int32_t* ax, int32_t* ay) const;
 };
 
 class CMapObject;
@@ -87,6 +94,12 @@ public:
     int32_t GetFreeSpace() const;
     void ClearCharas();
 
+    // The topmost part of this stack (surfaces and their objects) anchored at (px, py).
+    CMapPart* Pick(int px, int py, int d) override;
+    // The stack bottom up through the kinds' drawing; a surface without kind as a 40 x 21
+    // marker in the mode's colour.
+    void Draw(CBitmap& dest, int sx, int sy, int d, int mode) override;
+
     // Draws this stack of cell (x, y), bottom up, at the cell's screen position (sx, sy).
     void DrawCell(const CMap& map, int32_t cellX, int32_t cellY, int64_t z, int64_t sx, int64_t sy,
                   int d);
@@ -117,6 +130,15 @@ public:
     // Room for standing on its top, on `surface` (0 when it is not in that surface's chain).
     int32_t GetFreeSpace(const CMapSurface* surface) const;
     void ClearCharas();
+
+    // Of this object and those above it, heights counted from the bottom of the chain (the
+    // surface's top as the ground); Draw takes (sx, sy) as that bottom's screen position.
+    CMapPart* Pick(int px, int py, int d) override;
+    void Draw(CBitmap& dest, int sx, int sy, int d, int mode) override;
+    // Pick with the chain's bottom `base` units above the ground.
+    CMapObject* PickAbove(int64_t base, int px, int py, int d);
+    // Draw with the chain's bottom at screen y `sy` (64 bits: a tall stack runs far up).
+    void DrawAbove(CBitmap& dest, int64_t sx, int64_t sy, int d, int mode);
 
     // Draws this object and the objects above it on the surface of cell (x, y) whose top is
     // z and lies at sy on the screen.

@@ -62,12 +62,15 @@ void CChara::GainExp(float amount) {
             RenderStill();
             rendered = true;
         }
+        // The gauges grow with the level of a living character only: the experience of a hit
+        // that its reflection killed it by would raise it again half faded.
+        const bool alive = life > 0;
         const float lifeGrowth =
             curve(CCharaData::kLife, level + 1) - curve(CCharaData::kLife, level);
-        if (lifeGrowth > 0) life += lifeGrowth;
+        if (alive && lifeGrowth > 0) life += lifeGrowth;
         const float magicGrowth =
             curve(CCharaData::kMagicGauge, level + 1) - curve(CCharaData::kMagicGauge, level);
-        if (magicGrowth > 0) magicGauge += magicGrowth;
+        if (alive && magicGrowth > 0) magicGauge += magicGrowth;
         ++level;
         PlayLevelUpSound();
         RecalcStatus();

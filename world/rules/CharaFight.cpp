@@ -304,14 +304,18 @@ bool CChara::Attack() {
                 ApplyHitEffect(*static_cast<CItemEffect*>(r), CWeaponEffect::kAttribute,
                                CWeaponEffect::kDisorder, kKnockBack, *target, *this, sums);
             if (Roll(sums.knockBack)) target->KnockBack(dir);
-            // 10. Absorption; a weapon hit that took nothing still shows its "0".
+            // 10. Absorption; a weapon hit that took nothing still shows its "0". A hit reflected
+            // back may have killed the attacker: the dead absorb nothing, or it would stand
+            // again half faded.
             if (target->lifeChange > 0) {
-                const float lifeGain = sums.lifeAbsorb * target->lifeChange * 0.01f;
-                const float magicGain = sums.magicAbsorb * target->lifeChange * 0.01f;
-                life += lifeGain;
-                lifeChange -= lifeGain;
-                magicGauge += magicGain;
-                magicChange -= magicGain;
+                if (life > 0) {
+                    const float lifeGain = sums.lifeAbsorb * target->lifeChange * 0.01f;
+                    const float magicGain = sums.magicAbsorb * target->lifeChange * 0.01f;
+                    life += lifeGain;
+                    lifeChange -= lifeGain;
+                    magicGauge += magicGain;
+                    magicChange -= magicGain;
+                }
             } else if (target->lifeChange == 0) {
                 target->lifeChange = kZeroHitMarker;
             }
@@ -368,15 +372,14 @@ float CChara::TakeDamage(float amount, CAttributeData* attribute, CChara* attack
     if (!heals) {
         // 4. Nothing to lessen or spray.
         if (d != 0) {
-            // 5-6. Defence and resistance lessen a real hit only: a negative amount (negative
-            // facing or attack percents) passes unchanged and heals.
-            if (d > 0) {
-                const float def = attribute != nullptr ? magicDefense : defense;
-                d = d * std::exp(-def / d);
-                if (attribute != nullptr) {
-                    d -= EquipResistance(attribute);
-                    if (d < 0) d = 0;
-                }
+            // 5-6. Defence and resistance lessen a real hit only (e^(-def/d) of a negative d
+            // runs away): a plain negative amount (negative facing or attack percents) passes
+            // unchanged and heals; an attributed one ends below 0 and does nothing.
+            const float def = attribute != nullptr ? magicDefense : defense;
+            if (d > 0) d = d * std::exp(-def / d);
+            if (attribute != nullptr) {
+                if (d > 0) d -= EquipResistance(attribute);
+                if (!(d > 0)) d = 0;
             }
             // 7. The spray, from the attacker (from the victim itself without one).
             const int32_t intensity =

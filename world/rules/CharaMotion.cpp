@@ -26,6 +26,23 @@ int64_t Distance(int64_t a, int64_t b) {
     return a > b ? a - b : b - a;
 }
 
+// The head of the chara list of the place in cell (x, y) whose chain holds `link` (a
+// character's cell reference); null when no place of the cell holds it.
+CRecord** PlaceListHolding(const CMap& map, int32_t x, int32_t y, CRecord** link) {
+    if (link == nullptr) return nullptr;
+    const auto holds = [link](CRecord** head) {
+        for (CRecord** l = head; *l != nullptr; l = &(*l)->next)
+            if (l == link) return true;
+        return false;
+    };
+    for (CMapSurface* s = map.GetCell(x, y); s != nullptr; s = s->Next()) {
+        if (holds(&s->charas)) return &s->charas;
+        for (CMapObject* o = s->objects; o != nullptr; o = o->Next())
+            if (holds(&o->charas)) return &o->charas;
+    }
+    return nullptr;
+}
+
 // An int field decreased by one, never past the lowest int.
 int32_t Decreased(int32_t value) {
     return value > INT32_MIN ? value - 1 : value;
@@ -66,12 +83,17 @@ bool CChara::KnockBack(int32_t pushDir) {
     idleFrame = 0;
     idleTimer = 0;
     dir = TurnDir(pushDir, 2);  // it faces the one who pushed it
-    // The place it leaves mid-step goes first; the one it stands on only when the push lands,
-    // so a push into a blocked cell leaves it where it was.
-    RemoveFromMap(2);
+    // Off both cells; a push into a blocked cell puts it back into its place as the place's
+    // latest arrival, the one that makes room. A cell reference that no place of its cell
+    // holds is left alone and given up only when the push lands.
+    CRecord** home = PlaceListHolding(*g_currentMap, x, y, cell);
+    RemoveFromMap(home != nullptr ? 3 : 2);
     const int32_t fromZ = z;
-    if (!g_currentMap->PlaceChara(x + forward[0], y + forward[1], z, this, 2)) return false;
-    RemoveFromMap(2);
+    if (!g_currentMap->PlaceChara(x + forward[0], y + forward[1], z, this, 2)) {
+        if (home != nullptr) LinkToCell(home);
+        return false;
+    }
+    if (home == nullptr) RemoveFromMap(2);  // the place it stood on is now its left cell
     // The push plays as the last 10 passes of a 30-pass step from the height it had.
     stepStartZ = fromZ;
     stepFrame = 20;
@@ -106,8 +128,15 @@ void CChara::RunAnimQueue() {
             entry->count = Decreased(entry->count);
             drop = entry->count < 1;
             // A step that failed fails again the same way while nothing rolls for it: the rest
-            // of the entry's counts go with it at once.
-            if (blocked && !confused) drop = true;
+            // of the entry's counts go with it at once. A confused one rolls again, but only in
+            // the next pass: counts up to 2^31-1 tried in one pass would hold the frame.
+            if (blocked) {
+                const bool rolls = confused && life > 0 && speed > 0;
+                if (rolls)
+                    stop = true;
+                else
+                    drop = true;
+            }
         }
         if (drop) {
             animQueue = entry->Next();

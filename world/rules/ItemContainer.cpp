@@ -131,6 +131,16 @@ void CItemContainer::AddMoney(int64_t amount) {
     money = ClampToInt(money + bounded);
 }
 
+int32_t CItemContainer::StacksWeight() const {
+    // Each product lies within 2^62; a sum held within 2^62 takes the next without wrapping.
+    constexpr int64_t kBound = int64_t{1} << 62;
+    int64_t sum = 0;
+    for (const CItemStack* stack = stacks; stack != nullptr; stack = stack->Next())
+        if (const CItemData* item = stack->Item())
+            sum = std::clamp(sum + WeightOf(item, stack->count), -kBound, kBound);
+    return ClampToInt(sum);
+}
+
 void CItemContainer::DescribeLoad(CMessageWindow* window) const {
     const uint32_t colour = GetTextColor();
     if (capacity == baseCapacity) {
@@ -161,11 +171,14 @@ bool CItemContainer::Load(CDataFile& file) {
     if (!name.Load(file) || !file.Read(&itemBox, 1) || !file.Read32(money) || !file.Read32(load) ||
         !file.Read32(capacity) || !file.Read32(baseCapacity) || !file.Read32(word))
         return false;
-    if (word == 0) return true;
+    if (word == 0) {
+        load = 0;
+        return true;
+    }
     auto* first = new CItemStack;
     const bool read = CRecord::LoadList(first, file);
     // Every user of a stack reads its item, and TakeItem's clamp needs a count of 1 or more:
-    // a stack of neither is dropped. The stored load stands.
+    // a stack of neither is dropped.
     CRecord* head = first;
     CRecord** link = &head;
     while (CRecord* record = *link) {
@@ -179,6 +192,7 @@ bool CItemContainer::Load(CDataFile& file) {
         delete stack;
     }
     stacks = static_cast<CItemStack*>(head);
+    load = StacksWeight();
     return read;
 }
 

@@ -70,6 +70,8 @@ public:
     int32_t CountItem(const CItemData* item) const;
     // Money changes by `amount` (either sign), saturated to the int range.
     void AddMoney(int64_t amount);
+    // The load as the stacks weigh: weight x count summed over them, saturated to the int range.
+    int32_t StacksWeight() const;
 
     // The load line ("name: load/capacity", with the equipment's part when capacity and base
     // capacity differ), a gauge of load against capacity and the money line.
@@ -83,7 +85,8 @@ public:
 
     // Name, item-box flag, money, load, capacity, base capacity, the stack-list word, the
     // stacks. Load replaces what the container held; it drops stacks of no known item or of a
-    // count below 1, and keeps the stored load as it was.
+    // count below 1, and takes the load from the stacks it keeps: a stored load that disagrees
+    // with them would let the container take items past its capacity.
     bool Load(CDataFile& file) override;
     bool Save(CDataFile& file) override;
 

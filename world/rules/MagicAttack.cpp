@@ -316,7 +316,12 @@ protected:
         RollDisorders(target_);
         if (target_->lifeChange > 0) {
             const float drained = p.specialRate.AsFloat() * target_->lifeChange / 100.0f;
-            if (p.special.value == kLifeAbsorb) {
+            // A caster that paid its last life for this, or died with the target that had
+            // summoned it, drains nothing: it would stand again half faded.
+            const bool alive = caster_->life > 0;
+            if (!alive) {
+                // nothing to drain into
+            } else if (p.special.value == kLifeAbsorb) {
                 caster_->lifeChange -= drained;
                 caster_->life = ClampGauge(caster_->life + drained, caster_->lifeMax);
             } else if (p.special.value == kMagicAbsorb) {

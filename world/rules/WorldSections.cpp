@@ -18,14 +18,14 @@ bool CHotkeySlot::Load(CDataFile& file) {
     uint32_t storedKind = 0;
     int32_t id = 0;
     if (!file.Read32(storedKind) || !file.Read32(id)) return false;
-    if (g_scenarioData == nullptr) return true;
-    CRecord* list = nullptr;
-    if (storedKind == kItem) list = g_scenarioData->itemList;
-    if (storedKind == kMagic) list = g_scenarioData->magicList;
-    if (list == nullptr) return true;
-    // Every user of a slot with a kind reads its record: without one the slot is empty.
-    record = CRecord::FindById(list, id);
-    if (record != nullptr) kind = storedKind;
+    // Only the kinds the writer stores are kept; any other value reads as an empty slot.
+    if (storedKind != kItem && storedKind != kMagic) return true;
+    // A record the scenario no longer has leaves the kind without one: its row reads "(-)",
+    // every use refuses it, and the next save writes the kind back.
+    kind = storedKind;
+    if (g_scenarioData == nullptr || id == 0) return true;
+    record = CRecord::FindById(
+        storedKind == kItem ? g_scenarioData->itemList : g_scenarioData->magicList, id);
     return true;
 }
 

@@ -174,11 +174,11 @@ AfterAction UseByCharacter(CItemContainer* container, CItemData* item, CChara* c
                            int32_t y, int32_t mode) {
     const bool fromSlotMenu = mode == kItemRowsEquipment || mode == kItemRowsAmmunition;
     if (item->IsEquipment()) {
-        // What the change takes off may fill the room the piece leaves.
-        const int32_t load = container->load;
-        container->load = ClampToInt(int64_t{load} - item->size.value);
+        // What the change takes off may fill the room the piece leaves. Equip puts what comes
+        // off into the container, so the load afterwards is what the stacks weigh.
+        container->load = ClampToInt(int64_t{container->load} - item->size.value);
         const int32_t result = character->Equip(item, container);
-        container->load = load;
+        container->load = container->StacksWeight();
         if (result != 0) {
             ShowEquipRefusal(result, item, x + 2, y + 6);
             return AfterAction::kList;
