@@ -52,18 +52,27 @@ function(kestu_add_test)
 endfunction()
 
 # kestu_add_fuzz(NAME n SOURCES s... LIBS l... [SEEDS seed-writer-sources...])
-# A libFuzzer target run for KESTU_FUZZ_SECONDS under ctest (label fuzz). When SEEDS are
-# given they build a program that writes the seed corpus into the folder it is given; it
-# runs as a ctest fixture before the target. Every file in fuzz/regressions/<n>/ (inputs
-# that once crashed the target) is run once by a test of its own, fuzz.<n>.regressions.
+# A fuzz target. When SEEDS are given they build a program that writes the seed corpus into
+# the folder it is given; it runs as a ctest fixture before the target's tests. Every file in
+# fuzz/regressions/<n>/ (inputs that once crashed the target) is run once by a test of its
+# own, fuzz.<n>.regressions. All its tests carry the label fuzz.
+# With KESTU_FUZZ (clang) the target is a libFuzzer program and fuzz.<n> fuzzes it for
+# KESTU_FUZZ_SECONDS on the seed corpus. Without it, in a build with tests (g++), the target is
+# linked with fuzz/ReplayMain.cpp instead: fuzz.<n>.corpus runs it once on every seed and
+# fuzz.<n>.regressions on every regression input, and fuzz.<n> is reported skipped, with the
+# reason, since only the clang build can fuzz.
 function(kestu_add_fuzz)
   cmake_parse_arguments(K "" "NAME" "SOURCES;LIBS;SEEDS" ${ARGN})
-  if(NOT KESTU_FUZZ OR NOT K_SOURCES)
+  if(NOT K_SOURCES OR NOT (KESTU_FUZZ OR KESTU_TESTS))
     return()
   endif()
-  add_executable(fuzz_${K_NAME} ${K_SOURCES})
+  if(KESTU_FUZZ)
+    add_executable(fuzz_${K_NAME} ${K_SOURCES})
+    target_link_options(fuzz_${K_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(fuzz_${K_NAME} ${K_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+  endif()
   target_link_libraries(fuzz_${K_NAME} PRIVATE ${K_LIBS})
-  target_link_options(fuzz_${K_NAME} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${K_NAME})
   if(K_SEEDS)
     add_executable(fuzz_${K_NAME}_seeds ${K_SEEDS})
@@ -73,23 +82,39 @@ function(kestu_add_fuzz)
     set_tests_properties(fuzz.${K_NAME}.seeds PROPERTIES LABELS fuzz FIXTURES_SETUP seeds_${K_NAME})
   endif()
   file(MAKE_DIRECTORY ${corpus})
-  add_test(NAME fuzz.${K_NAME}
-    COMMAND $<TARGET_FILE:fuzz_${K_NAME}> -max_total_time=${KESTU_FUZZ_SECONDS}
-            -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 ${corpus})
-  set_tests_properties(fuzz.${K_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
-  if(K_SEEDS)
-    set_tests_properties(fuzz.${K_NAME} PROPERTIES FIXTURES_REQUIRED seeds_${K_NAME})
+  if(KESTU_FUZZ)
+    add_test(NAME fuzz.${K_NAME}
+      COMMAND $<TARGET_FILE:fuzz_${K_NAME}> -max_total_time=${KESTU_FUZZ_SECONDS}
+              -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 ${corpus})
+    set_tests_properties(fuzz.${K_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
+    if(K_SEEDS)
+      set_tests_properties(fuzz.${K_NAME} PROPERTIES FIXTURES_REQUIRED seeds_${K_NAME})
+    endif()
+  else()
+    add_test(NAME fuzz.${K_NAME}
+      COMMAND ${CMAKE_COMMAND} -E echo "skipped: fuzzing needs libFuzzer, which only the clang"
+              "build has; this build replays the seeds and the regression inputs")
+    set_tests_properties(fuzz.${K_NAME} PROPERTIES LABELS fuzz SKIP_REGULAR_EXPRESSION "^skipped: ")
+    if(K_SEEDS)
+      add_test(NAME fuzz.${K_NAME}.corpus COMMAND $<TARGET_FILE:fuzz_${K_NAME}> ${corpus})
+      set_tests_properties(fuzz.${K_NAME}.corpus PROPERTIES
+        LABELS fuzz TIMEOUT 300 FIXTURES_REQUIRED seeds_${K_NAME})
+    endif()
   endif()
   # The folder is globbed again at every build, so a file added to it is replayed with no
   # list to edit. Given files rather than folders, libFuzzer runs each once and does not fuzz.
   file(GLOB regressions LIST_DIRECTORIES false CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/fuzz/regressions/${K_NAME}/*)
   if(regressions)
-    set(artifacts ${CMAKE_BINARY_DIR}/fuzz-artifacts/${K_NAME})
-    file(MAKE_DIRECTORY ${artifacts})
-    add_test(NAME fuzz.${K_NAME}.regressions
-      COMMAND $<TARGET_FILE:fuzz_${K_NAME}> -rss_limit_mb=2048 -timeout=10
-              -artifact_prefix=${artifacts}/ ${regressions})
+    if(KESTU_FUZZ)
+      set(artifacts ${CMAKE_BINARY_DIR}/fuzz-artifacts/${K_NAME})
+      file(MAKE_DIRECTORY ${artifacts})
+      add_test(NAME fuzz.${K_NAME}.regressions
+        COMMAND $<TARGET_FILE:fuzz_${K_NAME}> -rss_limit_mb=2048 -timeout=10
+                -artifact_prefix=${artifacts}/ ${regressions})
+    else()
+      add_test(NAME fuzz.${K_NAME}.regressions COMMAND $<TARGET_FILE:fuzz_${K_NAME}> ${regressions})
+    endif()
     set_tests_properties(fuzz.${K_NAME}.regressions PROPERTIES LABELS fuzz TIMEOUT 300)
   endif()
 endfunction()

@@ -72,8 +72,11 @@ void RenderMapHandler() {
 }
 
 void GetSurfaceHandler() {
+    // The bottom is read only after the query has written it.
     int32_t bottom = 0;
-    AnswerPart(g_currentMap->GetSurfaceAt(ArgInt(0), ArgInt(1), ArgInt(2), &bottom), bottom);
+    const CMapSurface* const surface =
+        g_currentMap->GetSurfaceAt(ArgInt(0), ArgInt(1), ArgInt(2), &bottom);
+    AnswerPart(surface, bottom);
 }
 
 void SetSurfaceHandler() {
@@ -90,7 +93,9 @@ void ReplaceSurfaceHandler() {
 
 void GetObjectHandler() {
     int32_t bottom = 0;
-    AnswerPart(g_currentMap->GetObjectAt(ArgInt(0), ArgInt(1), ArgInt(2), &bottom), bottom);
+    const CMapObject* const object =
+        g_currentMap->GetObjectAt(ArgInt(0), ArgInt(1), ArgInt(2), &bottom);
+    AnswerPart(object, bottom);
 }
 
 void SetObjectHandler() {

@@ -86,7 +86,11 @@ public:
         }
         return false;
     }
-    uint64_t FrameHash(int present) const { return host_.Frames()[size_t(present) - 1].hash; }
+    uint64_t FrameHash(int present) const {
+        const kestu::HeadlessHost::Frame* frame = host_.FrameAt(present);
+        EXPECT_NE(frame, nullptr) << present;
+        return frame != nullptr ? frame->hash : 0;
+    }
     uint32_t ScreenPixel(int x, int y) const {
         return g_screen->pixels[size_t(y) * size_t(g_screen->width) + size_t(x)] & 0xFFFFFF;
     }

@@ -427,7 +427,9 @@ TEST_F(ScriptMemoryTest, ZeroAndAddressesOfNoBlockAnswerNoBlockInEveryState) {
     check("freed down to a text block");
     std::mt19937 random(5);
     for (int i = 0; i < 3000; ++i) {
-        make(uint32_t(random() % 300), kTags[random() % std::size(kTags)]);
+        // Drawn one at a time: the two compilers order a call's arguments differently.
+        const uint32_t size = uint32_t(random() % 300);
+        make(size, kTags[random() % std::size(kTags)]);
         if (random() % 4 == 0) drop(random() % live.size());
     }
     check("thousands of blocks");

@@ -811,7 +811,9 @@ private:
     void Helper(std::string& out, int index) {
         static const char* const kTypes[] = {"int", "double", "string", "void"};
         const int type = Pick(4);
-        const std::string name = "h" + std::to_string(index);
+        // Built by appending: g++ 12 sees a false overlap in "literal" + string here.
+        std::string name = "h";
+        name += std::to_string(index);
         m_void = type == 3;
         m_returns = type == 1 ? DOUBLE : type == 2 ? STRING : INT;
         const int signature = Pick(int(std::size(kSignatures)));

@@ -415,7 +415,7 @@ uint64_t PlayHarness::Digest() const {
             hash = Mix(hash, v);
     }
     // Attacks, hits and misses: their sounds, sprays, shots and popups.
-    hash = Mix(hash, uint64_t(host.AudioLines().size()));
+    hash = Mix(hash, uint64_t(host.AudioLineCount()));
     for (const CRecord* list : {static_cast<const CRecord*>(g_spriteParticles),
                                 static_cast<const CRecord*>(g_lineParticles),
                                 static_cast<const CRecord*>(g_textParticles)})

@@ -74,9 +74,13 @@ protected:
     }
     static Picture Of(const CBitmap& b) { return Picture(b.pixels, b.pixels + 640 * 480); }
     // The hash of present i (0-based) of those since `before`.
-    uint64_t Shown(int before, int i) const { return host_.Frames()[size_t(before + i)].hash; }
+    uint64_t Shown(int before, int i) const {
+        const HeadlessHost::Frame* frame = host_.FrameAt(before + i + 1);
+        EXPECT_NE(frame, nullptr) << before + i + 1;
+        return frame != nullptr ? frame->hash : 0;
+    }
     const Picture& Kept(int before, int i) const {
-        const Picture* frame = host_.KeptFrame(host_.Frames()[size_t(before + i)].index);
+        const Picture* frame = host_.KeptFrame(before + i + 1);
         EXPECT_NE(frame, nullptr);
         static const Picture none;
         return frame != nullptr ? *frame : none;

@@ -4,9 +4,9 @@
 namespace kestu {
 
 void HeadlessHost::LogAudio(std::string_view line) {
-    audioLines_.emplace_back(line);
+    audioLines_.Add(std::string(line));
     NoteTraceLine(line);
-    if (boxSink_) boxSink_(audioLines_.back());
+    if (boxSink_) boxSink_(audioLines_.Kept().back());
 }
 
 }  // namespace kestu

@@ -105,7 +105,7 @@ void HeadlessHost::Trace(const std::string& line) {
 }
 
 void HeadlessHost::PrintBoxLine(const std::string& line) {
-    boxLines_.push_back(line);
+    boxLines_.Add(line);
     if (boxSink_) boxSink_(line);
     Trace(line);
 }

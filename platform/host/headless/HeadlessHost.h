@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/host/headless/RecentRecords.h"
 
 namespace kestu {
 
@@ -57,16 +58,22 @@ public:
                            std::string& text) override;
     void NoteInputDialog(std::string_view caption, std::string_view prompt, bool decided,
                          std::string_view text) override;
-    // Every box and dialog line so far, in order, without the line feed.
-    const std::vector<std::string>& BoxLines() const { return boxLines_; }
+    // The box and dialog lines, in order, without the line feed: the last kKeptLines at least
+    // (a run that shows boxes for ever holds no more than twice as many); BoxLineCount counts
+    // every line so far.
+    static constexpr size_t kKeptLines = 1000;
+    const std::vector<std::string>& BoxLines() const { return boxLines_.Kept(); }
+    size_t BoxLineCount() const { return boxLines_.Total(); }
     // Replaces where box lines go (the line without its line feed).
     void SetBoxSink(std::function<void(const std::string&)> sink) { boxSink_ = std::move(sink); }
 
     // ---- Audio (HeadlessAudio.cpp) ----------------------------------------------------------
     // No device: the mixer runs on the fake clock (Host::OpenAudio). Each sound or music request
-    // line goes to the box sink beside the box lines and is kept here, in order.
+    // line goes to the box sink beside the box lines and is kept here, in order, as many as
+    // the box lines; AudioLineCount counts every line so far.
     void LogAudio(std::string_view line) override;
-    const std::vector<std::string>& AudioLines() const { return audioLines_; }
+    const std::vector<std::string>& AudioLines() const { return audioLines_.Kept(); }
+    size_t AudioLineCount() const { return audioLines_.Total(); }
 
     // ---- Window (HeadlessWindow.cpp) --------------------------------------------------------
     bool OpenWindow(std::string_view title) override;
@@ -83,14 +90,18 @@ public:
 
     // Frames: counting from 1; ms is virtual time since the clock's start; hash is 64-bit
     // FNV-1a over the 640x480 pixels as 4 little-endian bytes each with the top byte cleared,
-    // of what the window showed (overlay included).
+    // of what the window showed (overlay included). Frames() holds the last kKeptFrameRecords
+    // at least (and no more than twice as many), oldest first; FrameAt finds one by its index.
     struct Frame {
         int index = 0;
         double ms = 0;
         uint64_t hash = 0;
     };
-    const std::vector<Frame>& Frames() const { return frames_; }
-    int PresentCount() const { return static_cast<int>(frames_.size()); }
+    static constexpr size_t kKeptFrameRecords = 4096;
+    const std::vector<Frame>& Frames() const { return frames_.Kept(); }
+    // Null for a frame not shown yet or no longer kept.
+    const Frame* FrameAt(int index) const;
+    int PresentCount() const { return static_cast<int>(frames_.Total()); }
     // 16 lower-case hex digits.
     static std::string HashText(uint64_t hash);
     static uint64_t HashPixels(const uint32_t* pixels);
@@ -241,14 +252,14 @@ private:
     void EventFired(int id);
     void RunDueRelatives();
 
-    std::vector<std::string> audioLines_;
+    RecentRecords<std::string> audioLines_{kKeptLines};
     LocalTime localTime_{2003, 1, 2, 4, 5, 6};
     double nowMs_ = kStartMs;
     std::string exeFolder_;
     std::deque<Answer> answers_;
     int unansweredBoxes_ = 0;
     bool useWidgets_ = false;
-    std::vector<std::string> boxLines_;
+    RecentRecords<std::string> boxLines_{kKeptLines};
     std::function<void(const std::string&)> boxSink_;
     std::function<void(const std::string&)> traceSink_;
 
@@ -260,7 +271,7 @@ private:
     bool active_ = true;
     bool cursorVisible_ = false;
     std::vector<uint32_t> lastFrame_;  // what the window shows, before the overlay
-    std::vector<Frame> frames_;
+    RecentRecords<Frame> frames_{kKeptFrameRecords};
     std::vector<uint32_t> lastShown_;  // the last frame hashed, overlay included
     std::vector<uint32_t> composed_;   // the frame with the overlay over it
     int keptFrameCount_ = 8;

@@ -67,17 +67,17 @@ void HeadlessHost::PresentFrame(const uint32_t* pixels) {
         shown = composed_.data();
     }
     Frame frame;
-    frame.index = static_cast<int>(frames_.size()) + 1;
+    frame.index = PresentCount() + 1;
     frame.ms = nowMs_ - kStartMs;
     // Loops often show the same picture again: comparing is far cheaper than hashing.
-    if (!frames_.empty() && lastShown_.size() == kScreenPixels &&
+    if (!Frames().empty() && lastShown_.size() == kScreenPixels &&
         std::memcmp(lastShown_.data(), shown, kScreenPixels * 4) == 0) {
-        frame.hash = frames_.back().hash;
+        frame.hash = Frames().back().hash;
     } else {
         frame.hash = HashPixels(shown);
         lastShown_.assign(shown, shown + kScreenPixels);
     }
-    frames_.push_back(frame);
+    frames_.Add(frame);
     if (keptFrameCount_ > 0) {
         std::vector<uint32_t> kept;
         if (static_cast<int>(keptFrames_.size()) >= keptFrameCount_) {
@@ -93,6 +93,14 @@ void HeadlessHost::PresentFrame(const uint32_t* pixels) {
     Trace(line);
     if (frame.index > presentLimit_) LimitReached("presents");
     RunDue(atPresent_, frame.index);
+}
+
+const HeadlessHost::Frame* HeadlessHost::FrameAt(int index) const {
+    const std::vector<Frame>& kept = Frames();
+    // Kept frames are consecutive, the last one numbered PresentCount().
+    const int64_t first = int64_t(PresentCount()) - int64_t(kept.size()) + 1;
+    if (index < first || index > PresentCount()) return nullptr;
+    return &kept[size_t(index - first)];
 }
 
 void HeadlessHost::SetKeptFrames(int count) {

@@ -1,6 +1,7 @@
 // The headless host's fake clock and box queue, and the shared parts of the host interface.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/host/TextCodec.h"
@@ -182,6 +183,65 @@ TEST(HeadlessBox, PrintsToStdoutByDefaultInQueueOrder) {
               "box \"c\" \"2\" -> Yes\n"
               "box \"c\" \"3\" -> OK (unanswered)\n");
     EXPECT_EQ(host.UnansweredBoxes(), 1);
+}
+
+// A run that shows boxes, plays sounds and presents for ever holds its records at the size
+// they reach in the first few thousand: the last lines and frames stay readable, the counts
+// count everything.
+TEST(HeadlessRecords, StayFlatOverALongRun) {
+    HeadlessHost host;
+    host.SetBoxSink([](const std::string&) {});
+    host.SetKeptFrames(0);
+    auto box = [&host](int i) { host.ShowBox("c", std::to_string(i), BoxButtons::Ok); };
+    auto sound = [&host](int i) { host.LogAudio("sound \"" + std::to_string(i) + ".wav\""); };
+    // Past the first trim, so the records have reached the most they ever hold.
+    const int warm = int(2 * HeadlessHost::kKeptLines) + 1;
+    for (int i = 0; i < warm; ++i) {
+        box(i);
+        sound(i);
+    }
+    const size_t boxBytes = host.BoxLines().capacity();
+    const size_t audioBytes = host.AudioLines().capacity();
+    const size_t boxes = host.BoxLines().size();
+    constexpr int kRun = 100'000;
+    for (int i = warm; i < kRun; ++i) {
+        box(i);
+        sound(i);
+    }
+    EXPECT_EQ(host.BoxLines().capacity(), boxBytes);
+    EXPECT_EQ(host.AudioLines().capacity(), audioBytes);
+    EXPECT_LE(host.BoxLines().size(), 2 * HeadlessHost::kKeptLines);
+    EXPECT_GE(host.BoxLines().size(), HeadlessHost::kKeptLines);
+    EXPECT_LE(host.BoxLines().size(), boxes + HeadlessHost::kKeptLines);
+    EXPECT_EQ(host.BoxLineCount(), size_t(kRun));
+    EXPECT_EQ(host.AudioLineCount(), size_t(kRun));
+    EXPECT_EQ(host.UnansweredBoxes(), kRun);
+    // The kept lines are the last ones, in order.
+    const std::vector<std::string>& lines = host.BoxLines();
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const size_t shown = size_t(kRun) - lines.size() + k;
+        ASSERT_EQ(lines[k], "box \"c\" \"" + std::to_string(shown) + "\" -> OK (unanswered)");
+    }
+    EXPECT_EQ(host.AudioLines().back(), "sound \"99999.wav\"");
+
+    // Frames the same way: the last ones kept and found by their index, older ones gone.
+    std::vector<uint32_t> picture(640 * 480, 0x123456);
+    const int presents = int(2 * HeadlessHost::kKeptFrameRecords) + 5;
+    for (int i = 0; i < presents; ++i) {
+        if (i == presents - 1) picture[0] = 0;  // only the last frame shows another picture
+        host.PresentFrame(picture.data());
+    }
+    EXPECT_EQ(host.PresentCount(), presents);
+    EXPECT_LE(host.Frames().size(), 2 * HeadlessHost::kKeptFrameRecords);
+    EXPECT_GE(host.Frames().size(), HeadlessHost::kKeptFrameRecords);
+    EXPECT_EQ(host.Frames().back().index, presents);
+    ASSERT_NE(host.FrameAt(presents), nullptr);
+    EXPECT_EQ(host.FrameAt(presents)->index, presents);
+    EXPECT_NE(host.FrameAt(presents)->hash, host.FrameAt(presents - 1)->hash);
+    EXPECT_EQ(host.FrameAt(presents - 1)->hash, host.FrameAt(presents - 2)->hash);
+    EXPECT_EQ(host.FrameAt(1), nullptr);
+    EXPECT_EQ(host.FrameAt(presents + 1), nullptr);
+    EXPECT_EQ(host.FrameAt(0), nullptr);
 }
 
 TEST(HeadlessHost, ExeFolderEndsWithSlash) {
