@@ -11,6 +11,7 @@
 #include "script/runtime/BlockStatement.h"
 #include "script/runtime/FastForm.h"
 #include "script/runtime/FlatForm.h"
+#include "script/runtime/RunWatch.h"
 #include "script/runtime/ScriptFault.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
@@ -154,8 +155,10 @@ void CCallFrame::ExecuteFunction() {
     g_currentFrame = this;
     g_frameBase = locals;
     if (function->handler != nullptr) {
+        WatchBuiltinCall();
         function->handler();  // 3
     } else if (function->runnable) {
+        CountRunTurn();  // a call: a turn of the run
         // 4: the flat loop; statics keep their addresses, so there is no storage to select.
         mode = MODE_ENTER;
         next = function->body->entry;

@@ -34,123 +34,138 @@
 #include "script/runtime/JumpStatement.h"
 #include "script/runtime/LabelStatement.h"
 #include "script/runtime/LoopStatement.h"
+#include "script/runtime/RunWatch.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/SelectionStatement.h"
 #include "script/runtime/StringCell.h"
 #include "script/runtime/Variable.h"
 
-// The operations. Value operations write slot a from slots b and c; jumps test a and b.
-#define KESTU_FLAT_OPS(X) \
-    X(End)                \
-    X(Jump)               \
-    X(Handoff)            \
-    X(MovI)               \
-    X(MovD)               \
-    X(AddI)               \
-    X(SubI)               \
-    X(MulI)               \
-    X(ModI)               \
-    X(ApplyI)             \
-    X(AddD)               \
-    X(SubD)               \
-    X(MulD)               \
-    X(DivD)               \
-    X(ApplyD)             \
-    X(LtI)                \
-    X(LeI)                \
-    X(GtI)                \
-    X(GeI)                \
-    X(EqI)                \
-    X(NeI)                \
-    X(LtD)                \
-    X(LeD)                \
-    X(GtD)                \
-    X(GeD)                \
-    X(EqD)                \
-    X(NeD)                \
-    X(JLtI)               \
-    X(JLeI)               \
-    X(JGtI)               \
-    X(JGeI)               \
-    X(JEqI)               \
-    X(JNeI)               \
-    X(JZ)                 \
-    X(JNZ)                \
-    X(JZD)                \
-    X(JNZD)               \
-    X(IncI)               \
-    X(DecI)               \
-    X(PostStepI)          \
-    X(JPostDecNZ)         \
-    X(IncJLtI)            \
-    X(IncJLeI)            \
-    X(DecJGtI)            \
-    X(DecJGeI)            \
-    X(AddJLtI)            \
-    X(AddJLeI)            \
-    X(LoadIndexJZ)        \
-    X(LoadIndexJNZ)       \
-    X(StoreIndexI)        \
-    X(StoreIndexD)        \
-    X(CallPure)           \
-    X(CallPureWords)      \
-    X(NegI)               \
-    X(UnaryI)             \
-    X(NegD)               \
-    X(UnaryD)             \
-    X(IntFromD)           \
-    X(DFromInt)           \
-    X(CvtID)              \
-    X(AddIK)              \
-    X(SubIK)              \
-    X(MulIK)              \
-    X(ModIM)              \
-    X(JLtIK)              \
-    X(JLeIK)              \
-    X(JGtIK)              \
-    X(JGeIK)              \
-    X(JEqIK)              \
-    X(JNeIK)              \
-    X(IncJLtIK)           \
-    X(IncJLeIK)           \
-    X(DecJGtIK)           \
-    X(DecJGeIK)           \
-    X(AddJLtIK)           \
-    X(AddJLeIK)           \
-    X(AddrIndex)          \
-    X(LoadI)              \
-    X(LoadD)              \
-    X(StoreI)             \
-    X(StoreD)             \
-    X(LoadIndexI)         \
-    X(LoadIndexD)         \
-    X(StepAt)             \
-    X(AddrLocal)          \
-    X(TreeExec)           \
-    X(TreeInt)            \
-    X(TreeBool)           \
-    X(TreeDouble)         \
-    X(TreePointer)        \
-    X(BlockInit)          \
-    X(TreeReturn)         \
-    X(Switch)             \
-    X(CallBegin)          \
-    X(ArgI)               \
-    X(ArgD)               \
-    X(ArgTree)            \
-    X(CallEnd)            \
-    X(RetString)          \
-    X(RetI)               \
+// The operations. Value operations write slot a from slots b and c; jumps test a and b. J
+// marks the operations that jump to their `target` (the switch jumps by its table).
+#define KESTU_FLAT_OPS(X, J) \
+    X(End)                   \
+    J(Jump)                  \
+    X(Handoff)               \
+    X(MovI)                  \
+    X(MovD)                  \
+    X(AddI)                  \
+    X(SubI)                  \
+    X(MulI)                  \
+    X(ModI)                  \
+    X(ApplyI)                \
+    X(AddD)                  \
+    X(SubD)                  \
+    X(MulD)                  \
+    X(DivD)                  \
+    X(ApplyD)                \
+    X(LtI)                   \
+    X(LeI)                   \
+    X(GtI)                   \
+    X(GeI)                   \
+    X(EqI)                   \
+    X(NeI)                   \
+    X(LtD)                   \
+    X(LeD)                   \
+    X(GtD)                   \
+    X(GeD)                   \
+    X(EqD)                   \
+    X(NeD)                   \
+    J(JLtI)                  \
+    J(JLeI)                  \
+    J(JGtI)                  \
+    J(JGeI)                  \
+    J(JEqI)                  \
+    J(JNeI)                  \
+    J(JZ)                    \
+    J(JNZ)                   \
+    J(JZD)                   \
+    J(JNZD)                  \
+    X(IncI)                  \
+    X(DecI)                  \
+    X(PostStepI)             \
+    J(JPostDecNZ)            \
+    J(IncJLtI)               \
+    J(IncJLeI)               \
+    J(DecJGtI)               \
+    J(DecJGeI)               \
+    J(AddJLtI)               \
+    J(AddJLeI)               \
+    J(LoadIndexJZ)           \
+    J(LoadIndexJNZ)          \
+    X(StoreIndexI)           \
+    X(StoreIndexD)           \
+    X(CallPure)              \
+    X(CallPureWords)         \
+    X(NegI)                  \
+    X(UnaryI)                \
+    X(NegD)                  \
+    X(UnaryD)                \
+    X(IntFromD)              \
+    X(DFromInt)              \
+    X(CvtID)                 \
+    X(AddIK)                 \
+    X(SubIK)                 \
+    X(MulIK)                 \
+    X(ModIM)                 \
+    J(JLtIK)                 \
+    J(JLeIK)                 \
+    J(JGtIK)                 \
+    J(JGeIK)                 \
+    J(JEqIK)                 \
+    J(JNeIK)                 \
+    J(IncJLtIK)              \
+    J(IncJLeIK)              \
+    J(DecJGtIK)              \
+    J(DecJGeIK)              \
+    J(AddJLtIK)              \
+    J(AddJLeIK)              \
+    X(AddrIndex)             \
+    X(LoadI)                 \
+    X(LoadD)                 \
+    X(StoreI)                \
+    X(StoreD)                \
+    X(LoadIndexI)            \
+    X(LoadIndexD)            \
+    X(StepAt)                \
+    X(AddrLocal)             \
+    X(TreeExec)              \
+    X(TreeInt)               \
+    X(TreeBool)              \
+    X(TreeDouble)            \
+    X(TreePointer)           \
+    X(BlockInit)             \
+    X(TreeReturn)            \
+    X(Switch)                \
+    X(CallBegin)             \
+    X(ArgI)                  \
+    X(ArgD)                  \
+    X(ArgTree)               \
+    X(CallEnd)               \
+    X(RetString)             \
+    X(RetI)                  \
     X(RetD)
+
+#define KESTU_FLAT_NONE(name)
+// The operations that jump to their `target`.
+#define KESTU_FLAT_JUMPS(J) KESTU_FLAT_OPS(KESTU_FLAT_NONE, J)
+// The operations that can jump back (CFlatOp::turn): the jumps and the switch.
+#define KESTU_FLAT_TURNS(X) KESTU_FLAT_JUMPS(X) X(Switch)
 
 namespace {
 
 enum Code : uint16_t {
 #define KESTU_FLAT_CODE(name) k##name,
-    KESTU_FLAT_OPS(KESTU_FLAT_CODE)
+    KESTU_FLAT_OPS(KESTU_FLAT_CODE, KESTU_FLAT_CODE)
 #undef KESTU_FLAT_CODE
 };
+
+// Whether the operation jumps to its `target`.
+constexpr bool IsJump(uint16_t code) {
+#define KESTU_FLAT_IS_JUMP(name) code == k##name ||
+    return KESTU_FLAT_JUMPS(KESTU_FLAT_IS_JUMP) false;
+#undef KESTU_FLAT_IS_JUMP
+}
 
 // Slot spaces.
 constexpr uint32_t kFrameSpace = 0;
@@ -383,44 +398,7 @@ private:
     void Link() {
         FoldConstants();
         for (CFlatOp& op : m_form.ops) {
-            switch (op.code) {
-                case kJump:
-                case kJLtI:
-                case kJLeI:
-                case kJGtI:
-                case kJGeI:
-                case kJEqI:
-                case kJNeI:
-                case kJZ:
-                case kJNZ:
-                case kJZD:
-                case kJNZD:
-                case kJPostDecNZ:
-                case kIncJLtI:
-                case kIncJLeI:
-                case kDecJGtI:
-                case kDecJGeI:
-                case kAddJLtI:
-                case kAddJLeI:
-                case kLoadIndexJZ:
-                case kLoadIndexJNZ:
-                case kJLtIK:
-                case kJLeIK:
-                case kJGtIK:
-                case kJGeIK:
-                case kJEqIK:
-                case kJNeIK:
-                case kIncJLtIK:
-                case kIncJLeIK:
-                case kDecJGtIK:
-                case kDecJGeIK:
-                case kAddJLtIK:
-                case kAddJLeIK:
-                    op.target = m_labelPc[size_t(op.target)];
-                    break;
-                default:
-                    break;
-            }
+            if (IsJump(op.code)) op.target = m_labelPc[size_t(op.target)];
         }
         for (CFlatSwitch* table : m_switchLabels) {
             for (int32_t& t : table->table) {
@@ -428,6 +406,20 @@ private:
             }
             for (auto& entry : table->index) entry.second = m_labelPc[size_t(entry.second)];
             table->otherwise = m_labelPc[size_t(table->otherwise)];
+        }
+        // Every way round a loop, a goto's included, takes a jump that goes back: with the
+        // calls, those are the turns a run without end must take again and again.
+        for (size_t i = 0; i < m_form.ops.size(); ++i) {
+            CFlatOp& op = m_form.ops[i];
+            const int32_t here = int32_t(i);
+            if (IsJump(op.code)) {
+                op.turn = op.target <= here;
+            } else if (op.code == kSwitch) {
+                const auto* table = static_cast<const CFlatSwitch*>(op.aux);
+                op.turn = table->otherwise <= here;
+                for (const int32_t t : table->table) op.turn = op.turn || (t >= 0 && t <= here);
+                for (const auto& entry : table->index) op.turn = op.turn || entry.second <= here;
+            }
         }
     }
 
@@ -1168,7 +1160,22 @@ namespace {
                                                                                          : nullptr;
 }
 
-CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) {
+// The operations that may jump back (CFlatOp::turn), in the order of their entry points.
+constexpr uint16_t kTurnCodes[] = {
+#define KESTU_FLAT_TURN_CODE(name) k##name,
+    KESTU_FLAT_TURNS(KESTU_FLAT_TURN_CODE)
+#undef KESTU_FLAT_TURN_CODE
+};
+
+// The entry point of such an operation, for one that has it.
+int TurnIndex(uint16_t code) {
+    int index = 0;
+    while (kTurnCodes[index] != code) ++index;
+    return index;
+}
+
+CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers,
+                        const void* const* turnHandlers) {
     if (function.flat == nullptr || function.flat->staticLayout != g_staticLayoutCount) {
         CFlatForm* made = MakeFlatForm(function);
         made->retired = function.flat;
@@ -1176,7 +1183,9 @@ CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) 
     }
     CFlatForm& form = *function.flat;
     if (form.linkedLayout != form.staticLayout) {
-        for (CFlatOp& op : form.ops) op.handler = handlers[op.code];
+        for (CFlatOp& op : form.ops) {
+            op.handler = op.turn ? turnHandlers[TurnIndex(op.code)] : handlers[op.code];
+        }
         form.linkedLayout = form.staticLayout;
     }
     return form;
@@ -1187,14 +1196,19 @@ CFlatForm& PreparedForm(CScriptFunction& function, const void* const* handlers) 
 bool RunFlatForm(CCallFrame& entryFrame) {
     static const void* const kHandlers[] = {
 #define KESTU_FLAT_LABEL(name) &&op_##name,
-        KESTU_FLAT_OPS(KESTU_FLAT_LABEL)
+        KESTU_FLAT_OPS(KESTU_FLAT_LABEL, KESTU_FLAT_LABEL)
 #undef KESTU_FLAT_LABEL
+    };
+    static const void* const kTurnHandlers[] = {
+#define KESTU_FLAT_TURN_LABEL(name) &&op_Turn_##name,
+        KESTU_FLAT_TURNS(KESTU_FLAT_TURN_LABEL)
+#undef KESTU_FLAT_TURN_LABEL
     };
     if (g_tempStack == nullptr) {
         g_tempStack = new uint64_t[kTempStackCells];
     }
     CCallFrame* frame = &entryFrame;
-    CFlatForm* const entryForm = &PreparedForm(*frame->function, kHandlers);
+    CFlatForm* const entryForm = &PreparedForm(*frame->function, kHandlers, kTurnHandlers);
     const size_t savedTop = g_tempTop;
     if (savedTop + entryForm->temps > kTempStackCells) return false;
 
@@ -1222,6 +1236,9 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         Put(SLOT(op->a), v);                      \
         JUMP_IF(v rel(bound));                    \
     }
+// A jump that may go back comes in here (CFlatOp::turn): a turn of the run, counted
+// (RunWatch.h) before the jump does its work.
+#define TURN(name) op_Turn_##name : CountRunTurn();
 #define JUMP_IF(cond)                            \
     do {                                         \
         op = (cond) ? ops + op->target : op + 1; \
@@ -1280,6 +1297,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
             }
         }
         NEXT();
+        TURN(Jump)
     op_Jump:
         op = ops + op->target;
         goto * op->handler;
@@ -1366,24 +1384,34 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     op_NeD:
         Put(SLOT(op->a), int32_t(F64(op->b) != F64(op->c)));
         NEXT();
+        TURN(JLtI)
     op_JLtI:
         JUMP_IF(I32(op->a) < I32(op->b));
+        TURN(JLeI)
     op_JLeI:
         JUMP_IF(I32(op->a) <= I32(op->b));
+        TURN(JGtI)
     op_JGtI:
         JUMP_IF(I32(op->a) > I32(op->b));
+        TURN(JGeI)
     op_JGeI:
         JUMP_IF(I32(op->a) >= I32(op->b));
+        TURN(JEqI)
     op_JEqI:
         JUMP_IF(I32(op->a) == I32(op->b));
+        TURN(JNeI)
     op_JNeI:
         JUMP_IF(I32(op->a) != I32(op->b));
+        TURN(JZ)
     op_JZ:
         JUMP_IF(I32(op->a) == 0);
+        TURN(JNZ)
     op_JNZ:
         JUMP_IF(I32(op->a) != 0);
+        TURN(JZD)
     op_JZD:
         JUMP_IF(!IsTrue(F64(op->a)));
+        TURN(JNZD)
     op_JNZD:
         JUMP_IF(IsTrue(F64(op->a)));
     op_IncI:
@@ -1398,31 +1426,40 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         Put(SLOT(op->a), old);
         NEXT();
     }
+        TURN(JPostDecNZ)
     op_JPostDecNZ : {
         const int32_t old = I32(op->a);
         Put(SLOT(op->a), WrapAdd(old, -1));
         JUMP_IF(old != 0);
     }
+        TURN(IncJLtI)
     op_IncJLtI:
         STEP_AND_JUMP_IF(I32(op->a), 1, <, I32(op->b));
+        TURN(IncJLeI)
     op_IncJLeI:
         STEP_AND_JUMP_IF(I32(op->a), 1, <=, I32(op->b));
+        TURN(DecJGtI)
     op_DecJGtI:
         STEP_AND_JUMP_IF(I32(op->a), -1, >, I32(op->b));
+        TURN(DecJGeI)
     op_DecJGeI:
         STEP_AND_JUMP_IF(I32(op->a), -1, >=, I32(op->b));
+        TURN(AddJLtI)
     op_AddJLtI:
         STEP_AND_JUMP_IF(I32(op->b), I32(op->c), <,
                          I32(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
+        TURN(AddJLeI)
     op_AddJLeI:
         STEP_AND_JUMP_IF(I32(op->b), I32(op->c), <=,
                          I32(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
+        TURN(LoadIndexJZ)
     op_LoadIndexJZ : {
         const uint32_t address =
             uint32_t(I32(op->b)) +
             uint32_t(I32(op->c)) * uint32_t(reinterpret_cast<uintptr_t>(op->aux));
         JUMP_IF(g_scriptMemory.Load<int32_t>(ScriptAddr{address}, op->node) == 0);
     }
+        TURN(LoadIndexJNZ)
     op_LoadIndexJNZ : {
         const uint32_t address =
             uint32_t(I32(op->b)) +
@@ -1476,29 +1513,41 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     op_ModIM:
         Put(SLOT(op->a), (CConstantModulus{uint64_t(uintptr_t(op->aux)), op->c}.Apply(I32(op->b))));
         NEXT();
+        TURN(JLtIK)
     op_JLtIK:
         JUMP_IF(I32(op->a) < int32_t(op->b));
+        TURN(JLeIK)
     op_JLeIK:
         JUMP_IF(I32(op->a) <= int32_t(op->b));
+        TURN(JGtIK)
     op_JGtIK:
         JUMP_IF(I32(op->a) > int32_t(op->b));
+        TURN(JGeIK)
     op_JGeIK:
         JUMP_IF(I32(op->a) >= int32_t(op->b));
+        TURN(JEqIK)
     op_JEqIK:
         JUMP_IF(I32(op->a) == int32_t(op->b));
+        TURN(JNeIK)
     op_JNeIK:
         JUMP_IF(I32(op->a) != int32_t(op->b));
+        TURN(IncJLtIK)
     op_IncJLtIK:
         STEP_AND_JUMP_IF(I32(op->a), 1, <, int32_t(op->b));
+        TURN(IncJLeIK)
     op_IncJLeIK:
         STEP_AND_JUMP_IF(I32(op->a), 1, <=, int32_t(op->b));
+        TURN(DecJGtIK)
     op_DecJGtIK:
         STEP_AND_JUMP_IF(I32(op->a), -1, >, int32_t(op->b));
+        TURN(DecJGeIK)
     op_DecJGeIK:
         STEP_AND_JUMP_IF(I32(op->a), -1, >=, int32_t(op->b));
+        TURN(AddJLtIK)
     op_AddJLtIK:
         STEP_AND_JUMP_IF(I32(op->b), I32(op->c), <,
                          int32_t(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
+        TURN(AddJLeIK)
     op_AddJLeIK:
         STEP_AND_JUMP_IF(I32(op->b), I32(op->c), <=,
                          int32_t(uint32_t(reinterpret_cast<uintptr_t>(op->aux))));
@@ -1567,6 +1616,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         const_cast<CReturnStatement*>(static_cast<const CReturnStatement*>(op->aux))
             ->Execute(MODE_ENTER);
         goto finish;
+        TURN(Switch)
     op_Switch : {
         const auto* table = static_cast<const CFlatSwitch*>(op->aux);
         const int32_t value = I32(op->a);
@@ -1643,7 +1693,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
     run : {
         CScriptFunction& function = *callee->function;
         if (function.handler == nullptr && function.runnable && g_useFastForm) {
-            nextForm = &PreparedForm(function, kHandlers);
+            nextForm = &PreparedForm(function, kHandlers, kTurnHandlers);
             if (g_tempTop + nextForm->temps <= kTempStackCells) {
                 callee->previous = g_currentFrame;
                 goto enter;
@@ -1663,6 +1713,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         // The callee's run, as CCallFrame::ExecuteFunction starts it, in this loop; the
         // caller goes on at `op` once it ends. The callee's `next` and `mode` are the tree's:
         // set only when the tree takes over.
+        CountRunTurn();
         callee->flat.resumeAt = op;
         g_currentFrame = callee;
         g_frameBase = callee->locals;
@@ -1719,5 +1770,6 @@ bool RunFlatForm(CCallFrame& entryFrame) {
 #undef JUMP_IF
 #undef STEP_AND_JUMP_IF
 #undef START_RUN
+#undef TURN
 #undef LEAVE_FRAME
 }

@@ -10,6 +10,7 @@
 #include "script/runtime/JumpStatement.h"
 #include "script/runtime/LabelStatement.h"
 #include "script/runtime/LoopStatement.h"
+#include "script/runtime/RunWatch.h"
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/SelectionStatement.h"
 #include "script/runtime/Variable.h"
@@ -71,6 +72,7 @@ template <class Holds, class Step>
         while (holds()) {
             if (work != nullptr) work->Execute();
             step();
+            CountRunTurn();
         }
         frame->statement = loop;
         return;
@@ -80,6 +82,7 @@ template <class Holds, class Step>
         if (work != nullptr) work->Execute();
         frame->statement = loop;
         step();
+        CountRunTurn();
     }
 }
 
@@ -241,6 +244,7 @@ bool CWhileStatement::Check(CStatement* next, ExecMode nextMode) {
 }
 
 void CWhileStatement::Execute(ExecMode mode) {
+    if (mode == MODE_CONTINUE) CountRunTurn();
     if (bodyInPlace != nullptr) {
         if (mode != MODE_BREAK) {
             RunTurnsInPlace(
@@ -265,6 +269,7 @@ bool CDoStatement::Check(CStatement* next, ExecMode nextMode) {
 }
 
 void CDoStatement::Execute(ExecMode mode) {
+    if (mode == MODE_CONTINUE) CountRunTurn();
     if (mode == MODE_ENTER || (mode == MODE_CONTINUE && ConditionHolds())) {
         SetNext(body->entry, MODE_ENTER);
     } else {
@@ -301,6 +306,7 @@ void CForStatement::Execute(ExecMode mode) {
     if (mode == MODE_ENTER) {
         if (initial != nullptr) initial->Execute();
     } else {
+        CountRunTurn();
         RunStep();
     }
     if (bodyInPlace != nullptr) {
@@ -338,6 +344,7 @@ bool CGotoStatement::Check(CStatement*, ExecMode) {
 }
 
 void CGotoStatement::Execute(ExecMode) {
+    CountRunTurn();  // a jump of any way: the tree does not know which
     SetNext(target->entry, MODE_ENTER);
 }
 
