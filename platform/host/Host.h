@@ -144,6 +144,11 @@ public:
     // Keeps the window answering during a long wait: pumps the system's events without taking
     // any (so nothing is handled and nothing throws). Cheap when called often.
     virtual void KeepAlive() {}
+    // Whether the user asks the player to end, for a look while nothing pumps (a script that
+    // runs on): a close request or a pressed Escape waits among the events (the headless host
+    // also counts a quit signal it caught). Takes nothing: the events, the key states and their
+    // latches stay as they were for the next pump and sample.
+    virtual bool QuitRequested() { return false; }
 
     // ---- Keyboard, mouse and joystick --------------------------------------------------------
     // One sample of the 256 virtual keys: 1 when down now or pressed since the previous sample

@@ -149,6 +149,16 @@ public:
     }
     // A close request (the window's close button).
     void Close();
+    // A close request or an Escape press among the queued events, or a quit signal that no
+    // pump took yet. Schedule lines of real time that are due run first: while a script runs
+    // on without pumping, this look is when they can arrive.
+    bool QuitRequested() override;
+    // From now on SIGTERM and SIGINT end the player as its close button does: the signal is
+    // noted, and the next pump takes it as a Close event (a quit request until then). For the
+    // headless player; other programs keep the default actions.
+    static void CatchQuitSignals();
+    // A quit signal came that no pump has taken yet.
+    static bool QuitSignalPending();
     // Losing the focus releases every held key.
     void SetActive(bool active);
     // A pad with that many axes (at most 6) and buttons (at most 32), centred, nothing pressed.
@@ -178,9 +188,13 @@ public:
     //   on "window select \"システム\"" tap DOWN   at the pump after the next trace line that
     //                                            begins with the text, once armed
     //   +3 tap Z                                 3 pumps after the line before it fired
-    // so a chain of them runs in file order. Keys by their virtual-key names without "VK_" or
-    // as 0xNN. A bad line fails the whole load with a message naming the line; nothing of it is
-    // scheduled then.
+    //   after "mapfunc" 200 close                200 ms of real time after the next trace
+    //                                            line that begins with the text, once armed,
+    //                                            at the next pump or quit look (QuitRequested)
+    // so a chain of them runs in file order. An "after" line that fires traces when it was due
+    // and when it came, in ms of the steady clock: `after <ms> due <ms> fired <ms>`. Keys by
+    // their virtual-key names without "VK_" or as 0xNN. A bad line fails the whole load with a
+    // message naming the line; nothing of it is scheduled then.
     bool LoadSchedule(std::string_view text, std::string& error);
     bool LoadScheduleFile(const std::string& path, std::string& error);
     // Every trace line of the run goes by here, the host's own (presents, boxes, sound) and the
@@ -230,11 +244,13 @@ private:
         int id = 0;      // its number among the event lines
         int after = -1;  // the event line it waits for; -1: none
         bool onTrace = false;
-        std::string prefix;  // on: the beginning of the trace line it watches for
-        int pumps = 0;       // +N: N
+        std::string prefix;   // on: the beginning of the trace line it watches for
+        int pumps = 0;        // +N: N
+        double delayMs = -1;  // after: the real time after the trace line; -1 for the others
         Action action;
         State state = State::Waiting;
         int duePump = 0;
+        double dueRealMs = 0;  // after: when it is due on the steady clock
     };
 
     void Trace(const std::string& line);
@@ -250,7 +266,10 @@ private:
                            int eventBase, int& eventCount, std::string& error);
     void Arm(Relative& relative);
     void EventFired(int id);
-    void RunDueRelatives();
+    // The relative lines that are due; with realTimeOnly only the "after" lines (a quit look).
+    void RunDueRelatives(bool realTimeOnly = false);
+    // A quit signal that no pump took becomes a Close event.
+    void TakeQuitSignal();
 
     RecentRecords<std::string> audioLines_{kKeptLines};
     LocalTime localTime_{2003, 1, 2, 4, 5, 6};

@@ -1,4 +1,6 @@
 // The headless host's input: key state with the latch, events, the pad, and scheduled input.
+#include <signal.h>
+
 #include <algorithm>
 
 #include "platform/host/TypedText.h"
@@ -11,6 +13,14 @@ namespace {
 
 constexpr int kCentredAxis = 32768;
 constexpr int kMaxAxis = 65535;
+
+// Quit signals caught (CatchQuitSignals) and how many a pump took as a close request.
+volatile sig_atomic_t g_quitSignals = 0;
+sig_atomic_t g_quitSignalsTaken = 0;
+
+void NoteQuitSignal(int) {
+    g_quitSignals = g_quitSignals + 1;
+}
 
 bool IsKeyCode(int vk) {
     return vk >= 0 && vk < kVirtualKeyCount;
@@ -35,7 +45,37 @@ int GenericOf(int vk) {
 
 }  // namespace
 
+void HeadlessHost::CatchQuitSignals() {
+    struct sigaction action {};
+    action.sa_handler = NoteQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // A write that the signal meets goes on as if nothing came.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool HeadlessHost::QuitSignalPending() {
+    return g_quitSignals != g_quitSignalsTaken;
+}
+
+void HeadlessHost::TakeQuitSignal() {
+    if (!QuitSignalPending()) return;
+    g_quitSignalsTaken = g_quitSignals;
+    Close();
+}
+
+bool HeadlessHost::QuitRequested() {
+    RunDueRelatives(true);
+    if (QuitSignalPending()) return true;
+    return std::any_of(events_.begin(), events_.end(), [](const Event& event) {
+        return event.kind == Event::Kind::Close ||
+               (event.kind == Event::Kind::KeyDown && event.key == vk::kEscape);
+    });
+}
+
 void HeadlessHost::BeginPump() {
+    TakeQuitSignal();
     ++pumps_;
     if (pumps_ > pumpLimit_) LimitReached("pumps");
     RunDueTimes();
@@ -79,6 +119,7 @@ void HeadlessHost::AtTime(double ms, Action action) {
 }
 
 bool HeadlessHost::PollEvent(Event& event) {
+    TakeQuitSignal();
     if (events_.empty()) return false;
     event = std::move(events_.front());
     events_.pop_front();
@@ -86,6 +127,7 @@ bool HeadlessHost::PollEvent(Event& event) {
 }
 
 bool HeadlessHost::WaitForEvent(int timeoutMs) {
+    TakeQuitSignal();
     if (!events_.empty()) return true;
     // Virtual time passes; input scheduled for it arrives during the wait.
     if (timeoutMs > 0) nowMs_ += timeoutMs;

@@ -1,6 +1,8 @@
 // The headless host's schedule text: one scheduled input, answer or limit a line.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,6 +58,14 @@ bool ParseNumber(const std::string& word, double& value) {
     errno = 0;
     value = std::strtod(word.c_str(), &end);
     return *end == '\0' && errno == 0;
+}
+
+// Real time for the "after" lines: the steady clock, as a test that reads their trace lines
+// reads it.
+double SteadyNowMs() {
+    const std::chrono::duration<double, std::milli> now =
+        std::chrono::steady_clock::now().time_since_epoch();
+    return now.count();
 }
 
 bool ParseInt(const std::string& word, long& value) {
@@ -124,23 +134,35 @@ void HeadlessHost::NoteTraceLine(std::string_view line) {
             line.substr(0, relative.prefix.size()) == relative.prefix) {
             relative.state = Relative::State::Due;
             relative.duePump = pumps_ + 1;
+            relative.dueRealMs = SteadyNowMs() + relative.delayMs;
         }
     }
 }
 
-void HeadlessHost::RunDueRelatives() {
+void HeadlessHost::RunDueRelatives(bool realTimeOnly) {
     // A line that fires can arm the next one for a later pump only, so one pass takes all
     // that are due now; the actions run in file order.
     std::vector<size_t> due;
+    const double now = SteadyNowMs();
     for (size_t i = 0; i < relatives_.size(); ++i) {
         const Relative& relative = relatives_[i];
-        if (relative.state == Relative::State::Due && relative.duePump <= pumps_) due.push_back(i);
+        if (relative.state != Relative::State::Due) continue;
+        const bool realTime = relative.delayMs >= 0;
+        if (realTime ? now >= relative.dueRealMs : !realTimeOnly && relative.duePump <= pumps_)
+            due.push_back(i);
     }
     for (size_t i : due) {
-        relatives_[i].state = Relative::State::Done;
-        Action action = relatives_[i].action;
+        Relative& relative = relatives_[i];
+        relative.state = Relative::State::Done;
+        if (relative.delayMs >= 0) {
+            char line[128];
+            std::snprintf(line, sizeof line, "after %g due %.3f fired %.3f", relative.delayMs,
+                          relative.dueRealMs, SteadyNowMs());
+            Trace(line);
+        }
+        Action action = relative.action;
         action(*this);
-        EventFired(relatives_[i].id);
+        EventFired(relative.id);
     }
 }
 
@@ -199,9 +221,11 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
     }
 
     // When: pump N, present N, time MS, on "PREFIX" (the pump after the next trace line that
-    // begins so) or +N (N pumps after the event line before it fired).
+    // begins so), after "PREFIX" MS (MS of real time after it, at a pump or a quit look) or +N
+    // (N pumps after the event line before it fired).
     enum class When { Pump, Present, Time, OnTrace, AfterPumps } when;
     double at = 0;
+    double delayMs = -1;
     std::string prefix;
     size_t e = 2;  // where the event's words begin
     if (w[0] == "time") {
@@ -218,6 +242,15 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
         when = When::OnTrace;
         if (w.size() < 3 || !quoted[1]) return bad("expected: on \"<trace line prefix>\" <event>");
         prefix = w[1];
+    } else if (w[0] == "after") {
+        when = When::OnTrace;
+        if (w.size() < 4 || !quoted[1])
+            return bad("expected: after \"<trace line prefix>\" <ms> <event>");
+        prefix = w[1];
+        if (!ParseNumber(w[2], delayMs))
+            return bad("expected: after \"<trace line prefix>\" <ms> <event>");
+        if (!(delayMs >= 0 && delayMs <= 1e9)) return bad("a time below 0 or beyond 1e9");
+        e = 3;
     } else if (w[0].size() > 1 && w[0][0] == '+' && !quoted[0]) {
         when = When::AfterPumps;
         if (w.size() < 2) return bad("expected: +<pumps> <event>");
@@ -314,6 +347,7 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
         relative.onTrace = when == When::OnTrace;
         relative.prefix = prefix;
         relative.pumps = static_cast<int>(at);
+        relative.delayMs = delayMs;
         relative.action = std::move(action);
         plan.push_back([this, relative] {
             relatives_.push_back(relative);

@@ -54,6 +54,9 @@ public:
     bool PollEvent(Event& event) override;
     bool WaitForEvent(int timeoutMs) override;
     void KeepAlive() override;
+    // Pumps the system's events into SDL's queue and peeks at it: SDL_QUIT (which SDL also
+    // makes of SIGTERM and SIGINT), the window's close and an Escape key press.
+    bool QuitRequested() override;
     void SetTextInput(bool on) override;
     // Test support: renders the shown picture (overlay included) again and reads it back from
     // the renderer as 0x00RRGGBB; false without a window.

@@ -6,6 +6,7 @@
 
 #include "platform/host/TextCodec.h"
 #include "platform/host/TypedText.h"
+#include "platform/host/VirtualKeys.h"
 #include "platform/host/sdl/SdlHost.h"
 #include "platform/host/sdl/SdlKeyTable.h"
 
@@ -143,6 +144,25 @@ void SdlHost::SetTextInput(bool on) {
 
 void SdlHost::KeepAlive() {
     if (videoReady_) SDL_PumpEvents();
+}
+
+bool SdlHost::QuitRequested() {
+    if (!videoReady_) return false;
+    SDL_PumpEvents();
+    // Peeked a kind at a time: the first events of each kind are enough, as the next pump
+    // takes them all.
+    constexpr int kPeeked = 32;
+    SDL_Event events[kPeeked];
+    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    int n = SDL_PeepEvents(events, kPeeked, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    }
+    n = SDL_PeepEvents(events, kPeeked, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+    for (int i = 0; i < n; ++i) {
+        if (KeyCodesOfScancode(events[i].key.keysym.scancode).generic == vk::kEscape) return true;
+    }
+    return false;
 }
 
 bool SdlHost::WaitForEvent(int timeoutMs) {

@@ -1,7 +1,10 @@
 // The headless schedule text driving a small frame loop, its limits and its bad lines.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -153,6 +156,96 @@ on "never" tap Z
     }
 }
 
+// A look for a quit request takes nothing: the events stay queued in order, the keys keep
+// their latches; a close request, an Escape press and a quit signal are what it sees.
+TEST_F(Schedule, AQuitLookSeesTheRequestsAndTakesNothing) {
+    host_.KeyDown('Z');
+    host_.Mouse(vk::kLeftButton, true, 10, 20);
+    host_.KeyUp('Z');
+    EXPECT_FALSE(host_.QuitRequested());
+    host_.KeyDown(vk::kEscape);
+    EXPECT_TRUE(host_.QuitRequested());
+    EXPECT_TRUE(host_.QuitRequested());
+    uint8_t keys[256];
+    host_.SampleKeys(keys);
+    EXPECT_EQ(keys[int('Z')], 1);  // latched, though up again
+    EXPECT_EQ(keys[vk::kEscape], 1);
+    std::vector<std::pair<Host::Event::Kind, int>> events;
+    for (Host::Event e; host_.PollEvent(e);) events.emplace_back(e.kind, e.key);
+    using K = Host::Event::Kind;
+    EXPECT_EQ(events, (std::vector<std::pair<K, int>>{{K::KeyDown, 'Z'},
+                                                      {K::MouseDown, vk::kLeftButton},
+                                                      {K::KeyUp, 'Z'},
+                                                      {K::KeyDown, vk::kEscape}}));
+    EXPECT_FALSE(host_.QuitRequested());
+    host_.Close();
+    EXPECT_TRUE(host_.QuitRequested());
+    EXPECT_THROW(PeekAllMessage(), ShutDownRan);
+    EXPECT_FALSE(host_.QuitRequested());
+}
+
+// Caught quit signals are a request until a pump takes each as a close request.
+TEST_F(Schedule, AQuitSignalIsARequestUntilAPumpTakesItAsAClose) {
+    struct sigaction term {
+    }, interrupt{};
+    sigaction(SIGTERM, nullptr, &term);
+    sigaction(SIGINT, nullptr, &interrupt);
+    HeadlessHost::CatchQuitSignals();
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        EXPECT_FALSE(host_.QuitRequested());
+        ASSERT_EQ(raise(signal), 0);
+        EXPECT_TRUE(HeadlessHost::QuitSignalPending());
+        EXPECT_TRUE(host_.QuitRequested());
+        EXPECT_TRUE(host_.QuitRequested());
+        host_.BeginPump();
+        EXPECT_FALSE(HeadlessHost::QuitSignalPending());
+        EXPECT_TRUE(host_.QuitRequested());  // the close request it became
+        Host::Event event;
+        ASSERT_TRUE(host_.PollEvent(event));
+        EXPECT_EQ(event.kind, Host::Event::Kind::Close);
+        EXPECT_FALSE(host_.PollEvent(event));
+        EXPECT_FALSE(host_.QuitRequested());
+    }
+    sigaction(SIGTERM, &term, nullptr);
+    sigaction(SIGINT, &interrupt, nullptr);
+}
+
+// An "after" line counts real time from its trace line and arrives at the first pump or quit
+// look once that time has passed: a loop that never pumps still gets it.
+TEST_F(Schedule, AfterLinesArriveAtAQuitLookWithoutAPump) {
+    std::vector<std::string> traced;
+    host_.SetTraceSink([&](const std::string& line) { traced.push_back(line); });
+    std::string error;
+    ASSERT_TRUE(host_.LoadSchedule("after \"loop\" 30 close\n+1 tap A\n", error)) << error;
+    auto steadyMs = [] {
+        return std::chrono::duration<double, std::milli>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    EXPECT_FALSE(host_.QuitRequested());  // not armed yet
+    const double noted = steadyMs();
+    host_.NoteTraceLine("loop begins");
+    int looks = 0;
+    while (!host_.QuitRequested()) ++looks;
+    const double seen = steadyMs();
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(host_.PumpCount(), 0);
+    ASSERT_EQ(traced.size(), 1u);
+    double due = 0, fired = 0;
+    ASSERT_EQ(std::sscanf(traced[0].c_str(), "after 30 due %lf fired %lf", &due, &fired), 2)
+        << traced[0];
+    EXPECT_GE(due, noted + 30);
+    EXPECT_LE(due, seen);
+    EXPECT_GE(fired, due);
+    EXPECT_LE(fired, seen);
+    // The line after it waits for pumps as usual.
+    EXPECT_THROW(PeekAllMessage(), ShutDownRan);
+    PeekAllMessage();
+    EXPECT_EQ(GetKeyStatus('A'), KEY_PRESSED);
+    host_.SetTraceSink(nullptr);
+}
+
 TEST_F(Schedule, ABadLineFailsTheLoadNamingItAndNothingRuns) {
     struct Case {
         const char* text;
@@ -171,6 +264,13 @@ TEST_F(Schedule, ABadLineFailsTheLoadNamingItAndNothingRuns) {
         {"on window tap Z\n", "schedule line 1: expected: on \"<trace line prefix>\" <event>"},
         {"on \"window\"\n", "schedule line 1: expected: on \"<trace line prefix>\" <event>"},
         {"on \"window\" hop\n", "schedule line 1: unknown word \"hop\""},
+        {"after \"loop\" tap Z\n",
+         "schedule line 1: expected: after \"<trace line prefix>\" <ms> <event>"},
+        {"after loop 10 tap Z\n",
+         "schedule line 1: expected: after \"<trace line prefix>\" <ms> <event>"},
+        {"after \"loop\" -1 tap Z\n", "schedule line 1: a time below 0 or beyond 1e9"},
+        {"after \"loop\" nan tap Z\n", "schedule line 1: a time below 0 or beyond 1e9"},
+        {"after \"loop\" 10 hop\n", "schedule line 1: unknown word \"hop\""},
         {"+0 tap Z\n", "schedule line 1: a count below 1"},
         {"+x tap Z\n", "schedule line 1: a count below 1"},
         {"+2 tap\n", "schedule line 1: wrong arguments for \"tap\""},

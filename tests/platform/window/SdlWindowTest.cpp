@@ -2,10 +2,12 @@
 // joystick, presentation read back, and no display at all.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/InputDialog.h"
@@ -137,6 +139,59 @@ TEST_F(SdlWindow, EscapeAndCloseReachTheMainWindow) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+    EXPECT_THROW(PeekAllMessage(), ShutDownRan);
+}
+
+// A look for a quit request while nothing pumps takes nothing: the keys it passes over are
+// pressed for the next pump, and each request it sees is still there for the pump to answer.
+TEST_F(SdlWindow, AQuitLookSeesEscapeCloseAndQuitAndTakesNothing) {
+    PushKey(SDL_SCANCODE_Z, true);
+    PushMouse(SDL_BUTTON_LEFT, true);
+    EXPECT_FALSE(host_.QuitRequested());
+    EXPECT_FALSE(host_.QuitRequested());
+    PeekAllMessage();
+    EXPECT_EQ(GetKeyStatus('Z'), KEY_PRESSED);
+    EXPECT_EQ(GetKeyStatus(vk::kLeftButton), KEY_PRESSED);
+
+    using Kind = Host::Event::Kind;
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    struct Case {
+        const char* name;
+        std::function<void()> push;
+        Kind kind;
+        int key;
+    } cases[] = {
+        {"Escape", [] { PushKey(SDL_SCANCODE_ESCAPE, true); }, Kind::KeyDown, vk::kEscape},
+        {"close", [&] { SDL_PushEvent(&close); }, Kind::Close, 0},
+        {"quit", [&] { SDL_PushEvent(&quit); }, Kind::Close, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.push();
+        EXPECT_TRUE(host_.QuitRequested());
+        EXPECT_TRUE(host_.QuitRequested());
+        Host::Event event;
+        ASSERT_TRUE(host_.PollEvent(event));
+        EXPECT_EQ(event.kind, c.kind);
+        EXPECT_EQ(event.key, c.key);
+        EXPECT_FALSE(host_.QuitRequested());
+    }
+}
+
+// SDL turns SIGTERM into SDL_QUIT at its next pump: the look pumps, so it sees it.
+TEST_F(SdlWindow, AQuitLookSeesSigterm) {
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) {
+        GTEST_SKIP() << "SDL left SIGTERM alone in this process";
+    }
+    EXPECT_FALSE(host_.QuitRequested());
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_TRUE(host_.QuitRequested());
     EXPECT_THROW(PeekAllMessage(), ShutDownRan);
 }
 
