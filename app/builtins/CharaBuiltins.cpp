@@ -235,6 +235,11 @@ void PutRandomCharaHandler() {
     int32_t placed = 0;
     for (int32_t i = 0; i < count; ++i) {
         auto* chara = new CChara(data, RandomIntRange(minLevel, maxLevel));
+        if (chara->handle == 0) {
+            // The table is full: no script could reach this one, nor any made after it.
+            delete chara;
+            break;
+        }
         if (group != nullptr) chara->SetGroup(group);
         bool put = false;
         for (int attempt = 0; attempt < kRandomPutTries && !put; ++attempt) {

@@ -623,6 +623,42 @@ TEST_F(CharaRows, CreateCharaWithTheHandleTableFullAnswersNothing) {
     ResetWorld();  // frees the 40; LeakSanitizer sees no other
 }
 
+// With the handle table nearly full and full, PutRandomChara places only the characters that
+// get a handle: the count it answers is the characters GetMapChara finds on the map, place by
+// place and height by height, and the map holds no other. (The seed puts each on a place of
+// its own: characters that share a place show as the first of them.)
+TEST_F(CharaRows, PutRandomCharaPlacesOnlyCharactersWithAHandle) {
+    int dummy = 0;
+    std::vector<uint32_t> taken;
+    const std::string side = std::to_string(kSide);
+    for (const int free : {3, 1, 0}) {
+        SCOPED_TRACE(std::to_string(free) + " slots free");
+        ResetWorld();  // the characters of the row before go, their slots with them
+        ASSERT_TRUE(LoadMap());
+        while (uint32_t h = g_handleTable.Register(&dummy, 99)) taken.push_back(h);
+        for (int i = 0; i < free; ++i) {
+            g_handleTable.Release(taken.back());
+            taken.pop_back();
+        }
+        Main(
+            "int x; int y; int h; int top; Randomize(1);\n"
+            "r = PutRandomChara(1, 0, 1, 1, 20, 20);\n"
+            "for (x = 0; x < " +
+            side + "; x++) for (y = 0; y < " + side +
+            "; y++)\n"
+            "  for (h = 0; (int)(q = GetMapChara(x, y, h, &top)) != 0; h = top + 1) c++;");
+        EXPECT_EQ(GlobalInt("r"), free);
+        EXPECT_EQ(GlobalInt("c"), free);
+        EXPECT_EQ(MapCharaCount(), free);
+        for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
+            EXPECT_EQ(g_handleTable.Resolve<CChara>(node->Chara()->handle, kCharaHandleType),
+                      node->Chara());
+        }
+    }
+    for (uint32_t h : taken) g_handleTable.Release(h);
+    ResetWorld();  // LeakSanitizer sees none left
+}
+
 // ---- The hero ----------------------------------------------------------------------------------
 
 // The map function's road into play: the hero made, kept, operated and put at the transit place,
