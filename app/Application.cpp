@@ -164,6 +164,7 @@ int WinMain(const char* commandLine) {
     GetExeFolder(g_exeFolder);
     // The main menu's system page opens the system menu, which lives with the saves.
     g_runSystemMenu = [](int32_t x, int32_t y) { RunSystemMenu(x, y); };
+    WatchScriptsForQuit();
 
     WriteTrace("step CommandLine");
     const CommandLine parsed = ParseCommandLine(commandLine, g_exeFolder, WorkingFolder());

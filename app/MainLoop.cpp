@@ -11,6 +11,7 @@
 #include "app/ProjectLoading.h"
 #include "app/TitleScreen.h"
 #include "app/builtins/CharaBuiltins.h"
+#include "app/builtins/MapFrame.h"
 #include "platform/FrameStep.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
@@ -20,6 +21,7 @@
 #include "platform/host/Host.h"
 #include "scenario/ScenarioData.h"
 #include "script/runtime/CallFrame.h"
+#include "script/runtime/RunWatch.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptFault.h"
 #include "script/runtime/ScriptSource.h"
@@ -45,6 +47,32 @@ constexpr int kPhaseFadeFrames = 15;
 constexpr int kPhaseWaitMs = 1000;
 
 enum class Phase { Title, Play, End };
+
+// While the game state is made anew, a quit request waits: ended halfway, the shutdown would
+// save variables that the reset had not brought back from Global.ks yet.
+int g_quitWatchHeld = 0;
+
+struct QuitWatchHold {
+    QuitWatchHold() { ++g_quitWatchHeld; }
+    ~QuitWatchHold() { --g_quitWatchHeld; }
+    QuitWatchHold(const QuitWatchHold&) = delete;
+    QuitWatchHold& operator=(const QuitWatchHold&) = delete;
+};
+
+// A script that runs on without pumping never reaches the pump that turns Escape into
+// CShutDownHandler, nor the one that takes the window's close: the watch peeks for either (or
+// a quit signal) and ends the game the way Escape does. The request stays where it is; the
+// end pumps nothing more.
+class QuitWatch final : public CRunWatch {
+public:
+    void Look() override {
+        if (g_quitWatchHeld > 0 || !kestu::GetHost().QuitRequested()) return;
+        WriteTrace("watch quit");
+        throw CShutDownHandler();
+    }
+};
+
+QuitWatch g_quitWatch;
 
 void TraceFlow(const char* handler) {
     WriteTrace(std::string("flow ") + handler);
@@ -118,6 +146,9 @@ Phase RunTitlePhase() {
         const CString function = g_currentMap->mapFunction;
         WriteTrace("mapfunc " + QuoteTraceText(function.text));
         if (!g_script->RunMapFunction(function)) throw CInitHandler();
+        // A map function that returns is run again on its map reloaded: one frame of the map
+        // between two rounds keeps such a game showing and answering.
+        RunMapFrame(0);
     }
 }
 
@@ -185,7 +216,12 @@ void RunMainLoop() {
     End();
 }
 
+void WatchScriptsForQuit() {
+    SetRunWatch(&g_quitWatch);
+}
+
 void ResetGameState() {
+    const QuitWatchHold hold;
     WriteTrace("step ResetGameState");
     ClearMapCharas();
     // What a script made and nothing took goes with the variables that could hold it.

@@ -14,6 +14,10 @@ extern bool g_firstReset;
 extern std::shared_ptr<const kestu::HostFont> g_bitmapFont;
 
 void RunMainLoop();
+// Gives the script engine the player's watch (script/runtime/RunWatch.h): while a script runs
+// on without pumping, a quit the user asks for (Escape, the window's close, a quit signal)
+// ends the game as Escape does, by CShutDownHandler. Start-up calls it once.
+void WatchScriptsForQuit();
 // The message box of the last hard fault (g_scriptFault): the source and line where the
 // running frames place it (PlaceScriptFault) and the reason.
 void ShowScriptFault();

@@ -1,6 +1,7 @@
 // The player on the headless host, with test options before "--" and the system's command line.
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,16 +85,23 @@ bool IsWriteStage(const std::string& name) {
     return false;
 }
 
-// --hold-write: at that stage of a write of that file the player says so and waits to be
-// killed, so a test can end it in the middle of a write.
+// --hold-write: at that stage of the first write of that file the player says so and waits to
+// be killed, or for a quit signal, after which the write goes on: a test can end it in the
+// middle of a write, or ask it to end there.
 void HoldWrites(const std::string& name, const std::string& stage) {
-    AtomicWriter::SetStageHook([name, stage](const std::string& path, AtomicWriter::Stage at) {
+    AtomicWriter::SetStageHook([name, stage, held = false](const std::string& path,
+                                                           AtomicWriter::Stage at) mutable {
         const size_t slash = path.rfind('/');
         const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (file != name || stage != AtomicWriter::StageName(at)) return;
+        if (held || file != name || stage != AtomicWriter::StageName(at)) return;
+        held = true;
         std::fprintf(stderr, "headless: holding write \"%s\" %s\n", name.c_str(), stage.c_str());
         std::fflush(stderr);
-        for (;;) pause();
+        while (!kestu::HeadlessHost::QuitSignalPending()) {
+            const timespec look{0, 10'000'000};
+            nanosleep(&look, nullptr);
+        }
+        std::fprintf(stderr, "headless: write \"%s\" goes on\n", name.c_str());
     });
 }
 
@@ -193,6 +201,14 @@ void TraceLine(const std::string& line) {
 void TraceAppLine(const std::string& line) {
     if (g_host != nullptr) g_host->NoteTraceLine(line);
     TraceLine(line);
+    if (line == "shutdown DeleteCallFrames" || line == "shutdown PostQuitMessage") {
+        // When the shutdown began and when it ended, on the clock of a test that asked for it.
+        const std::chrono::duration<double, std::milli> now =
+            std::chrono::steady_clock::now().time_since_epoch();
+        char text[48];
+        std::snprintf(text, sizeof text, "monotonic-ms %.3f", now.count());
+        TraceLine(text);
+    }
     if (line == "step RunTitle") {
         const std::chrono::duration<double, std::milli> real =
             std::chrono::steady_clock::now() - g_started;
@@ -235,6 +251,8 @@ int main(int argc, char** argv) {
     }
     static HeadlessPlayerHost host;
     g_host = &host;
+    // A desktop session ends a program with SIGTERM: the player ends as when its window closes.
+    kestu::HeadlessHost::CatchQuitSignals();
     kestu::ScopedHost scoped(host);
     host.instanceName = options.instance;
     if (!options.exeFolder.empty()) host.SetExeFolder(options.exeFolder);

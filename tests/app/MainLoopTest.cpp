@@ -255,8 +255,8 @@ TEST_F(MainLoop, PlayBackToTheTitleSavesFadesAndWaits) {
     }
 }
 
-// A map function that returns plays on: the next map (the same one without SetMap) loads at
-// once, without a fade, the music going on.
+// A map function that returns plays on: one frame of its map, then the next map (the same one
+// without SetMap) loads at once, without a fade, the music going on.
 TEST_F(MainLoop, AReturningMapFunctionLoadsTheNextMapAtOnce) {
     struct Row {
         const char* name;
@@ -291,7 +291,8 @@ TEST_F(MainLoop, AReturningMapFunctionLoadsTheNextMapAtOnce) {
         if (at.back() < 0) continue;
         EXPECT_EQ(CountPrefix(lines, "flow ", at[0], at.back()), 0);
         EXPECT_EQ(CountPrefix(lines, "music stop", at[0], at[3]), 0);
-        EXPECT_EQ(CountPrefix(lines, "present ", at[0], at[3]), 0);
+        EXPECT_EQ(CountPrefix(lines, "present ", at[1], at[2]), 1);
+        EXPECT_EQ(CountPrefix(lines, "present ", at[2], at[3]), 0);
         EXPECT_EQ(Saved({"g_visits"}).at("g_visits"), row.visits);
     }
 }
