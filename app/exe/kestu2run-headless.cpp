@@ -72,7 +72,8 @@ struct Options {
     bool compileLog = false;
     std::string instance;
     bool unansweredOk = false;
-    std::string holdName;  // --hold-write NAME:STAGE
+    bool endTimes = false;  // --end-times
+    std::string holdName;   // --hold-write NAME:STAGE
     std::string holdStage;
     std::vector<const char*> systemArgs;  // argv[0] first
 };
@@ -118,7 +119,7 @@ void Usage() {
         stderr,
         "usage: kestu2run-headless [--exe-folder DIR] [--input FILE] [--frames N]\n"
         "         [--screenshot N:FILE.png]... [--shots DIR] [--trace FILE] [--compile-log]\n"
-        "         [--instance NAME] [--unanswered-ok] [--hold-write NAME:STAGE]\n"
+        "         [--instance NAME] [--unanswered-ok] [--hold-write NAME:STAGE] [--end-times]\n"
         "         -- [system command line]\n");
 }
 
@@ -167,6 +168,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (!value(options.instance)) return false;
         } else if (arg == "--unanswered-ok") {
             options.unansweredOk = true;
+        } else if (arg == "--end-times") {
+            options.endTimes = true;
         } else if (arg == "--hold-write") {
             if (!value(text)) return false;
             const size_t colon = text.rfind(':');
@@ -186,6 +189,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 std::unique_ptr<std::ofstream> g_trace;
 HeadlessPlayerHost* g_host = nullptr;
 bool g_unansweredOk = false;
+bool g_endTimes = false;
 
 const std::chrono::steady_clock::time_point g_started = std::chrono::steady_clock::now();
 
@@ -201,8 +205,9 @@ void TraceLine(const std::string& line) {
 void TraceAppLine(const std::string& line) {
     if (g_host != nullptr) g_host->NoteTraceLine(line);
     TraceLine(line);
-    if (line == "shutdown DeleteCallFrames" || line == "shutdown PostQuitMessage") {
-        // When the shutdown began and when it ended, on the clock of a test that asked for it.
+    if (g_endTimes && (line == "shutdown DeleteCallFrames" || line == "shutdown PostQuitMessage")) {
+        // --end-times: when the shutdown began and when it ended, on the steady clock, which a
+        // test that asked the player to end reads too.
         const std::chrono::duration<double, std::milli> now =
             std::chrono::steady_clock::now().time_since_epoch();
         char text[48];
@@ -287,6 +292,7 @@ int main(int argc, char** argv) {
     static StderrCompileLog compileLog;
     if (options.compileLog) g_loadCompileLog = &compileLog;
     g_unansweredOk = options.unansweredOk;
+    g_endTimes = options.endTimes;
     if (!options.holdName.empty()) HoldWrites(options.holdName, options.holdStage);
     g_exitStatusFilter = FinalStatus;
     std::fflush(stdout);

@@ -93,8 +93,8 @@ SignalledRun RunAndSignal(PlayRun& run, const std::string& schedule, const std::
     fs::remove(traceFile);
     const std::string player =
         (fs::path(kestu::ReadExeFolder()) / "../../app/kestu2run-headless").string();
-    std::vector<std::string> args = {player, "--trace", traceFile.string(), "--input",
-                                     scheduleFile.string()};
+    std::vector<std::string> args = {
+        player, "--trace", traceFile.string(), "--input", scheduleFile.string(), "--end-times"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"--", "KESTU2KIT_CALL", (run.game_ / "Main.ks2").string()});
 
@@ -119,13 +119,17 @@ SignalledRun RunAndSignal(PlayRun& run, const std::string& schedule, const std::
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int status = 0;
     bool ended = false;
+    // A line of the trace, or any text of stderr.
+    std::string wanted = onStderr ? "" : "\n";
+    wanted += prefix;
     while (std::chrono::steady_clock::now() < deadline) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
             break;
         }
-        const std::string seen = "\n" + apptest::ReadFile(onStderr ? errFile : traceFile);
-        if (seen.find((onStderr ? "" : "\n") + prefix) != std::string::npos) break;
+        std::string seen = "\n";  // appended: g++ 12 warns falsely of "\n" + a string
+        seen += apptest::ReadFile(onStderr ? errFile : traceFile);
+        if (seen.find(wanted) != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!ended) {
@@ -236,7 +240,7 @@ TEST_F(QuitWatch, AScriptThatNeverPumpsEndsInOrderOnEveryRequest) {
             SCOPED_TRACE(std::string(game->name) + ", " + request);
             ExpectEndsInOrderAtOnce(
                 [&] {
-                    RunResult r = Run(after + request + "\n");
+                    RunResult r = Run(after + request + "\n", {"--end-times"});
                     const double due = DueMs(r);
                     return std::make_pair(std::move(r), due);
                 },
@@ -300,7 +304,7 @@ void Title() { int k; while (1) { g_turns = g_turns + 1; k = k + GetKey(27); } }
         // stack: under the sanitizers about a tenth of a second after the title began.
         ExpectEndsInOrderAtOnce(
             [&] {
-                RunResult r = Run("after \"step RunTitle\" 0 down ESCAPE\n");
+                RunResult r = Run("after \"step RunTitle\" 0 down ESCAPE\n", {"--end-times"});
                 const double due = DueMs(r);
                 return std::make_pair(std::move(r), due);
             },
