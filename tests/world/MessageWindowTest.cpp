@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,199 @@ TEST_F(Window, ShowAndHideLeaveTheScreenAsItWas) {
     EXPECT_NE(Screen(), before);
     window.Hide();
     EXPECT_EQ(Screen(), before);
+}
+
+// The window's background holds, wherever the window lies on the screen, what `screen` shows
+// there: the capture took that picture.
+::testing::AssertionResult CapturedFrom(const CMessageWindow& window,
+                                        const std::vector<uint32_t>& screen) {
+    for (int py = 0; py < window.frameHeight; ++py) {
+        const int sy = window.frameY + py;
+        if (sy < 0 || sy >= 480) continue;
+        for (int px = 0; px < window.frameWidth; ++px) {
+            const int sx = window.frameX + px;
+            if (sx < 0 || sx >= 640) continue;
+            if (PixelAt(window.background, px, py) != screen[size_t(sy) * 640 + sx])
+                return ::testing::AssertionFailure()
+                       << "the capture differs at (" << sx << "," << sy << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A window drawn again while its frame is still on the screen puts back what it covered first:
+// it captures the picture under it, and a number changed in it leaves no trace of the old one,
+// however often. Whatever drew over its side edges since (the map, another window) stays, and
+// the capture takes it as it is.
+TEST_F(Window, DrawnAgainWhileShownItCapturesThePictureUnderIt) {
+    struct Case {
+        const char* between;
+        bool restored;  // the capture takes the picture before the first showing
+    };
+    const Case cases[] = {
+        {"nothing", true},
+        {"the loops' marks", true},
+        {"its hiding", true},
+        {"the map", false},
+        {"a window over its right edge", false},
+    };
+    for (int flags : {0, 1, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << ", " << c.between);
+            PatternScreen();
+            const std::vector<uint32_t> before = Screen();
+            CMessageWindow window;
+            window.Init(3, 2, 6, 2, flags);
+            window.Draw();
+            window.PushString("50", kTextColour, 0);
+            window.Show();
+            CMessageWindow other;
+            if (c.between == std::string("the loops' marks")) {
+                window.DrawScrollMarks();
+                window.DrawWaitMark();
+                window.DrawOptionHand(1, true);
+            } else if (c.between == std::string("its hiding")) {
+                window.Hide();
+            } else if (c.between == std::string("the map")) {
+                for (uint32_t* p = g_screen->pixels; p != g_screen->pixels + 640 * 480; ++p)
+                    *p ^= 0x5A5A5A;
+            } else if (c.between == std::string("a window over its right edge")) {
+                other.Init(window.x + window.w + 1, window.y + 1, 4, 1, 0);
+                other.Draw();
+                other.Show();
+            }
+            const std::vector<uint32_t> now = Screen();
+            for (int pass = 0; pass < 3; ++pass) {
+                window.Draw();
+                ASSERT_TRUE(CapturedFrom(window, c.restored ? before : now)) << "pass " << pass;
+                window.Clear();
+                window.PushString(std::to_string(pass).c_str(), kTextColour, 0);
+                window.Show();
+            }
+            if (!c.restored) continue;
+            // The picture is the one a window never shown before makes there.
+            const std::vector<uint32_t> shown = Screen();
+            std::copy(before.begin(), before.end(), g_screen->pixels);
+            CMessageWindow fresh;
+            fresh.Init(3, 2, 6, 2, flags);
+            fresh.Draw();
+            fresh.PushString("2", kTextColour, 0);
+            fresh.Show();
+            EXPECT_EQ(shown, Screen());
+            window.Hide();
+            EXPECT_EQ(Screen(), before);
+        }
+    }
+}
+
+// Windows of every size a window may have, drawn over each other in the orders the menus use,
+// a thousand times: a window opens beside or over the one before it, a window is drawn again
+// with a new number while nothing above it covers it, the loops' marks come and go, and the
+// windows are hidden in the order they stand. No capture takes a window's own old picture or
+// one hidden since, and when the last is hidden the screen is the one before the first.
+TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
+    struct Size {
+        int w, h, flags;
+    };
+    // The sizes the menus and dialogues open, with the smallest and largest.
+    const Size sizes[] = {
+        {10, 11, 1}, {10, 12, 1}, {15, 20, 3}, {15, 2, 3},  {15, 3, 3},  {15, 5, 1},    {15, 6, 1},
+        {15, 8, 1},  {15, 10, 3}, {15, 11, 1}, {15, 13, 1}, {20, 5, 1},  {20, 5, 3},    {20, 6, 1},
+        {20, 10, 1}, {20, 20, 3}, {16, 16, 1}, {16, 5, 1},  {8, 8, 1},   {10, 10, 1},   {10, 5, 1},
+        {6, 4, 1},   {4, 2, 1},   {1, 1, 0},   {1, 128, 2}, {128, 1, 3}, {128, 128, 1},
+    };
+    // Where a menu opens the next window, from the cell of the one before it; and places on
+    // the screen and beyond its edges.
+    const struct {
+        int dx, dy;
+    } beside[] = {{1, 1}, {17, 0}, {0, 4}, {1, 5}, {2, 6}, {22, 0}, {18, 5}, {0, 0}};
+    const struct {
+        int x, y;
+    } places[] = {{0, 0}, {1, 1}, {0, 7}, {0, 22}, {32, 24}, {0, 26}, {-3, -2}, {36, 27}, {30, 26}};
+    struct Open {
+        std::unique_ptr<CMessageWindow> window;
+        std::vector<uint32_t> under;  // the screen when it was first drawn
+    };
+    const auto overlaps = [](const CMessageWindow& a, const CMessageWindow& b) {
+        return a.frameX < b.frameX + b.frameWidth && b.frameX < a.frameX + a.frameWidth &&
+               a.frameY < b.frameY + b.frameHeight && b.frameY < a.frameY + a.frameHeight;
+    };
+    // Nothing above window `i` of the stack covers it.
+    const auto uncovered = [&](const std::vector<Open>& stack, size_t i) {
+        for (size_t j = i + 1; j < stack.size(); ++j)
+            if (overlaps(*stack[i].window, *stack[j].window)) return false;
+        return true;
+    };
+    std::mt19937 random(45);
+    const auto below = [&random](size_t n) {
+        return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(random));
+    };
+    int redrawn = 0;
+    for (int round = 0; round < 1000; ++round) {
+        SCOPED_TRACE(round);
+        for (uint32_t* p = g_screen->pixels; p != g_screen->pixels + 640 * 480; ++p)
+            *p = static_cast<uint32_t>(random()) & 0xFFFFFF;
+        const std::vector<uint32_t> before = Screen();
+        std::vector<Open> stack;
+        const size_t steps = 3 + below(10);
+        for (size_t step = 0; step < steps; ++step) {
+            const size_t what = stack.empty() ? 0 : below(4);
+            if (what == 0 && stack.size() < 5) {
+                const Size& size = sizes[below(std::size(sizes))];
+                int x = 0, y = 0;
+                if (!stack.empty() && below(3) != 0) {
+                    const auto& offset = beside[below(std::size(beside))];
+                    x = stack.back().window->x + offset.dx;
+                    y = stack.back().window->y + offset.dy;
+                } else {
+                    const auto& place = places[below(std::size(places))];
+                    x = place.x;
+                    y = place.y;
+                }
+                Open open{std::make_unique<CMessageWindow>(), Screen()};
+                open.window->Init(x, y, size.w, size.h, size.flags);
+                // A window around the whole screen shows no cell of its frame, so nothing tells
+                // that it still stands there: drawn again it captures the screen as it is.
+                if (open.window->frameX < 0 && open.window->frameY < 0 &&
+                    open.window->frameX + open.window->frameWidth > 640 &&
+                    open.window->frameY + open.window->frameHeight > 480)
+                    continue;
+                open.window->Draw();
+                open.window->PushString(std::to_string(random()).c_str(), kTextColour, 0);
+                open.window->Show();
+                stack.push_back(std::move(open));
+            } else if (what == 1 || what == 0) {
+                // A loop's next pass: the window drawn again with a new number.
+                const size_t i = below(stack.size());
+                if (!uncovered(stack, i)) continue;
+                CMessageWindow& window = *stack[i].window;
+                window.Draw();
+                ASSERT_TRUE(CapturedFrom(window, stack[i].under));
+                ++redrawn;
+                window.Clear();
+                window.PushString(std::to_string(random()).c_str(), kTextColour, 0);
+                window.Show();
+            } else if (what == 2) {
+                // A loop's frame: the marks over the window.
+                CMessageWindow& window = *stack.back().window;
+                window.Show();
+                window.DrawScrollMarks();
+                window.DrawWaitMark();
+                window.DrawOptionHand(0, true);
+            } else {
+                const size_t i = below(stack.size());
+                if (!uncovered(stack, i)) continue;
+                stack[i].window->Hide();
+                stack.erase(stack.begin() + std::ptrdiff_t(i));
+            }
+        }
+        while (!stack.empty()) {
+            stack.back().window->Hide();
+            stack.pop_back();
+        }
+        ASSERT_EQ(Screen(), before);
+    }
+    EXPECT_GT(redrawn, 1000);
 }
 
 // A 16 x 16 piece of the frame skin at (sx, sy) shows on the screen at (dx, dy).
