@@ -68,4 +68,29 @@ TEST_F(WorldRun, TheFrameRateShowsInTheMapFramesWhileTheSettingIsOn) {
     EXPECT_EQ(Corner(builtin), text);
 }
 
+// Windows drawn again after a change leave no trace of what they showed before: each window
+// below, looked at right after the change, is the picture the same window makes when it is
+// opened afresh on the same state. The chest after its money was taken (no "50" left under the
+// "0"), the shop's sell list and money after a sale, and the main menu after each of its pages
+// and back (nothing of the page, the menu's rows not doubled and its back not darkened).
+TEST_F(WorldRun, WindowsDrawnAgainShowWhatAFreshOneShows) {
+    Load("menus");
+    Write();
+    const apptest::fs::path shots = temp_.Path() / "shots";
+    apptest::fs::create_directories(shots);
+    const e2e::RunResult r = Play("schedule.txt", true, {"--shots", shots.string()});
+    ASSERT_EQ(r.status, 0) << Story(r);
+    EXPECT_GE(apptest::Find(r.TraceLines(), "flow CShutDownHandler"), 0);  // the system page's quit
+    for (const char* window : {"chest", "sell", "item", "magic", "equipment", "skill", "status",
+                               "hotkey", "party", "map", "system"}) {
+        SCOPED_TRACE(window);
+        const apptest::PngPicture after =
+            apptest::ReadPng(shots / (std::string(window) + "-after.png"));
+        const apptest::PngPicture fresh =
+            apptest::ReadPng(shots / (std::string(window) + "-fresh.png"));
+        ASSERT_EQ(after.width, 640);
+        EXPECT_EQ(after.pixels, fresh.pixels);
+    }
+}
+
 }  // namespace
