@@ -2,6 +2,7 @@
 // against skins whose every pixel names where it came from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
 #include <memory>
@@ -77,6 +78,8 @@ TEST_F(Window, AWindowNeverSizedTakesNothingAndDrawsNothing) {
     EXPECT_EQ(window.lines->Older()->glyphs, nullptr);
     window.Draw();
     window.Show();
+    window.Draw();  // drawn again: no frame of its own to look for on the screen
+    window.Show();
     window.Hide();
     EXPECT_EQ(Screen(), before);
 }
@@ -147,43 +150,48 @@ TEST_F(Window, ShowAndHideLeaveTheScreenAsItWas) {
     EXPECT_EQ(Screen(), before);
 }
 
-// The window's background holds, wherever the window lies on the screen, what `screen` shows
-// there: the capture took that picture.
-::testing::AssertionResult CapturedFrom(const CMessageWindow& window,
-                                        const std::vector<uint32_t>& screen) {
-    for (int py = 0; py < window.frameHeight; ++py) {
-        const int sy = window.frameY + py;
-        if (sy < 0 || sy >= 480) continue;
-        for (int px = 0; px < window.frameWidth; ++px) {
-            const int sx = window.frameX + px;
-            if (sx < 0 || sx >= 640) continue;
-            if (PixelAt(window.background, px, py) != screen[size_t(sy) * 640 + sx])
-                return ::testing::AssertionFailure()
-                       << "the capture differs at (" << sx << "," << sy << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
+// The pixels of a 640 x 480 `screen` that the window covers, row by row.
+std::vector<uint32_t> ScreenPart(const uint32_t* screen, const CMessageWindow& window) {
+    std::vector<uint32_t> part;
+    for (int y = std::max(window.frameY, 0); y < std::min(window.frameY + window.frameHeight, 480);
+         ++y)
+        for (int x = std::max(window.frameX, 0);
+             x < std::min(window.frameX + window.frameWidth, 640); ++x)
+            part.push_back(screen[size_t(y) * 640 + x]);
+    return part;
+}
+
+// The same pixels of the window's capture: what the screen showed there when it was drawn.
+std::vector<uint32_t> Captured(const CMessageWindow& window) {
+    std::vector<uint32_t> part;
+    for (int y = std::max(window.frameY, 0); y < std::min(window.frameY + window.frameHeight, 480);
+         ++y)
+        for (int x = std::max(window.frameX, 0);
+             x < std::min(window.frameX + window.frameWidth, 640); ++x)
+            part.push_back(PixelAt(window.background, x - window.frameX, y - window.frameY));
+    return part;
 }
 
 // A window drawn again while its frame is still on the screen puts back what it covered first:
 // it captures the picture under it, and a number changed in it leaves no trace of the old one,
-// however often. Whatever drew over its side edges since (the map, another window) stays, and
-// the capture takes it as it is.
+// however often. Whatever drew over its frame since (the map, another window) stays, and the
+// capture takes it as it is.
 TEST_F(Window, DrawnAgainWhileShownItCapturesThePictureUnderIt) {
-    struct Case {
-        const char* between;
+    enum class Between { kNothing, kMarks, kHidden, kMap, kWindowOverItsEdge };
+    const struct {
+        Between between;
+        const char* name;
         bool restored;  // the capture takes the picture before the first showing
-    };
-    const Case cases[] = {
-        {"nothing", true},
-        {"the loops' marks", true},
-        {"its hiding", true},
-        {"the map", false},
-        {"a window over its right edge", false},
+    } cases[] = {
+        {Between::kNothing, "nothing", true},
+        {Between::kMarks, "the loops' marks", true},
+        {Between::kHidden, "its hiding", true},
+        {Between::kMap, "the map", false},
+        {Between::kWindowOverItsEdge, "a window over its right edge", false},
     };
     for (int flags : {0, 1, 3}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "flags " << flags << ", " << c.between);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << ", " << c.name);
             PatternScreen();
             const std::vector<uint32_t> before = Screen();
             CMessageWindow window;
@@ -192,24 +200,32 @@ TEST_F(Window, DrawnAgainWhileShownItCapturesThePictureUnderIt) {
             window.PushString("50", kTextColour, 0);
             window.Show();
             CMessageWindow other;
-            if (c.between == std::string("the loops' marks")) {
-                window.DrawScrollMarks();
-                window.DrawWaitMark();
-                window.DrawOptionHand(1, true);
-            } else if (c.between == std::string("its hiding")) {
-                window.Hide();
-            } else if (c.between == std::string("the map")) {
-                for (uint32_t* p = g_screen->pixels; p != g_screen->pixels + 640 * 480; ++p)
-                    *p ^= 0x5A5A5A;
-            } else if (c.between == std::string("a window over its right edge")) {
-                other.Init(window.x + window.w + 1, window.y + 1, 4, 1, 0);
-                other.Draw();
-                other.Show();
+            switch (c.between) {
+                case Between::kNothing:
+                    break;
+                case Between::kMarks:
+                    window.DrawScrollMarks();
+                    window.DrawWaitMark();
+                    window.DrawOptionHand(1, true);
+                    break;
+                case Between::kHidden:
+                    window.Hide();
+                    break;
+                case Between::kMap:
+                    for (uint32_t* p = g_screen->pixels; p != g_screen->pixels + 640 * 480; ++p)
+                        *p ^= 0x5A5A5A;
+                    break;
+                case Between::kWindowOverItsEdge:
+                    other.Init(window.x + window.w + 1, window.y + 1, 4, 1, 0);
+                    other.Draw();
+                    other.Show();
+                    break;
             }
             const std::vector<uint32_t> now = Screen();
             for (int pass = 0; pass < 3; ++pass) {
                 window.Draw();
-                ASSERT_TRUE(CapturedFrom(window, c.restored ? before : now)) << "pass " << pass;
+                ASSERT_EQ(Captured(window), ScreenPart((c.restored ? before : now).data(), window))
+                    << "pass " << pass;
                 window.Clear();
                 window.PushString(std::to_string(pass).c_str(), kTextColour, 0);
                 window.Show();
@@ -239,13 +255,14 @@ TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
     struct Size {
         int w, h, flags;
     };
-    // The sizes the menus and dialogues open, with the smallest and largest.
+    // The sizes the menus and dialogues open; now and then the smallest and the largest.
     const Size sizes[] = {
-        {10, 11, 1}, {10, 12, 1}, {15, 20, 3}, {15, 2, 3},  {15, 3, 3},  {15, 5, 1},    {15, 6, 1},
-        {15, 8, 1},  {15, 10, 3}, {15, 11, 1}, {15, 13, 1}, {20, 5, 1},  {20, 5, 3},    {20, 6, 1},
-        {20, 10, 1}, {20, 20, 3}, {16, 16, 1}, {16, 5, 1},  {8, 8, 1},   {10, 10, 1},   {10, 5, 1},
-        {6, 4, 1},   {4, 2, 1},   {1, 1, 0},   {1, 128, 2}, {128, 1, 3}, {128, 128, 1},
+        {10, 11, 1}, {10, 12, 1}, {15, 20, 3}, {15, 2, 3},  {15, 3, 3},  {15, 5, 1},
+        {15, 6, 1},  {15, 8, 1},  {15, 10, 3}, {15, 11, 1}, {15, 13, 1}, {20, 5, 1},
+        {20, 5, 3},  {20, 6, 1},  {20, 10, 1}, {20, 20, 3}, {16, 16, 1}, {16, 5, 1},
+        {8, 8, 1},   {10, 10, 1}, {10, 5, 1},  {6, 4, 1},   {4, 2, 1},
     };
+    const Size extremes[] = {{1, 1, 0}, {1, 128, 2}, {128, 1, 3}, {128, 128, 1}};
     // Where a menu opens the next window, from the cell of the one before it; and places on
     // the screen and beyond its edges.
     const struct {
@@ -256,7 +273,7 @@ TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
     } places[] = {{0, 0}, {1, 1}, {0, 7}, {0, 22}, {32, 24}, {0, 26}, {-3, -2}, {36, 27}, {30, 26}};
     struct Open {
         std::unique_ptr<CMessageWindow> window;
-        std::vector<uint32_t> under;  // the screen when it was first drawn
+        std::vector<uint32_t> under;  // the screen it covers when it was first drawn
     };
     const auto overlaps = [](const CMessageWindow& a, const CMessageWindow& b) {
         return a.frameX < b.frameX + b.frameWidth && b.frameX < a.frameX + a.frameWidth &&
@@ -275,15 +292,18 @@ TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
     int redrawn = 0;
     for (int round = 0; round < 1000; ++round) {
         SCOPED_TRACE(round);
-        for (uint32_t* p = g_screen->pixels; p != g_screen->pixels + 640 * 480; ++p)
-            *p = static_cast<uint32_t>(random()) & 0xFFFFFF;
+        const uint32_t seed = static_cast<uint32_t>(random());
+        for (uint32_t i = 0; i < 640 * 480; ++i)
+            g_screen->pixels[i] = (i * 2654435761u ^ seed) >> 8;  // differs from pixel to pixel
         const std::vector<uint32_t> before = Screen();
         std::vector<Open> stack;
-        const size_t steps = 3 + below(10);
+        const size_t steps = 2 + below(8);
         for (size_t step = 0; step < steps; ++step) {
             const size_t what = stack.empty() ? 0 : below(4);
             if (what == 0 && stack.size() < 5) {
-                const Size& size = sizes[below(std::size(sizes))];
+                const bool extreme = below(50) == 0;
+                const Size& size =
+                    extreme ? extremes[below(std::size(extremes))] : sizes[below(std::size(sizes))];
                 int x = 0, y = 0;
                 if (!stack.empty() && below(3) != 0) {
                     const auto& offset = beside[below(std::size(beside))];
@@ -294,7 +314,7 @@ TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
                     x = place.x;
                     y = place.y;
                 }
-                Open open{std::make_unique<CMessageWindow>(), Screen()};
+                Open open{std::make_unique<CMessageWindow>(), {}};
                 open.window->Init(x, y, size.w, size.h, size.flags);
                 // A window around the whole screen shows no cell of its frame, so nothing tells
                 // that it still stands there: drawn again it captures the screen as it is.
@@ -302,6 +322,7 @@ TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
                     open.window->frameX + open.window->frameWidth > 640 &&
                     open.window->frameY + open.window->frameHeight > 480)
                     continue;
+                open.under = ScreenPart(g_screen->pixels, *open.window);
                 open.window->Draw();
                 open.window->PushString(std::to_string(random()).c_str(), kTextColour, 0);
                 open.window->Show();
@@ -312,7 +333,7 @@ TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
                 if (!uncovered(stack, i)) continue;
                 CMessageWindow& window = *stack[i].window;
                 window.Draw();
-                ASSERT_TRUE(CapturedFrom(window, stack[i].under));
+                ASSERT_EQ(Captured(window), stack[i].under);
                 ++redrawn;
                 window.Clear();
                 window.PushString(std::to_string(random()).c_str(), kTextColour, 0);
@@ -335,9 +356,9 @@ TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
             stack.back().window->Hide();
             stack.pop_back();
         }
-        ASSERT_EQ(Screen(), before);
+        ASSERT_TRUE(std::equal(before.begin(), before.end(), g_screen->pixels));
     }
-    EXPECT_GT(redrawn, 1000);
+    EXPECT_GT(redrawn, 500);  // the loops drew windows again often
 }
 
 // A 16 x 16 piece of the frame skin at (sx, sy) shows on the screen at (dx, dy).

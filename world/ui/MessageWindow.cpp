@@ -203,7 +203,10 @@ void CMessageWindow::StampFrame() {
 }
 
 bool CMessageWindow::FrameOnScreen() const {
-    if (!frameStamped_ || g_screen == nullptr) return false;
+    // A window never sized has no frame to look for.
+    if (!frameStamped_ || g_screen == nullptr || w < 1 || h < 1 ||
+        !frameImage.HasSize(frameWidth, frameHeight))
+        return false;
     const CBitmap& screen = *g_screen;
     int64_t compared = 0;
     // Frame cell (cx, cy) on the screen, as far as the screen holds it, is the frame image's.
