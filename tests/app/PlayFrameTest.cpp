@@ -51,7 +51,7 @@ protected:
         g_fixRenderDir = false;
         g_compassBitmap.Create(1, 1);
     }
-    // The last frame shown, and a pixel of it.
+    // The last frame shown.
     std::vector<uint32_t> ShownFrame() const {
         const auto* frame = h.host.KeptFrame(h.host.PresentCount());
         return frame == nullptr ? std::vector<uint32_t>{} : Rgb(*frame);
@@ -102,7 +102,7 @@ TEST_F(PlayFrame, DrawingShowsOnePacedFrameWithTheCompassAndTheRateOnlyWhenAsked
     // The rate's text at the top left: there only with the setting, in the scenario's colours.
     h.Scenario().systemColors[6] = kShadowColour;
     h.Scenario().systemColors[15] = kFpsColour;
-    for (int i = 0; i < 20; ++i) Play(1);  // ten frames measured at the frame step's pace
+    for (int i = 0; i < 20; ++i) Play(1);  // the rate measured over ten paced frames
     ASSERT_NEAR(g_measuredFPS, 30.0, 1e-9);
     const std::vector<uint32_t> without = ShownFrame();
     g_showFPS = 1;
@@ -113,7 +113,7 @@ TEST_F(PlayFrame, DrawingShowsOnePacedFrameWithTheCompassAndTheRateOnlyWhenAsked
     EXPECT_EQ(ShownFrame(), without);
 }
 
-// The ShowFPS built-in draws the same text on the screen surface whatever the setting.
+// The ShowFPS built-in draws the same text on the screen surface, the setting off.
 TEST_F(PlayFrame, TheShowFpsBuiltInDrawsTheMeasuredRate) {
     h.Scenario().systemColors[6] = kShadowColour;
     h.Scenario().systemColors[15] = kFpsColour;

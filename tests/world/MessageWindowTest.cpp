@@ -153,22 +153,25 @@ TEST_F(Window, ShowAndHideLeaveTheScreenAsItWas) {
 // The pixels of a 640 x 480 `screen` that the window covers, row by row.
 std::vector<uint32_t> ScreenPart(const uint32_t* screen, const CMessageWindow& window) {
     std::vector<uint32_t> part;
-    for (int y = std::max(window.frameY, 0); y < std::min(window.frameY + window.frameHeight, 480);
-         ++y)
-        for (int x = std::max(window.frameX, 0);
-             x < std::min(window.frameX + window.frameWidth, 640); ++x)
-            part.push_back(screen[size_t(y) * 640 + x]);
+    const int x0 = std::max(window.frameX, 0);
+    const int x1 = std::min(window.frameX + window.frameWidth, 640);
+    for (int y = std::max(window.frameY, 0);
+         x0 < x1 && y < std::min(window.frameY + window.frameHeight, 480); ++y)
+        part.insert(part.end(), screen + size_t(y) * 640 + x0, screen + size_t(y) * 640 + x1);
     return part;
 }
 
 // The same pixels of the window's capture: what the screen showed there when it was drawn.
 std::vector<uint32_t> Captured(const CMessageWindow& window) {
     std::vector<uint32_t> part;
-    for (int y = std::max(window.frameY, 0); y < std::min(window.frameY + window.frameHeight, 480);
-         ++y)
-        for (int x = std::max(window.frameX, 0);
-             x < std::min(window.frameX + window.frameWidth, 640); ++x)
-            part.push_back(PixelAt(window.background, x - window.frameX, y - window.frameY));
+    const int x0 = std::max(window.frameX, 0);
+    const int x1 = std::min(window.frameX + window.frameWidth, 640);
+    for (int y = std::max(window.frameY, 0);
+         x0 < x1 && y < std::min(window.frameY + window.frameHeight, 480); ++y) {
+        const uint32_t* row =
+            window.background.pixels + size_t(y - window.frameY) * window.frameWidth;
+        part.insert(part.end(), row + (x0 - window.frameX), row + (x1 - window.frameX));
+    }
     return part;
 }
 
@@ -292,10 +295,10 @@ TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
     int redrawn = 0;
     for (int round = 0; round < 1000; ++round) {
         SCOPED_TRACE(round);
+        // A picture that differs from pixel to pixel and from round to round.
         const uint32_t seed = static_cast<uint32_t>(random());
-        for (uint32_t i = 0; i < 640 * 480; ++i)
-            g_screen->pixels[i] = (i * 2654435761u ^ seed) >> 8;  // differs from pixel to pixel
-        const std::vector<uint32_t> before = Screen();
+        const auto picture = [seed](uint32_t i) { return (i * 2654435761u ^ seed) >> 8; };
+        for (uint32_t i = 0; i < 640 * 480; ++i) g_screen->pixels[i] = picture(i);
         std::vector<Open> stack;
         const size_t steps = 2 + below(8);
         for (size_t step = 0; step < steps; ++step) {
@@ -356,7 +359,9 @@ TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
             stack.back().window->Hide();
             stack.pop_back();
         }
-        ASSERT_TRUE(std::equal(before.begin(), before.end(), g_screen->pixels));
+        uint32_t same = 0;
+        while (same < 640 * 480 && g_screen->pixels[same] == picture(same)) ++same;
+        ASSERT_EQ(same, 640u * 480) << "the screen differs from the one before at pixel " << same;
     }
     EXPECT_GT(redrawn, 500);  // the loops drew windows again often
 }
