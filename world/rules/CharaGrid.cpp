@@ -14,10 +14,11 @@
 
 namespace {
 
-// A block is one cell where the map is small enough, so a search near a foe reads few
-// characters besides it; on larger maps its side doubles until the blocks are at most this
-// many, so the grid stays small and a search through empty country reads few empty blocks.
-constexpr int64_t kMostBlocks = 65536;
+// A block is one cell up to maps of 512 x 512, so a search near a foe reads few characters
+// besides it; on larger maps its side doubles until the blocks are at most this many (64
+// bytes each), so the grid stays within 16 MiB and a search through empty country reads few
+// empty blocks.
+constexpr int64_t kMostBlocks = 262144;
 
 // A filed character with the key and the cell it is filed by, so a search reads the block
 // without visiting the characters.
