@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -138,6 +140,11 @@ struct Scenario {
     // own cell alone.
     int32_t sights[4];
 };
+
+// A scenario as the test's name gives it.
+void PrintTo(const Scenario& s, std::ostream* out) {
+    *out << s.label;
+}
 
 struct Record {
     std::vector<std::vector<State>> frames;
