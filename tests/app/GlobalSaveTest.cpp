@@ -197,9 +197,9 @@ TEST_F(GlobalSaveTest, RefusedFileIsKeptAsTheBackup) {
 // value, not only those read before the misfit.
 TEST_F(GlobalSaveTest, MisfitRestartsEveryVariable) {
     SaveProgress();
+    const Bytes stored = ReadBytes(SaveFile());
     Bytes payload;
-    ASSERT_TRUE(CDataFile::UnscrambleBytes(ReadBytes(SaveFile()).data(),
-                                           ReadBytes(SaveFile()).size(), kKey, payload));
+    ASSERT_TRUE(CDataFile::UnscrambleBytes(stored.data(), stored.size(), kKey, payload));
     // Spoil the marker: the globals behind it are never read, those before are.
     const std::string text(payload.begin(), payload.end());
     const size_t marker = text.find("CSCRIPT_GLOBALSCOPE");
