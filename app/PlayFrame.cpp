@@ -7,6 +7,9 @@
 #include "platform/FpsDisplay.h"
 #include "platform/FrameStep.h"
 #include "platform/Input.h"
+#include "platform/MainWindow.h"
+#include "scenario/Accessors.h"
+#include "scenario/ScenarioData.h"
 #include "world/map/View.h"
 #include "world/map/ViewEffects.h"
 #include "world/rules/Chara.h"
@@ -14,6 +17,7 @@
 #include "world/rules/UseLog.h"
 #include "world/ui/MainMenu.h"
 #include "world/ui/MiniStatus.h"
+#include "world/ui/SystemResources.h"
 
 namespace {
 
@@ -67,6 +71,11 @@ void RunLastFrames() {
 
 }  // namespace
 
+void ShowFrameRate() {
+    if (g_screen == nullptr || g_systemFont == nullptr || g_scenarioData == nullptr) return;
+    ShowFPS(*g_screen, *g_systemFont, g_measuredFPS, GetShadowColor(), GetFpsColor());
+}
+
 void NormalProcess(int32_t draw) {
     ClearUseRecords();
     if (g_currentChara != nullptr)
@@ -78,7 +87,7 @@ void NormalProcess(int32_t draw) {
     RenderAnimatedMap();
     ShowCompass();
     ShowMiniStatus();
-    if (g_showFPS != 0) ShowFPS();
+    if (g_showFPS != 0) ShowFrameRate();
     SyncFrame();
     FlipScreen();
 }

@@ -10,3 +10,8 @@
 // character the scene runs on for 10 frames and the game over takes over; when the scenario's
 // game-over function returns, the frame goes on.
 void NormalProcess(int32_t draw);
+
+// The rate the frame step measured, in the top left corner of the screen surface, with the
+// project's system font and the scenario's shadow and FPS colours: the ShowFPS built-in, and
+// the play frame's while the FPS-display setting is on. Nothing before the project is loaded.
+void ShowFrameRate();

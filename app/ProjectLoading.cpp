@@ -9,7 +9,6 @@
 #include "app/builtins/BuiltinTable.h"
 #include "platform/CString.h"
 #include "platform/DataFile.h"
-#include "platform/FpsDisplay.h"
 #include "platform/Input.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
@@ -122,7 +121,6 @@ bool LoadSystemResources() {
     request.height = 16;
     request.weight = 400;
     g_systemFont = kestu::GetHost().CreateFont(request);
-    GetFpsDisplayLinks().systemFont = g_systemFont.get();
     g_compassWindow.Init(0, 26, 4, 2, 1);
     return true;
 }

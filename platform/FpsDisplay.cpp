@@ -8,17 +8,9 @@ namespace {
 constexpr int kFullWeight = 256;
 }
 
-FpsDisplayLinks& GetFpsDisplayLinks() {
-    static FpsDisplayLinks links;
-    return links;
-}
-
-void ShowFPS() {
-    const FpsDisplayLinks& links = GetFpsDisplayLinks();
-    if (!links.screen || !links.systemFont || !links.shadowColor || !links.fpsColor ||
-        !links.measuredFps)
-        return;
-    const char* text = FormatString("FPS: %.1f", links.measuredFps());
-    links.screen->DrawText(1, 1, text, *links.systemFont, links.shadowColor(), kFullWeight);
-    links.screen->DrawText(0, 0, text, *links.systemFont, links.fpsColor(), kFullWeight);
+void ShowFPS(CBitmap& screen, const kestu::HostFont& font, double measuredFps, uint32_t shadowColor,
+             uint32_t fpsColor) {
+    const char* text = FormatString("FPS: %.1f", measuredFps);
+    screen.DrawText(1, 1, text, font, shadowColor, kFullWeight);
+    screen.DrawText(0, 0, text, font, fpsColor, kFullWeight);
 }

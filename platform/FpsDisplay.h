@@ -2,23 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 class CBitmap;
 namespace kestu {
 class HostFont;
 }
 
-// What ShowFPS draws on and with. The frame step, the application and the scenario database
-// fill these in as they start; until all are there ShowFPS draws nothing.
-struct FpsDisplayLinks {
-    CBitmap* screen = nullptr;                    // the screen surface
-    const kestu::HostFont* systemFont = nullptr;  // the application's system font
-    std::function<uint32_t()> shadowColor;        // the scenario's shadow colour
-    std::function<uint32_t()> fpsColor;           // the scenario's FPS colour
-    std::function<double()> measuredFps;          // the rate the frame step measured
-};
-
-FpsDisplayLinks& GetFpsDisplayLinks();
-
-void ShowFPS();
+// Draws "FPS: <rate>" with one decimal on `screen` with `font`: first in `shadowColor` at
+// (1, 1), then in `fpsColor` at (0, 0). The caller hands in what it draws with, so the map
+// frame and the script's ShowFPS draw on the screen surface with the project's system font and
+// the scenario's colours.
+void ShowFPS(CBitmap& screen, const kestu::HostFont& font, double measuredFps, uint32_t shadowColor,
+             uint32_t fpsColor);

@@ -9,13 +9,15 @@ fail() {
   echo "$1"
   exit 1
 }
+# Every "shot" line of the demo names one screenshot.
+expected=$(grep -c ' shot "' "$(dirname "$0")/demo.txt")
 check_demo() {  # the output of one play
   local out=$1
   case "$out" in *"No display: playing the sample headless through its demo input."*) ;;
     *) fail "the headless line is missing" ;; esac
   local shots
   shots=$(printf '%s\n' "$out" | grep -c '^screenshot .*\.png$')
-  [ "$shots" -eq 20 ] || fail "$shots screenshots named, not 20"
+  [ "$shots" -eq "$expected" ] || fail "$shots screenshots named, not $expected"
   for file in $(printf '%s\n' "$out" | sed -n 's/^screenshot //p'); do
     [ -s "$file" ] || fail "the screenshot $file is missing"
   done

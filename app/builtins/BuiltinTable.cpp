@@ -2,6 +2,7 @@
 #include "app/builtins/BuiltinTable.h"
 
 #include "app/Config.h"
+#include "app/PlayFrame.h"
 #include "app/builtins/BitmapBuiltins.h"
 #include "app/builtins/CharaBuiltins.h"
 #include "app/builtins/FlowBuiltins.h"
@@ -9,7 +10,6 @@
 #include "app/builtins/ItemBuiltins.h"
 #include "app/builtins/MapBuiltins.h"
 #include "app/builtins/WindowBuiltins.h"
-#include "platform/FpsDisplay.h"
 #include "platform/FrameStep.h"
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/Script.h"
@@ -24,7 +24,7 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
     {"PeekAllMessage", TYPE_VOID, &PeekAllMessage, 0, {}},
     {"ShowCompass", TYPE_VOID, &ShowCompass, 0, {}},
     {"ShowMiniStatus", TYPE_VOID, &ShowMiniStatus, 0, {}},
-    {"ShowFPS", TYPE_VOID, &ShowFPS, 0, {}},
+    {"ShowFPS", TYPE_VOID, &ShowFrameRate, 0, {}},
     {"SyncFrame", TYPE_VOID, &SyncFrame, 0, {}},
     {"FlipScreen", TYPE_VOID, &FlipScreen, 0, {}},
     {"ResetFPS", TYPE_VOID, &ResetFPS, 0, {}},

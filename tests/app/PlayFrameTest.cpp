@@ -5,7 +5,8 @@
 #include "app/Config.h"
 #include "app/GameFlow.h"
 #include "app/PlayFrame.h"
-#include "platform/FpsDisplay.h"
+#include "app/builtins/BuiltinTable.h"
+#include "platform/Bitmap.h"
 #include "platform/FrameStep.h"
 #include "platform/MainWindow.h"
 #include "tests/world/PlayHarness.h"
@@ -26,6 +27,8 @@ constexpr int kTurnLeft = 8;         // A
 constexpr int kTurnRight = 9;        // S
 constexpr int kPreviousMember = 10;  // D
 constexpr uint32_t kCompassColour = 0x30C060;
+constexpr uint32_t kShadowColour = 0x203040;
+constexpr uint32_t kFpsColour = 0xF0D0B0;
 
 class PlayFrame : public ::testing::Test {
 protected:
@@ -47,6 +50,23 @@ protected:
         g_showFPS = 0;
         g_fixRenderDir = false;
         g_compassBitmap.Create(1, 1);
+    }
+    // The last frame shown.
+    std::vector<uint32_t> ShownFrame() const {
+        const auto* frame = h.host.KeptFrame(h.host.PresentCount());
+        return frame == nullptr ? std::vector<uint32_t>{} : Rgb(*frame);
+    }
+    static std::vector<uint32_t> Rgb(std::vector<uint32_t> pixels) {
+        for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+        return pixels;
+    }
+    // `picture` with the rate's text over it as ShowFPS lays it: shadow, then colour.
+    static std::vector<uint32_t> WithRate(const std::vector<uint32_t>& picture, const char* text) {
+        CBitmap expected(640, 480);
+        std::copy(picture.begin(), picture.end(), expected.pixels);
+        expected.DrawText(1, 1, text, *g_systemFont, kShadowColour, 256);
+        expected.DrawText(0, 0, text, *g_systemFont, kFpsColour, 256);
+        return Rgb(std::vector<uint32_t>(expected.pixels, expected.pixels + 640 * 480));
     }
     // A pixel of the last frame shown.
     uint32_t Shown(int x, int y) const {
@@ -79,28 +99,41 @@ TEST_F(PlayFrame, DrawingShowsOnePacedFrameWithTheCompassAndTheRateOnlyWhenAsked
     EXPECT_NEAR(h.host.Frames().back().ms - last, 1000.0 / 30, 1e-6);
     // The compass window at cell (0, 26), its picture 16 pixels into the frame.
     EXPECT_EQ(Shown(40, 26 * 16 + 24), kCompassColour);
-    // The rate's text at the top left: there only with the setting.
-    FpsDisplayLinks& links = GetFpsDisplayLinks();
-    links.screen = g_screen;
-    links.systemFont = g_systemFont.get();
-    links.shadowColor = [] { return 0x000000u; };
-    links.fpsColor = [] { return 0xFFFFFFu; };
-    links.measuredFps = [] { return 30.0; };
-    auto corner = [&] {
-        uint64_t sum = 0;
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 100; ++x) sum = sum * 31 + Shown(x, y);
-        return sum;
-    };
-    Play(1);
-    const uint64_t without = corner();
+    // The rate's text at the top left: there only with the setting, in the scenario's colours.
+    h.Scenario().systemColors[6] = kShadowColour;
+    h.Scenario().systemColors[15] = kFpsColour;
+    for (int i = 0; i < 20; ++i) Play(1);  // the rate measured over ten paced frames
+    ASSERT_NEAR(g_measuredFPS, 30.0, 1e-9);
+    const std::vector<uint32_t> without = ShownFrame();
     g_showFPS = 1;
     Play(1);
-    EXPECT_NE(corner(), without);
+    EXPECT_EQ(ShownFrame(), WithRate(without, "FPS: 30.0"));
     g_showFPS = 0;
     Play(1);
-    EXPECT_EQ(corner(), without);
-    links = FpsDisplayLinks{};
+    EXPECT_EQ(ShownFrame(), without);
+}
+
+// The ShowFPS built-in draws the same text on the screen surface, the setting off.
+TEST_F(PlayFrame, TheShowFpsBuiltInDrawsTheMeasuredRate) {
+    h.Scenario().systemColors[6] = kShadowColour;
+    h.Scenario().systemColors[15] = kFpsColour;
+    const BuiltinEntry* entry = nullptr;
+    for (int i = 0; i < kBuiltinCount; ++i)
+        if (std::string(GetBuiltinTable()[i].name) == "ShowFPS") entry = &GetBuiltinTable()[i];
+    ASSERT_NE(entry, nullptr);
+    const struct {
+        double rate;
+        const char* text;
+    } rates[] = {{0.0, "FPS: 0.0"}, {29.96, "FPS: 30.0"}};
+    for (const auto& rate : rates) {
+        SCOPED_TRACE(rate.text);
+        g_screen->FillRect(0, 0, 640, 480, 0x204060);
+        const std::vector<uint32_t> before(g_screen->pixels, g_screen->pixels + 640 * 480);
+        g_measuredFPS = rate.rate;
+        entry->handler();
+        EXPECT_EQ(Rgb(std::vector<uint32_t>(g_screen->pixels, g_screen->pixels + 640 * 480)),
+                  WithRate(before, rate.text));
+    }
 }
 
 TEST_F(PlayFrame, TheTurnActionsTurnTheViewUnlessItIsFixed) {

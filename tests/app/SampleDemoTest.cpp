@@ -174,11 +174,12 @@ TEST(SampleDemo, PlaysTheWholeTaleInOrderTheSameTwice) {
     // The screenshots, each named on stdout.
     const Lines out = run.result.OutLines();
     const char* names[] = {
-        "01-title.png",        "02-elder.png",    "03-shop.png",     "04-shop-medicine.png",
-        "05-chest.png",        "06-level-up.png", "07-learning.png", "08-casting.png",
-        "09-ring-of-fire.png", "10-hotkeys.png",  "11-medicine.png", "12-switched.png",
-        "13-fight.png",        "14-key.png",      "15-night.png",    "16-saved.png",
-        "17-reloaded.png",     "18-thanks.png",   "19-ending.png",   "20-title-again.png"};
+        "01-title.png",   "02-elder.png",         "03-shop.png",       "04-shop-medicine.png",
+        "05-chest.png",   "05-chest-emptied.png", "06-level-up.png",   "07-learning.png",
+        "08-casting.png", "09-ring-of-fire.png",  "09-menu.png",       "09-menu-after-items.png",
+        "10-hotkeys.png", "11-medicine.png",      "12-switched.png",   "13-fight.png",
+        "14-key.png",     "15-night.png",         "16-saved.png",      "17-reloaded.png",
+        "18-thanks.png",  "19-ending.png",        "20-title-again.png"};
     for (const char* name : names) {
         const std::string path = (run.shots / name).string();
         EXPECT_NE(std::find(out.begin(), out.end(), "screenshot " + path), out.end()) << name;
@@ -207,6 +208,33 @@ TEST(SampleDemo, PlaysTheWholeTaleInOrderTheSameTwice) {
         const apptest::PngPicture key = apptest::ReadPng(run.shots / "14-key.png");
         EXPECT_EQ(key.At(476, 95), kKeyGold);
         EXPECT_EQ(key.At(485, 95), kItemGround);
+    }
+    {
+        // The chest after its 50 gold were taken: "預金額: 0ゴールド" on row 3 of the window at
+        // cell (0, 0), its text from x = 32, one half-width cell shorter than the "50ゴールド"
+        // it replaced. Where the old text's last cell stood there is only the window's back
+        // over the black beyond the town, laid once.
+        const apptest::PngPicture chest = apptest::ReadPng(run.shots / "05-chest-emptied.png");
+        for (int y = 64; y < 80; ++y)
+            for (int x = 168; x < 176; ++x)
+                ASSERT_EQ(chest.At(x, y), OverBlack(kFrameBackground)) << x << "," << y;
+    }
+    {
+        // The main menu after the item page is the main menu as it was before the page, but
+        // for the hand on the chosen row: nothing of the item windows (their frame lines right
+        // of the menu) and no second picture of the menu under its own.
+        const apptest::PngPicture before = apptest::ReadPng(run.shots / "09-menu.png");
+        const apptest::PngPicture after = apptest::ReadPng(run.shots / "09-menu-after-items.png");
+        ASSERT_EQ(before.width, 640);
+        ASSERT_EQ(after.width, 640);
+        const auto hand = [](int x, int y) { return x >= 16 && x < 32 && y >= 32 && y < 64; };
+        int differ = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (!hand(x, y) && before.At(x, y) != after.At(x, y)) ++differ;
+        EXPECT_EQ(differ, 0);
+        for (int y = 16; y < 80; ++y)
+            for (int x = 272; x < 288; ++x) ASSERT_NE(after.At(x, y), kFrameLine) << x << "," << y;
     }
     {
         // The compass in its window at cell (0, 26), the view turned to its first direction:

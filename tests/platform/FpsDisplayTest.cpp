@@ -22,10 +22,6 @@ TEST(FpsDisplay, DrawsTheRateInShadowThenInItsColour) {
     KESTU_REQUIRE(font->HasGlyphs(), "fonts-ipafont-gothic");
 
     CBitmap screen(640, 480);
-    double rate = 0;
-    FpsDisplayLinks& links = GetFpsDisplayLinks();
-    links = FpsDisplayLinks{&screen, font.get(), [] { return kShadow; }, [] { return kFps; },
-                            [&] { return rate; }};
     const struct {
         double rate;
         const char* text;
@@ -38,15 +34,7 @@ TEST(FpsDisplay, DrawsTheRateInShadowThenInItsColour) {
         expected.DrawText(1, 1, c.text, *font, kShadow, 256);
         expected.DrawText(0, 0, c.text, *font, kFps, 256);
         ASSERT_NE(Pixels(expected), Pixels(screen));
-        rate = c.rate;
-        ShowFPS();
+        ShowFPS(screen, *font, c.rate, kShadow, kFps);
         EXPECT_EQ(Pixels(screen), Pixels(expected));
     }
-
-    // Until everything it draws with is there, it draws nothing.
-    links.fpsColor = nullptr;
-    Fill(screen, 0);
-    ShowFPS();
-    EXPECT_EQ(Pixels(screen), std::vector<uint32_t>(640 * 480, 0));
-    links = FpsDisplayLinks{};
 }

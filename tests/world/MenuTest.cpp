@@ -279,6 +279,52 @@ TEST_F(MenuTest, TheItemAndEquipmentPagesAreBlockedWithoutItems) {
     EXPECT_EQ(CountPrefix("window select \"hero\""), 3);
 }
 
+// Every page of the main menu and back: the menu is drawn again over the screen it was first
+// drawn on, not over its own picture nor what the page left, so when it closes the screen is
+// the one it opened on, byte for byte, as when it is closed at once.
+TEST_F(MenuTest, EveryPageAndBackLeavesTheScreenUnderTheMainMenuAsItWas) {
+    // A skin whose frame and back pieces differ cell by cell, the back blended over the screen.
+    g_frameSkin.Create(128, 96);
+    for (int i = 0; i < 128 * 96; ++i) g_frameSkin.pixels[i] = 0x01030Bu * uint32_t(i % 97);
+    g_frameSkin.colorKey = 0xFF00FF;
+    CScenarioData& root = h.Scenario();
+    root.terms[2].Assign("Equip");
+    root.terms[3].Assign("Skill");
+    root.terms[4].Assign("Status");
+    auto spell = Plain("Calm");
+    CItemData base("Scroll");
+    CCharmData charm(base);
+    ASSERT_EQ(hero_->inventory->AddItem(&charm, 2), 0);
+
+    Schedule(Pick("hero", 0, true));
+    OpenMainMenu(0, 0);
+    const std::vector<uint32_t> opened(g_screen->pixels, g_screen->pixels + 640 * 480);
+    const struct {
+        const char* page;
+        int row;
+        std::string keys;  // in the page and back to the main menu
+    } pages[] = {
+        {"item", 0, Pick("Scroll", 0) + Pick("Scroll", 0, true) + Pick("Scroll", 0, true)},
+        {"magic", 1, Pick("Magic", 0) + Pick("Calm", 0, true) + Pick("Magic", 0, true)},
+        {"equipment", 2, Pick("Equip", 0, true)},
+        {"skill", 3, Pick("Skill", 0, true)},
+        {"status", 4, Dismiss()},
+        {"hotkey", 5, Pick("Hotkey", 0) + Pick("共通Hotkey", 0, true) + Pick("Hotkey", 0, true)},
+        {"party", 6, Dismiss()},
+        {"map", 7, Dismiss()},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.page);
+        trace_.clear();
+        g_mainMenuCursor = 0;
+        Schedule(Pick("hero", page.row) + page.keys + Pick("hero", 0, true));
+        OpenMainMenu(0, 0);
+        EXPECT_EQ(CountPrefix("window select \"hero\""), 2);
+        EXPECT_GT(CountPrefix("window "), 2);  // the page's own windows ran
+        EXPECT_EQ(std::vector<uint32_t>(g_screen->pixels, g_screen->pixels + 640 * 480), opened);
+    }
+}
+
 // The scenario's own command runs a function of the scripts: the menu shows again while the
 // gauge stays full, and ends, the view back at the render centre, when the function used it.
 int g_drains = 0;

@@ -2,7 +2,11 @@
 // against skins whose every pixel names where it came from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,8 @@ TEST_F(Window, AWindowNeverSizedTakesNothingAndDrawsNothing) {
     EXPECT_EQ(window.lines->Older()->glyphs, nullptr);
     window.Draw();
     window.Show();
+    window.Draw();  // drawn again: no frame of its own to look for on the screen
+    window.Show();
     window.Hide();
     EXPECT_EQ(Screen(), before);
 }
@@ -142,6 +148,222 @@ TEST_F(Window, ShowAndHideLeaveTheScreenAsItWas) {
     EXPECT_NE(Screen(), before);
     window.Hide();
     EXPECT_EQ(Screen(), before);
+}
+
+// The pixels of a 640 x 480 `screen` that the window covers, row by row.
+std::vector<uint32_t> ScreenPart(const uint32_t* screen, const CMessageWindow& window) {
+    std::vector<uint32_t> part;
+    const int x0 = std::max(window.frameX, 0);
+    const int x1 = std::min(window.frameX + window.frameWidth, 640);
+    for (int y = std::max(window.frameY, 0);
+         x0 < x1 && y < std::min(window.frameY + window.frameHeight, 480); ++y)
+        part.insert(part.end(), screen + size_t(y) * 640 + x0, screen + size_t(y) * 640 + x1);
+    return part;
+}
+
+// The same pixels of the window's capture: what the screen showed there when it was drawn.
+std::vector<uint32_t> Captured(const CMessageWindow& window) {
+    std::vector<uint32_t> part;
+    const int x0 = std::max(window.frameX, 0);
+    const int x1 = std::min(window.frameX + window.frameWidth, 640);
+    for (int y = std::max(window.frameY, 0);
+         x0 < x1 && y < std::min(window.frameY + window.frameHeight, 480); ++y) {
+        const uint32_t* row =
+            window.background.pixels + size_t(y - window.frameY) * window.frameWidth;
+        part.insert(part.end(), row + (x0 - window.frameX), row + (x1 - window.frameX));
+    }
+    return part;
+}
+
+// A window drawn again while its frame is still on the screen puts back what it covered first:
+// it captures the picture under it, and a number changed in it leaves no trace of the old one,
+// however often. Whatever drew over its frame since (the map, another window) stays, and the
+// capture takes it as it is.
+TEST_F(Window, DrawnAgainWhileShownItCapturesThePictureUnderIt) {
+    enum class Between { kNothing, kMarks, kHidden, kMap, kWindowOverItsEdge };
+    const struct {
+        Between between;
+        const char* name;
+        bool restored;  // the capture takes the picture before the first showing
+    } cases[] = {
+        {Between::kNothing, "nothing", true},
+        {Between::kMarks, "the loops' marks", true},
+        {Between::kHidden, "its hiding", true},
+        {Between::kMap, "the map", false},
+        {Between::kWindowOverItsEdge, "a window over its right edge", false},
+    };
+    for (int flags : {0, 1, 3}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << ", " << c.name);
+            PatternScreen();
+            const std::vector<uint32_t> before = Screen();
+            CMessageWindow window;
+            window.Init(3, 2, 6, 2, flags);
+            window.Draw();
+            window.PushString("50", kTextColour, 0);
+            window.Show();
+            CMessageWindow other;
+            switch (c.between) {
+                case Between::kNothing:
+                    break;
+                case Between::kMarks:
+                    window.DrawScrollMarks();
+                    window.DrawWaitMark();
+                    window.DrawOptionHand(1, true);
+                    break;
+                case Between::kHidden:
+                    window.Hide();
+                    break;
+                case Between::kMap:
+                    for (uint32_t* p = g_screen->pixels; p != g_screen->pixels + 640 * 480; ++p)
+                        *p ^= 0x5A5A5A;
+                    break;
+                case Between::kWindowOverItsEdge:
+                    other.Init(window.x + window.w + 1, window.y + 1, 4, 1, 0);
+                    other.Draw();
+                    other.Show();
+                    break;
+            }
+            const std::vector<uint32_t> now = Screen();
+            for (int pass = 0; pass < 3; ++pass) {
+                window.Draw();
+                ASSERT_EQ(Captured(window), ScreenPart((c.restored ? before : now).data(), window))
+                    << "pass " << pass;
+                window.Clear();
+                window.PushString(std::to_string(pass).c_str(), kTextColour, 0);
+                window.Show();
+            }
+            if (!c.restored) continue;
+            // The picture is the one a window never shown before makes there.
+            const std::vector<uint32_t> shown = Screen();
+            std::copy(before.begin(), before.end(), g_screen->pixels);
+            CMessageWindow fresh;
+            fresh.Init(3, 2, 6, 2, flags);
+            fresh.Draw();
+            fresh.PushString("2", kTextColour, 0);
+            fresh.Show();
+            EXPECT_EQ(shown, Screen());
+            window.Hide();
+            EXPECT_EQ(Screen(), before);
+        }
+    }
+}
+
+// Windows of every size a window may have, drawn over each other in the orders the menus use,
+// a thousand times: a window opens beside or over the one before it, a window is drawn again
+// with a new number while nothing above it covers it, the loops' marks come and go, and the
+// windows are hidden in the order they stand. No capture takes a window's own old picture or
+// one hidden since, and when the last is hidden the screen is the one before the first.
+TEST_F(Window, WindowsDrawnOverEachOtherLeaveNoGhost) {
+    struct Size {
+        int w, h, flags;
+    };
+    // The sizes the menus and dialogues open; now and then the smallest and the largest.
+    const Size sizes[] = {
+        {10, 11, 1}, {10, 12, 1}, {15, 20, 3}, {15, 2, 3},  {15, 3, 3},  {15, 5, 1},
+        {15, 6, 1},  {15, 8, 1},  {15, 10, 3}, {15, 11, 1}, {15, 13, 1}, {20, 5, 1},
+        {20, 5, 3},  {20, 6, 1},  {20, 10, 1}, {20, 20, 3}, {16, 16, 1}, {16, 5, 1},
+        {8, 8, 1},   {10, 10, 1}, {10, 5, 1},  {6, 4, 1},   {4, 2, 1},
+    };
+    const Size extremes[] = {{1, 1, 0}, {1, 128, 2}, {128, 1, 3}, {128, 128, 1}};
+    // Where a menu opens the next window, from the cell of the one before it; and places on
+    // the screen and beyond its edges.
+    const struct {
+        int dx, dy;
+    } beside[] = {{1, 1}, {17, 0}, {0, 4}, {1, 5}, {2, 6}, {22, 0}, {18, 5}, {0, 0}};
+    const struct {
+        int x, y;
+    } places[] = {{0, 0}, {1, 1}, {0, 7}, {0, 22}, {32, 24}, {0, 26}, {-3, -2}, {36, 27}, {30, 26}};
+    struct Open {
+        std::unique_ptr<CMessageWindow> window;
+        std::vector<uint32_t> under;  // the screen it covers when it was first drawn
+    };
+    const auto overlaps = [](const CMessageWindow& a, const CMessageWindow& b) {
+        return a.frameX < b.frameX + b.frameWidth && b.frameX < a.frameX + a.frameWidth &&
+               a.frameY < b.frameY + b.frameHeight && b.frameY < a.frameY + a.frameHeight;
+    };
+    // Nothing above window `i` of the stack covers it.
+    const auto uncovered = [&](const std::vector<Open>& stack, size_t i) {
+        for (size_t j = i + 1; j < stack.size(); ++j)
+            if (overlaps(*stack[i].window, *stack[j].window)) return false;
+        return true;
+    };
+    std::mt19937 random(45);
+    const auto below = [&random](size_t n) {
+        return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(random));
+    };
+    int redrawn = 0;
+    for (int round = 0; round < 1000; ++round) {
+        SCOPED_TRACE(round);
+        // A picture that differs from pixel to pixel and from round to round.
+        const uint32_t seed = static_cast<uint32_t>(random());
+        const auto picture = [seed](uint32_t i) { return (i * 2654435761u ^ seed) >> 8; };
+        for (uint32_t i = 0; i < 640 * 480; ++i) g_screen->pixels[i] = picture(i);
+        std::vector<Open> stack;
+        const size_t steps = 2 + below(8);
+        for (size_t step = 0; step < steps; ++step) {
+            const size_t what = stack.empty() ? 0 : below(4);
+            if (what == 0 && stack.size() < 5) {
+                const bool extreme = below(50) == 0;
+                const Size& size =
+                    extreme ? extremes[below(std::size(extremes))] : sizes[below(std::size(sizes))];
+                int x = 0, y = 0;
+                if (!stack.empty() && below(3) != 0) {
+                    const auto& offset = beside[below(std::size(beside))];
+                    x = stack.back().window->x + offset.dx;
+                    y = stack.back().window->y + offset.dy;
+                } else {
+                    const auto& place = places[below(std::size(places))];
+                    x = place.x;
+                    y = place.y;
+                }
+                Open open{std::make_unique<CMessageWindow>(), {}};
+                open.window->Init(x, y, size.w, size.h, size.flags);
+                // A window around the whole screen shows no cell of its frame, so nothing tells
+                // that it still stands there: drawn again it captures the screen as it is.
+                if (open.window->frameX < 0 && open.window->frameY < 0 &&
+                    open.window->frameX + open.window->frameWidth > 640 &&
+                    open.window->frameY + open.window->frameHeight > 480)
+                    continue;
+                open.under = ScreenPart(g_screen->pixels, *open.window);
+                open.window->Draw();
+                open.window->PushString(std::to_string(random()).c_str(), kTextColour, 0);
+                open.window->Show();
+                stack.push_back(std::move(open));
+            } else if (what == 1 || what == 0) {
+                // A loop's next pass: the window drawn again with a new number.
+                const size_t i = below(stack.size());
+                if (!uncovered(stack, i)) continue;
+                CMessageWindow& window = *stack[i].window;
+                window.Draw();
+                ASSERT_EQ(Captured(window), stack[i].under);
+                ++redrawn;
+                window.Clear();
+                window.PushString(std::to_string(random()).c_str(), kTextColour, 0);
+                window.Show();
+            } else if (what == 2) {
+                // A loop's frame: the marks over the window.
+                CMessageWindow& window = *stack.back().window;
+                window.Show();
+                window.DrawScrollMarks();
+                window.DrawWaitMark();
+                window.DrawOptionHand(0, true);
+            } else {
+                const size_t i = below(stack.size());
+                if (!uncovered(stack, i)) continue;
+                stack[i].window->Hide();
+                stack.erase(stack.begin() + std::ptrdiff_t(i));
+            }
+        }
+        while (!stack.empty()) {
+            stack.back().window->Hide();
+            stack.pop_back();
+        }
+        uint32_t same = 0;
+        while (same < 640 * 480 && g_screen->pixels[same] == picture(same)) ++same;
+        ASSERT_EQ(same, 640u * 480) << "the screen differs from the one before at pixel " << same;
+    }
+    EXPECT_GT(redrawn, 500);  // the loops drew windows again often
 }
 
 // A 16 x 16 piece of the frame skin at (sx, sy) shows on the screen at (dx, dy).

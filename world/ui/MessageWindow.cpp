@@ -133,6 +133,7 @@ void CMessageWindow::Init(int32_t cellX, int32_t cellY, int32_t cellsW, int32_t 
     contentHeight = kCell * h;
     translucent = (flags & 1) != 0;
     scrollMarks = (flags & 2) != 0;
+    frameStamped_ = false;  // whatever stands on the screen is no frame of this size
     align = 0;
     indent = 0;
     wrap = 1;
@@ -155,6 +156,8 @@ void CMessageWindow::Clear() {
 
 void CMessageWindow::Draw() {
     if (g_screen == nullptr) return;
+    if (FrameOnScreen()) Hide();
+    frameStamped_ = false;
     g_screen->PlainStamp(background, 0, 0, frameX, frameY, frameWidth, frameHeight);
     background.PlainStamp(frameImage, 0, 0, 0, 0, frameWidth, frameHeight);
     for (int cy = -1; cy <= h; ++cy) {
@@ -176,6 +179,7 @@ void CMessageWindow::Draw() {
 }
 
 void CMessageWindow::Hide() {
+    frameStamped_ = false;
     if (g_screen == nullptr) return;
     background.PlainStamp(*g_screen, frameX, frameY, 0, 0, frameWidth, frameHeight);
 }
@@ -195,6 +199,40 @@ void CMessageWindow::RenderContent() {
 void CMessageWindow::StampFrame() {
     if (g_screen == nullptr) return;
     frameImage.PlainStamp(*g_screen, frameX, frameY, 0, 0, frameWidth, frameHeight);
+    frameStamped_ = true;
+}
+
+bool CMessageWindow::FrameOnScreen() const {
+    // A window never sized has no frame to look for.
+    if (!frameStamped_ || g_screen == nullptr || w < 1 || h < 1 ||
+        !frameImage.HasSize(frameWidth, frameHeight))
+        return false;
+    const CBitmap& screen = *g_screen;
+    int64_t compared = 0;
+    // Frame cell (cx, cy) on the screen, as far as the screen holds it, is the frame image's.
+    const auto same = [&](int cx, int cy) {
+        const int64_t left = int64_t{frameX} + kCell * (cx + 1);
+        const int64_t top = int64_t{frameY} + kCell * (cy + 1);
+        for (int64_t sy = std::max<int64_t>(top, 0);
+             sy < std::min<int64_t>(top + kCell, screen.height); ++sy) {
+            for (int64_t sx = std::max<int64_t>(left, 0);
+                 sx < std::min<int64_t>(left + kCell, screen.width); ++sx) {
+                const uint32_t own = frameImage.pixels[(sy - frameY) * frameWidth + (sx - frameX)];
+                if (screen.pixels[sy * screen.width + sx] != own) return false;
+                ++compared;
+            }
+        }
+        return true;
+    };
+    for (int cx = -1; cx <= w; ++cx) {
+        // The scroll marks stand on the top row's last two inner cells, the wait mark on the
+        // bottom row's last.
+        if (cx != w - 2 && cx != w - 1 && !same(cx, -1)) return false;
+        if (cx != w - 1 && !same(cx, h)) return false;
+    }
+    for (int cy = 0; cy < h; ++cy)
+        if (!same(-1, cy) || !same(w, cy)) return false;
+    return compared > 0;
 }
 
 void CMessageWindow::MakeFirstLine(int32_t kind, int32_t lineIndent) {

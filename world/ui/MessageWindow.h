@@ -73,6 +73,8 @@ public:
     // Every line goes; the window starts again at line 0.
     void Clear();
     // Captures the screen under the window and lays the skin over it: every showing begins so.
+    // A window drawn again while its frame is still on the screen first puts back what it
+    // covered, so that it captures the picture under it and not its own old one.
     void Draw();
     // Puts the captured screen back.
     void Hide();
@@ -112,9 +114,16 @@ private:
     void ScrollByActions();
     // The frame image over the window on the screen.
     void StampFrame();
+    // True when the frame image stamped last is still on the screen: nothing hid the window or
+    // drew the map or another window over its frame since. The cells of the frame's edge are
+    // compared, but for those the scroll marks and the wait mark take; a window with none of
+    // them on the screen counts as gone.
+    bool FrameOnScreen() const;
     // The line "window <kind> "<first visible line>" <option count>" of the trace.
     void TraceLoop(const char* loop) const;
     // The view moves to the option's character over three frames (Select with focus).
     void PanToFocus(intptr_t value, int focus, int cursor);
     void AdvanceMark() { markFrame = (markFrame + 1) % 8; }
+
+    bool frameStamped_ = false;  // the frame image went on the screen since the last capture
 };
