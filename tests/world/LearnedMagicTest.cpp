@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/DataFile.h"
+#include "platform/PathResolver.h"
 #include "platform/Trace.h"
 #include "scenario/AttributeData.h"
 #include "scenario/GroupData.h"
 #include "scenario/MagicData.h"
 #include "tests/world/CharaFixture.h"
+#include "tools/pack/TempFolder.h"
 #include "world/rules/Group.h"
 #include "world/rules/MagicEntry.h"
 #include "world/ui/MessageWindow.h"
@@ -51,6 +53,9 @@ protected:
         root.terms[13].Assign("MP");
         window_.Init(0, 0, 20, 20, 0);
         SetTraceSink([this](const std::string& line) { trace_.push_back(line); });
+        // The stored form goes through a file of the test's own, so tests run side by side
+        // never write one file.
+        GetPathResolver().SetProjectFolder(temp_.Path().string() + "/");
     }
     void TearDown() override {
         SetTraceSink(nullptr);
@@ -99,6 +104,7 @@ protected:
         return bytes;
     }
 
+    kestu::pack::TempFolder temp_;
     CMessageWindow window_;
     std::vector<std::string> trace_;
 };
