@@ -35,6 +35,18 @@
 // case is the fight soak's run (a 16 x 16 field, 6 a side), the large one a 64 x 64 field with
 // 60 a side; counters as for the characters, with the attacks a frame.
 //
+// The crowds: the characters' frame with thousands on the map, half of them fighters of two
+// hostile groups on their own decisions spread over the whole field, half walkers on queued
+// walks: 1,000, 5,000 and 20,000 on a 128 x 128 field, and 65,536 fighters (the handle table's
+// size) on a 512 x 512 one. The hit sprays are off (a crowd's hundreds of hits a frame would
+// weigh the particles, not the characters); the fallen are replaced and the walks queued
+// outside the timed phases. The placement (making and putting every character on the map) is
+// timed once, before the frames. Counters: the frame's mean, 95th percentile and maximum in
+// wall time and in the thread's CPU time (the machine may be shared), the update's and the
+// render's means, the placement in milliseconds (wall and CPU), the attacks a frame; the label
+// carries the run hash. KESTU_CROWD_FRAMES, when set, runs that many frames instead (for runs
+// of code that takes seconds a frame).
+//
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
 
@@ -44,6 +56,8 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -646,6 +660,85 @@ void FightFrame(benchmark::State& state) {
     state.SetLabel(label);
 }
 
+// The CPU time this thread has used.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+int CrowdFrames(int frames) {
+    const char* given = std::getenv("KESTU_CROWD_FRAMES");
+    const int n = given != nullptr ? std::atoi(given) : 0;
+    return n > 0 ? n : frames;
+}
+
+// state.range: the field's side, the characters, the percentage of them fighting.
+void CrowdFrame(benchmark::State& state) {
+    constexpr uint32_t kCrowdSeed = 4242;
+    const int32_t side = int32_t(state.range(0));
+    const int count = int(state.range(1));
+    const int fighters = int(int64_t{count} * state.range(2) / 100);
+    worldtest::PlayHarness h;
+    worldtest::CrowdRun run(h, side, kCrowdSeed);
+    const int32_t blood = g_showBlood;
+    g_showBlood = 0;
+    g_renderDir = 0;
+    SetRenderCenterCell(side / 2, side / 2, 1);
+
+    const auto placeStart = Clock::now();
+    const double placeCpuStart = ThreadCpuSeconds();
+    const int placed = run.Populate(count, fighters);
+    const double placeCpu = ThreadCpuSeconds() - placeCpuStart;
+    const double placeWall = std::chrono::duration<double>(Clock::now() - placeStart).count();
+
+    std::vector<double> frame, cpu, update, render;
+    double attacks = 0, replaced = 0;
+    for (auto _ : state) {
+        replaced += run.ReplaceFallen();
+        run.QueueWalks();
+        const double cpuStart = ThreadCpuSeconds();
+        const auto start = Clock::now();
+        h.Update();
+        const auto afterUpdate = Clock::now();
+        h.Render();
+        const auto afterRender = Clock::now();
+        h.Particles();
+        const auto end = Clock::now();
+        const double cpuEnd = ThreadCpuSeconds();
+        for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next())
+            attacks += node->Chara()->actionFrame == 0;
+        h.Fold();
+
+        auto us = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count() * 1e6; };
+        frame.push_back(us(start, end));
+        cpu.push_back((cpuEnd - cpuStart) * 1e6);
+        update.push_back(us(start, afterUpdate));
+        render.push_back(us(afterUpdate, afterRender));
+        state.SetIterationTime(frame.back() / 1e6);
+    }
+    g_showBlood = blood;
+    const double frames = double(frame.size());
+    state.counters["frame_mean_us"] = Mean(frame);
+    state.counters["frame_p95_us"] = Percentile95(frame);
+    state.counters["frame_max_us"] = *std::max_element(frame.begin(), frame.end());
+    state.counters["cpu_mean_us"] = Mean(cpu);
+    state.counters["cpu_p95_us"] = Percentile95(cpu);
+    state.counters["cpu_max_us"] = *std::max_element(cpu.begin(), cpu.end());
+    state.counters["update_mean_us"] = Mean(update);
+    state.counters["render_mean_us"] = Mean(render);
+    state.counters["place_ms"] = placeWall * 1e3;
+    state.counters["place_cpu_ms"] = placeCpu * 1e3;
+    state.counters["placed"] = double(placed);
+    state.counters["attacks"] = attacks / frames;
+    state.counters["replaced"] = replaced / frames;
+    char label[128];
+    std::snprintf(label, sizeof label,
+                  "%d x %d, %d characters, %d fighting, run hash %016" PRIx64 " after %d frames",
+                  side, side, count, fighters, h.RunHash(), h.FramesRun());
+    state.SetLabel(label);
+}
+
 }  // namespace
 
 BENCHMARK(MapRender)->Arg(128)->Arg(32)->UseManualTime()->Iterations(500)->Unit(
@@ -677,4 +770,26 @@ BENCHMARK(FightFrame)
     ->Args({64, 60})
     ->UseManualTime()
     ->Iterations(worldtest::kFightRunFrames)
+    ->Unit(benchmark::kMicrosecond);
+// The crowds, each at its frame count: 1,000, 5,000 and 20,000 characters, half fighting, on the
+// 128 x 128 field; 65,536 fighting on the 512 x 512 one.
+BENCHMARK(CrowdFrame)
+    ->Args({128, 1000, 50})
+    ->UseManualTime()
+    ->Iterations(CrowdFrames(300))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(CrowdFrame)
+    ->Args({128, 5000, 50})
+    ->UseManualTime()
+    ->Iterations(CrowdFrames(150))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(CrowdFrame)
+    ->Args({128, 20000, 50})
+    ->UseManualTime()
+    ->Iterations(CrowdFrames(60))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(CrowdFrame)
+    ->Args({512, 65536, 100})
+    ->UseManualTime()
+    ->Iterations(CrowdFrames(30))
     ->Unit(benchmark::kMicrosecond);

@@ -78,7 +78,7 @@ TEST_F(CharaAI, AFoeIsTakenWithinSightAndAHalfAndASightOfZeroOrBelowSeesItsOwnPl
         ASSERT_NE(foe, nullptr);
         const uint32_t state = GetRandomState();
         self->ControlByAI();
-        EXPECT_EQ(self->aiTarget, c.taken ? foe : nullptr);
+        EXPECT_EQ(self->AITarget(), c.taken ? foe : nullptr);
         EXPECT_EQ(GetRandomState(), state);
         RemoveMapChara(self);
         RemoveMapChara(foe);
@@ -95,20 +95,20 @@ TEST_F(CharaAI, TheNearestLivingFoeWinsAndOneOutOfSightLeavesTheTargetBe) {
     CChara* first = Put(watcher, 7, 5, kGroupB);  // 2.0
     CChara* tie = Put(watcher, 5, 3, kGroupB);    // 2.0, later in the list
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, first) << "only a strictly nearer one replaces the candidate";
+    EXPECT_EQ(self->AITarget(), first) << "only a strictly nearer one replaces the candidate";
 
     // A nearer foe replaces the target; when every foe is out of sight the target stays (a
     // type above 3 never drops it), and it may be a dead one.
     ASSERT_TRUE(tie->PutOnMap(5, 4, -1, 3, 0));
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, tie);
+    EXPECT_EQ(self->AITarget(), tie);
     ASSERT_TRUE(tie->PutOnMap(15, 15, -1, 3, 0));
     ASSERT_TRUE(first->PutOnMap(15, 0, -1, 3, 0));
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, tie);
+    EXPECT_EQ(self->AITarget(), tie);
     tie->life = 0;
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, tie) << "the current target's life is not tested";
+    EXPECT_EQ(self->AITarget(), tie) << "the current target's life is not tested";
 }
 
 TEST_F(CharaAI, ATargetBeyondSightIsDroppedByAMovingTypeAndTheCharacterWanders) {
@@ -116,18 +116,18 @@ TEST_F(CharaAI, ATargetBeyondSightIsDroppedByAMovingTypeAndTheCharacterWanders) 
     CChara* foe = Put(Def(5, 0), 2, 5, kGroupB);
     self->actionGauge = 0;  // no attack on the way
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, foe);
+    EXPECT_EQ(self->AITarget(), foe);
     Reset(self, 2, 2, 3);
     ASSERT_TRUE(foe->PutOnMap(2, 7, -1, 3, 0));  // 5 > 4.5
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, nullptr);
+    EXPECT_EQ(self->AITarget(), nullptr);
     // A type that does not move keeps its target out of sight.
     CChara* post = Put(Def(4, 4), 12, 2, kGroupA);
     ASSERT_TRUE(foe->PutOnMap(12, 5, -1, 3, 0));
     post->ControlByAI();
     ASSERT_TRUE(foe->PutOnMap(12, 12, -1, 3, 0));
     post->ControlByAI();
-    EXPECT_EQ(post->aiTarget, foe);
+    EXPECT_EQ(post->AITarget(), foe);
 }
 
 TEST_F(CharaAI, ATargetDeletedBetweenFramesIsForgottenAndTheNextFoeTaken) {
@@ -135,17 +135,17 @@ TEST_F(CharaAI, ATargetDeletedBetweenFramesIsForgottenAndTheNextFoeTaken) {
     CChara* near = Put(Def(5, 0), 2, 5, kGroupB);
     CChara* far = Put(Def(5, 0), 2, 9, kGroupB);
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, near);
+    EXPECT_EQ(self->AITarget(), near);
     RemoveMapChara(near);  // deleted: not registered
-    EXPECT_EQ(self->aiTarget, nullptr);
+    EXPECT_EQ(self->AITarget(), nullptr);
     Reset(self, 2, 2, 3);
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, far);
+    EXPECT_EQ(self->AITarget(), far);
     // Under the frame's walk too: the deleted target is never touched again.
     h_.WorldFrames(3);
     RemoveMapChara(far);
     h_.WorldFrames(30);
-    EXPECT_EQ(self->aiTarget, nullptr);
+    EXPECT_EQ(self->AITarget(), nullptr);
 }
 
 // ---- Casting ----------------------------------------------------------------------------------
@@ -328,7 +328,7 @@ TEST_F(CharaAI, EachTypeApproachesKeepsItsDistanceFleesOrStandsAsItsTableSays) {
         // No cast roll of 0 for the types that roll one.
         SeedWhere([&] { return RandomInt(c.type == 1 ? 10 : 40) != 0; });
         self->ControlByAI();
-        EXPECT_EQ(self->aiTarget, foe);
+        EXPECT_EQ(self->AITarget(), foe);
         EXPECT_EQ(self->dir, c.dir);
         if (c.stepDir < 0) {
             EXPECT_EQ(self->stepFrame, 0);
@@ -562,17 +562,17 @@ TEST_F(CharaAI, BeingHitClearsTheTargetAndTheNearestFoeInSightIsTakenNext) {
     CChara* self = Put(Def(4, 5), 7, 7, kGroupA, 1);
     CChara* far = Put(Def(5, 0), 7, 11, kGroupB);
     self->ControlByAI();
-    ASSERT_EQ(self->aiTarget, far);
+    ASSERT_EQ(self->AITarget(), far);
     ASSERT_TRUE(far->PutOnMap(7, 15, -1, 3, 0));  // out of sight: type 4 keeps it
     self->ControlByAI();
-    ASSERT_EQ(self->aiTarget, far);
+    ASSERT_EQ(self->AITarget(), far);
     self->TakeDamage(1, nullptr, far, false);
-    EXPECT_EQ(self->aiTarget, nullptr);
+    EXPECT_EQ(self->AITarget(), nullptr);
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, nullptr) << "nobody in sight";
+    EXPECT_EQ(self->AITarget(), nullptr) << "nobody in sight";
     CChara* near = Put(Def(5, 0), 10, 7, kGroupB);
     self->ControlByAI();
-    EXPECT_EQ(self->aiTarget, near);
+    EXPECT_EQ(self->AITarget(), near);
 
     // In play: a foe closes in and hits; the one hit turns on it. (Drawn: the drawing ends an
     // action.)
@@ -581,10 +581,10 @@ TEST_F(CharaAI, BeingHitClearsTheTargetAndTheNearestFoeInSightIsTakenNext) {
     hunter->actionGauge = 0;
     for (int frame = 0; frame < 300 && runner->life == runner->lifeMax; ++frame) h_.WorldFrame();
     ASSERT_LT(runner->life, runner->lifeMax);
-    EXPECT_EQ(hunter->aiTarget, runner);
-    EXPECT_EQ(runner->aiTarget, nullptr);
+    EXPECT_EQ(hunter->AITarget(), runner);
+    EXPECT_EQ(runner->AITarget(), nullptr);
     h_.WorldFrame();
-    EXPECT_EQ(runner->aiTarget, hunter);
+    EXPECT_EQ(runner->AITarget(), hunter);
 }
 
 }  // namespace

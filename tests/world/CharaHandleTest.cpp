@@ -106,8 +106,8 @@ TEST_F(CharaTest, ADeletedCharacterLeavesNoReferenceBehind) {
     g_targetOrigin = gone;
     CObjectRefNode::InsertSorted(&g_targetCharas, new CCharaList(other));
     CObjectRefNode::InsertSorted(&g_targetCharas, new CCharaList(gone));
-    other->aiTarget = gone;
-    registered->aiTarget = gone;
+    other->SetAITarget(gone);
+    registered->SetAITarget(gone);
     AddItemUseRecord(gone, nullptr);
     AddMagicUseRecord(other, nullptr);
     AddMagicUseRecord(gone, nullptr);
@@ -126,8 +126,8 @@ TEST_F(CharaTest, ADeletedCharacterLeavesNoReferenceBehind) {
     EXPECT_EQ(g_targetOrigin, nullptr);
     ASSERT_EQ(CRecord::Count(g_targetCharas), 1);
     EXPECT_EQ(g_targetCharas->Chara(), other);
-    EXPECT_EQ(other->aiTarget, nullptr);
-    EXPECT_EQ(registered->aiTarget, nullptr);
+    EXPECT_EQ(other->AITarget(), nullptr);
+    EXPECT_EQ(registered->AITarget(), nullptr);
     ASSERT_EQ(CRecord::Count(g_useRecords), 1);
     EXPECT_EQ(g_useRecords->user, other);
     EXPECT_EQ(summoned->summoner, nullptr);
@@ -150,13 +150,13 @@ TEST_F(CharaTest, ADeletedCharacterLeavesBothCellsAndBothLists) {
     ASSERT_TRUE(g_currentMap->PlaceChara(1, 2, -1, c, 0));  // linked into two cells
     ASSERT_NE(c->leftCell, nullptr);
     CChara* neighbour = Placed(1, 3);
-    neighbour->aiTarget = c;
+    neighbour->SetAITarget(c);
     ClearGameState();
     EXPECT_EQ(g_registeredCharas, nullptr);
     EXPECT_EQ(CRecord::Count(g_mapCharas), 1);
     EXPECT_EQ(g_currentMap->GetCell(1, 1)->charas, nullptr);
     EXPECT_EQ(g_currentMap->GetCell(1, 2)->charas, nullptr);
-    EXPECT_EQ(neighbour->aiTarget, nullptr);
+    EXPECT_EQ(neighbour->AITarget(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -333,11 +334,11 @@ TEST_F(CharaTest, PutOnMap) {
     EXPECT_EQ(c->actionFrame, -1);
     EXPECT_EQ(c->fade, 1.0f);
     // Again elsewhere: one node in the map list, one cell.
-    c->aiTarget = c;
+    c->SetAITarget(c);
     ASSERT_TRUE(c->PutOnMap(4, 4, -1, 0, 0));
     EXPECT_EQ(CRecord::Count(g_mapCharas), 1);
     EXPECT_EQ(g_currentMap->GetCell(2, 3)->charas, nullptr);
-    EXPECT_EQ(c->aiTarget, nullptr);
+    EXPECT_EQ(c->AITarget(), nullptr);
     // Into an occupied cell with mode 0: refused, and off the map.
     CChara* other = NewChara();
     EXPECT_FALSE(other->PutOnMap(4, 4, -1, 0, 0));
@@ -414,6 +415,208 @@ TEST_F(CharaTest, TheWalkVisitsEachCharacterOnACellOnce) {
     for (CCharaList* n = g_mapCharas; n != nullptr; n = n->Next())
         EXPECT_EQ(n->Chara()->processed, n->Chara()->cell != nullptr ? 1 : 0);
     EXPECT_TRUE(AreAllCharaAnimsDone());
+}
+
+// The map list against a model of the sorted insert: a seeded run of additions (placed, off
+// the cells, twice), removals, unlistings and moves; after each the list's keys and characters
+// are the model's, membership is answered right and the index agrees with the list.
+TEST_F(CharaTest, TheMapListKeepsTheSortedInsertsOrderAndKeys) {
+    struct Entry {
+        int32_t key;
+        CChara* chara;
+    };
+    std::vector<Entry> model;
+    std::mt19937 random(5);
+    auto pick = [&]() -> CChara* {
+        return model.empty() ? nullptr : model[random() % model.size()].chara;
+    };
+    auto add = [&](CChara* chara) {
+        int32_t key = 0;
+        auto at = model.begin();
+        for (; at != model.end() && at->key <= key; ++at) key = at->key == key ? key + 1 : key;
+        model.insert(at, {key, chara});
+    };
+    auto dropFirst = [&](const CChara* chara) {
+        for (auto at = model.begin(); at != model.end(); ++at) {
+            if (at->chara == chara) {
+                model.erase(at);
+                return;
+            }
+        }
+    };
+    auto listed = [&](const CChara* chara) {
+        for (const Entry& e : model)
+            if (e.chara == chara) return true;
+        return false;
+    };
+    std::vector<CChara*> registered;
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(step);
+        switch (random() % 7) {
+            case 0:
+            case 1: {  // placed, sharing a place where it must
+                CChara* c = NewChara();
+                ASSERT_TRUE(c->PutOnMap(int32_t(random() % 6), int32_t(random() % 6), -1, 0, 3));
+                add(c);
+                break;
+            }
+            case 2: {  // off the cells, or a second node of one already there
+                CChara* c = random() % 3 == 0 ? pick() : nullptr;
+                if (c == nullptr) c = NewChara();
+                ASSERT_TRUE(AddMapChara(c));
+                add(c);
+                break;
+            }
+            case 3: {  // removed, registered or not
+                CChara* c = pick();
+                if (c == nullptr) break;
+                const bool kept = c->registered != 0;
+                // Deleted with all its nodes; a registered one loses its first only.
+                if (kept) {
+                    dropFirst(c);
+                } else {
+                    while (listed(c)) dropFirst(c);
+                }
+                RemoveMapChara(c);
+                break;
+            }
+            case 4: {  // only its first node goes; it stays on its cell
+                CChara* c = pick();
+                if (c == nullptr) break;
+                dropFirst(c);
+                EXPECT_TRUE(UnlistMapChara(c));
+                if (!listed(c) && c->registered == 0) {
+                    c->RemoveFromMap(3);
+                    delete c;
+                }
+                break;
+            }
+            case 5: {  // moved: no new node
+                CChara* c = pick();
+                if (c != nullptr && c->life > 0)
+                    c->PutOnMap(int32_t(random() % 6), int32_t(random() % 6), -1, 0, 3);
+                break;
+            }
+            default: {  // registered: it outlives its removal
+                CChara* c = pick();
+                if (c != nullptr && c->registered == 0 &&
+                    RegisterChara(int32_t(registered.size()) + 1, c))
+                    registered.push_back(c);
+                break;
+            }
+        }
+        std::vector<int32_t> keys, want;
+        std::vector<CChara*> charas, wantCharas;
+        for (CCharaList* n = g_mapCharas; n != nullptr; n = n->Next()) {
+            keys.push_back(n->key);
+            charas.push_back(n->Chara());
+        }
+        for (const Entry& e : model) {
+            want.push_back(e.key);
+            wantCharas.push_back(e.chara);
+        }
+        ASSERT_EQ(keys, want);
+        ASSERT_EQ(charas, wantCharas);
+        for (CChara* c : registered) ASSERT_EQ(IsMapChara(c), listed(c));
+        ASSERT_TRUE(MapCharasAreConsistent());
+    }
+    EXPECT_GT(model.size(), 50u);
+    ClearMapCharas();
+    EXPECT_TRUE(MapCharasAreConsistent());
+    for (CChara* c : registered) EXPECT_FALSE(IsMapChara(c));
+    // An empty list starts from key 0 again.
+    CChara* first = Placed(0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g_mapCharas->key, 0);
+}
+
+// The walk goes on from where it is, and what becomes due behind it comes first, as a search
+// from the head would find it: a character given a freed lower key, one put back on a cell
+// behind the walk; a walk run inside a visit handles everyone, and the outer one then ends.
+TEST_F(CharaTest, TheWalkComesBackForWhatBecameDueBehindIt) {
+    CChara* a = Placed(0, 0);
+    CChara* off = NewChara();
+    ASSERT_TRUE(AddMapChara(off));  // key 1, off the cells
+    CChara* b = Placed(1, 0);
+    CChara* c = Placed(2, 0);
+    CChara* d = Placed(3, 0);
+    CChara* e = Placed(4, 0);
+    CChara* late = nullptr;
+    std::vector<CChara*> seen;
+    VisitMapCharasOnce([&](CChara* chara) {
+        seen.push_back(chara);
+        if (chara == c) {
+            RemoveMapChara(a);  // key 0 is free, behind the walk
+            late = Placed(0, 1);
+            EXPECT_EQ(g_mapCharas->Chara(), late);
+        }
+        if (chara == late) {
+            ASSERT_TRUE(off->PutOnMap(5, 5, -1, 0, 0));  // key 1, on a cell
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<CChara*>{a, b, c, late, off, d, e}));
+
+    std::vector<CChara*> outer, inner;
+    VisitMapCharasOnce([&](CChara* chara) {
+        outer.push_back(chara);
+        if (outer.size() == 2) VisitMapCharasOnce([&](CChara* again) { inner.push_back(again); });
+    });
+    EXPECT_EQ(outer, (std::vector<CChara*>{late, off}));
+    EXPECT_EQ(inner, (std::vector<CChara*>{late, off, b, c, d, e}));
+}
+
+// A character that leaves the map frees the map list's characters that pursue it; the others
+// keep it. Deleted, it frees every pursuer, on a list or not. Pursuers may come and go first.
+TEST_F(CharaTest, PursuersLetGoOfACharacterThatLeavesOrIsDeleted) {
+    CChara* target = Placed(0, 0);
+    CChara* onMap = Placed(1, 0);
+    CChara* gone = Placed(2, 0);
+    CChara* turned = Placed(3, 0);
+    CChara* kept = NewChara();
+    ASSERT_TRUE(RegisterChara(3, kept));
+    CChara* loose = LooseChara();
+    CChara* other = Placed(4, 0);
+    for (CChara* p : {onMap, gone, turned, kept, loose}) p->SetAITarget(target);
+    turned->SetAITarget(other);
+    RemoveMapChara(gone);  // deleted while pursuing
+    target->LeaveMap();
+    EXPECT_EQ(onMap->AITarget(), nullptr);
+    EXPECT_EQ(turned->AITarget(), other);
+    EXPECT_EQ(kept->AITarget(), target);
+    EXPECT_EQ(loose->AITarget(), target);
+    onMap->SetAITarget(target);
+    RemoveMapChara(target);
+    for (CChara* p : {onMap, kept, loose}) EXPECT_EQ(p->AITarget(), nullptr);
+    // A character that pursues itself lets itself go.
+    other->SetAITarget(other);
+    other->LeaveMap();
+    EXPECT_EQ(other->AITarget(), nullptr);
+}
+
+// Many characters removed at once: each as RemoveMapChara takes it, the target list keeping
+// the nodes of all that live on, in their order.
+TEST_F(CharaTest, RemovingManyAtOnceKeepsTheTargetListOfTheLiving) {
+    std::vector<CChara*> crowd;
+    for (int32_t i = 0; i < 6; ++i) crowd.push_back(Placed(i, 1));
+    ASSERT_TRUE(RegisterChara(1, crowd[2]));
+    CChara* loose = LooseChara();
+    for (CChara* c : {crowd[0], loose, crowd[1], crowd[2], crowd[3], crowd[4]})
+        CObjectRefNode::InsertSorted(&g_targetCharas, new CCharaList(c));
+    const uint32_t gone = crowd[1]->handle;
+    RemoveMapCharas({crowd[1], crowd[2], crowd[4], loose});
+    std::vector<CChara*> targets;
+    for (CCharaList* n = g_targetCharas; n != nullptr; n = n->Next()) targets.push_back(n->Chara());
+    EXPECT_EQ(targets, (std::vector<CChara*>{crowd[0], loose, crowd[2], crowd[3]}));
+    EXPECT_EQ(Resolve(gone), nullptr);
+    EXPECT_FALSE(IsMapChara(crowd[2]));
+    EXPECT_EQ(crowd[2]->cell, nullptr);
+    EXPECT_EQ(CRecord::Count(g_mapCharas), 3);
+    EXPECT_TRUE(MapCharasAreConsistent());
+    // The map's end deletes the rest; the registered one stays in the target list.
+    ClearMapCharas();
+    targets.clear();
+    for (CCharaList* n = g_targetCharas; n != nullptr; n = n->Next()) targets.push_back(n->Chara());
+    EXPECT_EQ(targets, (std::vector<CChara*>{loose, crowd[2]}));
 }
 
 // The member switch: every member tried once at most, from the operated character's place.

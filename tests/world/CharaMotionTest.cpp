@@ -475,7 +475,7 @@ TEST_F(Motion, AConfusedWalkerBoxedInTriesOneCountAFrameAndWalksOnceFree) {
 TEST_F(Motion, DeathFadesOverNineAnimatedPassesThenLeavesTheMap) {
     CChara* dying = h.Spawn(kWalker, 3, 3, 3);
     CChara* hunter = h.Spawn(kWalker, 5, 5, 0);
-    hunter->aiTarget = dying;
+    hunter->SetAITarget(dying);
     dying->PushAnim(-1, 50, 1);
     dying->life = 0;  // as a script sets it
     h.Update();
@@ -489,14 +489,14 @@ TEST_F(Motion, DeathFadesOverNineAnimatedPassesThenLeavesTheMap) {
     for (int pass = 1; pass <= 8; ++pass) {
         h.Render();
         EXPECT_NE(dying->cell, nullptr) << "pass " << pass;
-        EXPECT_EQ(hunter->aiTarget, dying);
+        EXPECT_EQ(hunter->AITarget(), dying);
     }
     h.Render();
     EXPECT_LE(dying->fade, 0);
     EXPECT_EQ(dying->cell, nullptr);
     EXPECT_EQ(dying->leftCell, nullptr);
     EXPECT_EQ(dying->actionGauge, 0);
-    EXPECT_EQ(hunter->aiTarget, nullptr);
+    EXPECT_EQ(hunter->AITarget(), nullptr);
     EXPECT_TRUE(IsMapChara(dying)) << "it stays in the map's list";
     EXPECT_TRUE(dying->IsIdle());
     EXPECT_EQ(g_currentMap->GetCharaAt(3, 3, 1, nullptr), nullptr);

@@ -428,10 +428,11 @@ uint64_t PlayHarness::Digest() const {
 
 // ---- The walkers -----------------------------------------------------------------------------
 
-void QueueWalks() {
+void QueueWalks(const CCharaData* only) {
     for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
         CChara* c = node->Chara();
-        if (c->animQueue != nullptr || !(c->life > 0)) continue;
+        if (c->animQueue != nullptr || !(c->life > 0) || (only != nullptr && c->data != only))
+            continue;
         const int kind = RandomInt(8);
         if (kind < 4) {
             // One draw a statement: the order of a call's arguments is the compiler's.
@@ -506,8 +507,7 @@ void MakeFightScenario(CScenarioData& root) {
     for (int i = 0; i < 5; ++i) root.settings[i].value = settings[i];
 }
 
-FightRun::FightRun(PlayHarness& h, int32_t side, int perGroup) : h_(h), side_(side) {
-    h.UseFlatMap(side, side, 1);
+void AddFightDefs(PlayHarness& h) {
     MakeFightScenario(h.Scenario());
     for (int32_t type : kFightTypes) {
         CharaSpec spec = WalkerSpec();
@@ -521,6 +521,11 @@ FightRun::FightRun(PlayHarness& h, int32_t side, int perGroup) : h_(h), side_(si
         def->growth[CCharaData::kExperienceReward] = CGrowthParam(30, 30, 1.0f);
         def->growth[CCharaData::kMoneyReward] = CGrowthParam(3, 3, 1.0f);
     }
+}
+
+FightRun::FightRun(PlayHarness& h, int32_t side, int perGroup) : h_(h), side_(side) {
+    h.UseFlatMap(side, side, 1);
+    AddFightDefs(h);
     g_currentChara = nullptr;
     SeedRandom(kFightRunSeed);
     for (int32_t key : {kFightGroupA, kFightGroupB})
@@ -573,6 +578,77 @@ int FightRun::ReplaceFallen() {
 
 void FightRun::Frame() {
     ReplaceFallen();
+    h_.Update();
+    h_.Render();
+    h_.Particles();
+    h_.Fold();
+}
+
+// ---- The crowd -------------------------------------------------------------------------------
+
+CrowdRun::CrowdRun(PlayHarness& h, int32_t side, uint32_t seed) : h_(h), side_(side) {
+    h.UseFlatMap(side, side, 1);
+    AddFightDefs(h);
+    // A level reached draws and presents the whole map: in a crowd that fights on, the
+    // fighters stay at their first level.
+    for (int32_t type : kFightTypes) h.Def(kFightDefBase + type)->highestLevel.value = 1;
+    g_currentChara = nullptr;
+    SeedRandom(seed);
+}
+
+CrowdRun::~CrowdRun() {
+    g_currentChara = nullptr;
+    ClearMapCharas();
+    ClearGroups();
+}
+
+int CrowdRun::Populate(int count, int fighters) {
+    int placed = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool fighter = i < fighters;
+        CCharaData* def = h_.Def(fighter ? kFightDefBase + kFightTypes[(i / 2) % 4] : kWalker);
+        CGroup* group = fighter ? FindGroup(i % 2 == 0 ? kFightGroupA : kFightGroupB) : nullptr;
+        placed += Enter(def, group) != nullptr;
+    }
+    return placed;
+}
+
+CChara* CrowdRun::Enter(CCharaData* def, CGroup* group) {
+    auto* chara = new CChara(def, 1);
+    for (int tries = 0; tries < 5; ++tries) {
+        const int32_t x = RandomInt(side_);
+        const int32_t y = RandomInt(side_);
+        const int32_t dir = RandomInt(4);
+        if (chara->PutOnMap(x, y, -1, dir, tries < 4 ? 0 : 2)) {
+            chara->SetGroup(group);
+            return chara;
+        }
+    }
+    delete chara;
+    return nullptr;
+}
+
+int CrowdRun::ReplaceFallen() {
+    int replaced = 0;
+    for (CCharaList* node = g_mapCharas; node != nullptr;) {
+        CChara* c = node->Chara();
+        node = node->Next();
+        if (c->life > 0 || c->cell != nullptr) continue;
+        CCharaData* def = c->data;
+        CGroup* group = c->group;
+        RemoveMapChara(c);
+        if (Enter(def, group) != nullptr) ++replaced;
+    }
+    return replaced;
+}
+
+void CrowdRun::QueueWalks() {
+    worldtest::QueueWalks(h_.Def(kWalker));
+}
+
+void CrowdRun::Frame() {
+    ReplaceFallen();
+    QueueWalks();
     h_.Update();
     h_.Render();
     h_.Particles();

@@ -154,7 +154,8 @@ void BuildCharaSheet(CScenarioData& root);
 // Every map character whose animation queue ran dry gets a new walk from the shared generator:
 // one to three steps in a direction (a dash one time in four), a turn, or a wait of 1 to 15
 // passes. Run before each frame's update, so no queue is empty when the characters update.
-void QueueWalks();
+// With `only`, just the characters of that definition.
+void QueueWalks(const CCharaData* only = nullptr);
 
 // The walker run's set-up: the benchmark map of side x side cells (seed 2024) current, the
 // generator seeded with kWalkerRunSeed, `count` walkers put on it from the generator (cells and
@@ -211,6 +212,44 @@ public:
 private:
     CChara* Enter(CCharaData* def, CGroup* group);
 
+    PlayHarness& h_;
+    int32_t side_;
+};
+
+// The fight's groups (MakeFightScenario) and its fighters' definitions, in the harness scenario.
+void AddFightDefs(PlayHarness& h);
+
+// ---- The crowd of the frame benchmark and the crowd tests ----------------------------------
+
+// While one lives: a side x side field of ground with the fight's groups and definitions, and
+// the generator seeded with `seed`. Populate puts `count` characters on it, `fighters` of them
+// fighters of the groups A and B in turn (the types 0, 1, 2 and 4 in turn; their highest level
+// is 1, since each level reached draws and presents the whole map) and the rest walkers in no
+// group; each takes a random cell, and where four cells were refused it shares the fifth's
+// place (placement mode 2). Nobody is operated. Its end takes the characters, then the
+// groups.
+class CrowdRun {
+public:
+    CrowdRun(PlayHarness& h, int32_t side, uint32_t seed);
+    ~CrowdRun();
+    CrowdRun(const CrowdRun&) = delete;
+    CrowdRun& operator=(const CrowdRun&) = delete;
+
+    // Answers how many were put on the map.
+    int Populate(int count, int fighters);
+    // A fallen fighter whose fade is done is taken off the map and deleted; a new one of its
+    // definition and group takes a random cell. Answers how many were replaced.
+    int ReplaceFallen();
+    // The walkers whose animation queue ran dry get a new walk (QueueWalks).
+    void QueueWalks();
+    // One frame: ReplaceFallen, QueueWalks, then the world's phases without SyncFrame and
+    // FlipScreen, then Fold.
+    void Frame();
+    // A new character of the definition in the group (null: none) on a random cell; null when
+    // it found no place.
+    CChara* Enter(CCharaData* def, CGroup* group);
+
+private:
     PlayHarness& h_;
     int32_t side_;
 };

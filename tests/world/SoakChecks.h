@@ -1,7 +1,7 @@
 // The fight soak's checks after every frame, for every run of fighters on their own: the map
-// parts' list links and the characters' own links agree, each character on a cell was visited
-// by the frame's walk, gauges lie in range, no reference leads to a character that is gone and a
-// type-4 fighter keeps its cell. And a small screen that keeps the render pass cheap.
+// parts' list links, the characters' own links and the map list's index agree, each character on a
+// cell was visited by the frame's walk, gauges lie in range, no reference leads to a character that
+// is gone and a type-4 fighter keeps its cell. And a small screen that keeps the render pass cheap.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,15 +19,15 @@
 
 namespace worldtest {
 
+// On the map list: the index answers, once CheckLinks has found it agrees with the list.
 inline bool Listed(const CChara* c) {
-    for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next())
-        if (node->Chara() == c) return true;
-    return false;
+    return IsMapChara(c);
 }
 
 // How many nodes of the map parts' lists name each character, and that every character's own
-// links lead to its nodes.
+// links lead to its nodes; the map list's index and grid agree with the list.
 inline void CheckLinks() {
+    ASSERT_TRUE(MapCharasAreConsistent());
     std::map<const CChara*, int> nodes;
     for (int32_t y = 0; y < g_currentMap->height; ++y) {
         for (int32_t x = 0; x < g_currentMap->width; ++x) {
@@ -72,7 +72,7 @@ inline void CheckCharas(std::map<const CChara*, std::pair<int32_t, int32_t>>& po
         ASSERT_LE(c->magicGauge, c->magicGaugeMax);
         ASSERT_GE(c->actionGauge, 0);
         ASSERT_LE(c->actionGauge, c->actionGaugeMax);
-        for (const CChara* other : {c->aiTarget, c->summoner, c->summoned})
+        for (const CChara* other : {c->AITarget(), c->summoner, c->summoned})
             ASSERT_TRUE(other == nullptr || Listed(other));
         // A type 4 never leaves the cell it came to (no weapon, so no knock-back).
         if (c->data->behaviourType.value == 4 && c->life > 0) {

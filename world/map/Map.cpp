@@ -484,6 +484,7 @@ bool CMap::PlaceChara(int32_t x, int32_t y, int32_t h, CChara* chara, int mode) 
         chara->x = x;
         chara->y = y;
         chara->z = ClampToInt(place.top);
+        MapCharaMoved(chara);
     };
     if (target.list != nullptr) {
         const CRecord* occupants = *target.list;
@@ -511,6 +512,7 @@ bool CMap::PlaceChara(int32_t x, int32_t y, int32_t h, CChara* chara, int mode) 
     CRecord** list = top->objects != nullptr ? &top->objects->Top()->charas : &top->charas;
     chara->LinkToCell(list);
     chara->z = cell->GetStackHeight(true);
+    MapCharaMoved(chara);
     return true;
 }
 

@@ -112,8 +112,9 @@ CChara::~CChara() {
     RemoveFromMap(3);
     if (g_currentChara == this) g_currentChara = nullptr;
     if (g_targetOrigin == this) g_targetOrigin = nullptr;
-    // The list nodes, the AI targets and the watches.
+    // The list nodes, its pursuers and the watches; then it pursues nobody.
     ForgetChara(this);
+    SetAITarget(nullptr);
     RemoveUseRecords(this);
     if (summoned != nullptr && summoned->summoner == this) summoned->summoner = nullptr;
     if (summoner != nullptr && summoner->summoned == this) summoner->summoned = nullptr;
@@ -369,7 +370,7 @@ bool CChara::PutOnMap(int32_t px, int32_t py, int32_t pz, int32_t facing, int mo
     idleFrame = 0;
     actionFrame = -1;
     fade = 1.0f;
-    aiTarget = nullptr;
+    SetAITarget(nullptr);
     if (!IsMapChara(this) && !AddMapChara(this)) {
         RemoveFromMap(3);
         return false;
@@ -425,6 +426,7 @@ void CChara::LinkToCell(CRecord** link) {
             static_cast<CCharaList*>(node->next)->Chara()->ReplaceCellLink(link, &node->next);
     }
     cell = link;
+    if (link != nullptr) MapCharaLinked(this);
 }
 
 void CChara::ReplaceCellLink(CRecord** old, CRecord** replacement) {
@@ -451,8 +453,33 @@ void CChara::Unlink(CRecord**& ref) {
     delete node;
 }
 
+// ---- The AI target and its pursuers ---------------------------------------------------------
+
+void CChara::SetAITarget(CChara* target) {
+    if (target == aiTarget_) return;
+    if (aiTarget_ != nullptr) {
+        (pursuitPrev_ != nullptr ? pursuitPrev_->pursuitNext_ : aiTarget_->pursuers_) =
+            pursuitNext_;
+        if (pursuitNext_ != nullptr) pursuitNext_->pursuitPrev_ = pursuitPrev_;
+        pursuitPrev_ = pursuitNext_ = nullptr;
+    }
+    aiTarget_ = target;
+    if (target != nullptr) {
+        pursuitNext_ = target->pursuers_;
+        if (pursuitNext_ != nullptr) pursuitNext_->pursuitPrev_ = this;
+        target->pursuers_ = this;
+    }
+}
+
+void CChara::ReleasePursuers(bool onlyMapCharas) {
+    CChara* pursuer = pursuers_;
+    while (pursuer != nullptr) {
+        CChara* next = pursuer->pursuitNext_;
+        if (!onlyMapCharas || IsMapChara(pursuer)) pursuer->SetAITarget(nullptr);
+        pursuer = next;
+    }
+}
+
 double CChara::GetDistance(const CChara* other) const {
-    const double dx = double(other->x) - double(x);
-    const double dy = double(other->y) - double(y);
-    return std::sqrt(dx * dx + dy * dy);
+    return CellDistance(x, y, other->x, other->y);
 }

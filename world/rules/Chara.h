@@ -4,6 +4,7 @@
 // the lists of what it has learned, wears and suffers.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/CString.h"
@@ -66,6 +67,14 @@ enum CharaRelation : int32_t {
     RELATION_NEUTRAL = 1,
     RELATION_HOSTILE = 2,
 };
+
+// The distance between two cells, sqrt(dx² + dy²): what CChara::GetDistance answers for
+// characters standing on them.
+inline double CellDistance(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
+    const double dx = double(toX) - double(fromX);
+    const double dy = double(toY) - double(fromY);
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // The ten individual hotkeys of every character.
 constexpr int kCharaHotkeyCount = 10;
@@ -147,12 +156,17 @@ public:
     uint8_t noMagic = 0;
     uint8_t noItems = 0;
     uint8_t confused = 0;
-    CChara* aiTarget = nullptr;  // not owned
     CChara* summoned = nullptr;  // the creature this one summoned, not owned
     CChara* summoner = nullptr;  // the character that summoned this one, not owned
     int32_t lifetime = -1;       // frames left for a summoned creature; -1: unlimited
     int32_t marks = 0;           // draw marks of this frame: 1 red, 2 blue
     uint8_t processed = 0;       // handled by this frame's update
+    // Kept by the map list (CharaList) and its grid (CharaGrid), read by nobody else: the key
+    // of its first node in g_mapCharas (-1 while it is not there), and the block and entry of
+    // the grid that file it by its cell.
+    int32_t mapKey = -1;
+    int32_t gridBlock = -1;
+    int32_t gridEntry = -1;
     int32_t scriptValues[kCharaScriptValueCount] = {};
     CHotkeySlot* hotkeys = nullptr;  // owned: kCharaHotkeyCount slots
     // This character's handle in g_handleTable; 0 when the table was full.
@@ -280,6 +294,18 @@ public:
     void ControlByPlayer();
     // One frame of the character's own decisions: a target, a cast, an attack, a move.
     void ControlByAI();
+    // The AI target the character's decisions start from this frame: the nearest living foe on
+    // the map list (the first of the list among equals) when it lies within sight + 0.5 (a
+    // sight of 0 or below sees its own cell alone) and nearer than the present target; else
+    // the present target. Changes nothing.
+    CChara* ChooseAITarget() const;
+    // The character the AI pursues; not owned. Setting it files this character among the
+    // target's pursuers, so the target can let them all go when it leaves.
+    CChara* AITarget() const { return aiTarget_; }
+    void SetAITarget(CChara* target);
+    // Every character pursuing this one lets it go; with `onlyMapCharas` only those on
+    // g_mapCharas (the others keep it).
+    void ReleasePursuers(bool onlyMapCharas);
     // One attack on the character ahead, or with a ranged weapon on the nearest foe in the cone
     // ahead: true when it was made (hit or miss), false when refused.
     bool Attack();
@@ -365,6 +391,12 @@ public:
 
 private:
     explicit CChara(const CMapPart& part);
+    CChara* aiTarget_ = nullptr;
+    // The characters whose AI target this one is: the first of them, and each one's neighbours
+    // among the pursuers of its own target.
+    CChara* pursuers_ = nullptr;
+    CChara* pursuitPrev_ = nullptr;
+    CChara* pursuitNext_ = nullptr;
     // Takes this character's node out of the list at `ref` and clears the reference.
     void Unlink(CRecord**& ref);
     // Construction with a definition: the inventory, the skills and magic of the level, the

@@ -8,6 +8,7 @@
 #include "scenario/MagicData.h"
 #include "world/map/WorldMath.h"
 #include "world/rules/Chara.h"
+#include "world/rules/CharaGrid.h"
 #include "world/rules/CharaList.h"
 #include "world/rules/MagicEntry.h"
 
@@ -107,32 +108,31 @@ bool TryCast(CChara* self) {
 
 }  // namespace
 
+CChara* CChara::ChooseAITarget() const {
+    const int32_t sight = data != nullptr ? data->sightRange.value : 0;
+    // Only a foe within sight can be taken (a sight of 0 or below sees its own cell alone),
+    // and only one strictly nearer than the present target: a foe out of sight leaves the old
+    // target be, and one as near as it does not replace it.
+    const double reach = sight > 0 ? sight + 0.5 : 0;
+    const double present = aiTarget_ != nullptr ? GetDistance(aiTarget_) : reach;
+    const bool nearer = aiTarget_ != nullptr && present <= reach;
+    CChara* nearest = FindNearestMapChara(
+        this, nearer ? present : reach, nearer, [](const CChara* self, const CChara* other) {
+            return other->life > 0 && self->Relation(other) == RELATION_HOSTILE;
+        });
+    return nearest != nullptr ? nearest : aiTarget_;
+}
+
 void CChara::ControlByAI() {
     if (stepFrame != 0 || actionFrame >= 0 || !(life > 0) || frozen || animQueue != nullptr) return;
     // A character whose definition is gone reads its fields as zero.
     const int32_t type = data != nullptr ? data->behaviourType.value : 0;
     const int32_t sight = data != nullptr ? data->sightRange.value : 0;
 
-    // The nearest living foe; it becomes the target only within sight (a sight of 0 or below
-    // sees its own cell alone). One out of sight leaves the old target be.
-    CChara* candidate = aiTarget;
-    double nearest = candidate != nullptr ? GetDistance(candidate) : 0;
-    for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
-        CChara* other = node->Chara();
-        if (other == this || other == nullptr || !(other->life > 0) ||
-            Relation(other) != RELATION_HOSTILE)
-            continue;
-        const double d = GetDistance(other);
-        if (candidate == nullptr || d < nearest) {
-            candidate = other;
-            nearest = d;
-        }
-    }
-    if (candidate != nullptr && (sight > 0 ? nearest <= sight + 0.5 : nearest <= 0))
-        aiTarget = candidate;
+    SetAITarget(ChooseAITarget());
 
     if (type != kCoward && type != kStander) {
-        if (aiTarget != nullptr && RandomInt(type == kKeeper ? kKeeperCastOdds : kCastOdds) == 0 &&
+        if (aiTarget_ != nullptr && RandomInt(type == kKeeper ? kKeeperCastOdds : kCastOdds) == 0 &&
             TryCast(this))
             return;
         // Foes may stand on any side: the attack is tried facing each in turn.
@@ -143,17 +143,17 @@ void CChara::ControlByAI() {
     }
     if (type > kLastMovingType) return;
 
-    if (aiTarget != nullptr) {
+    if (aiTarget_ != nullptr) {
         const bool nearLeader =
             (g_currentChara != nullptr && party != nullptr && party == g_currentChara->party &&
              GetDistance(g_currentChara) < kTooClose) ||
             (summoner != nullptr && GetDistance(summoner) < kTooClose);
         if (SharesPlace(this) || nearLeader) MakeRoom(this, kDash);
 
-        CChara* target = aiTarget;
+        CChara* target = aiTarget_;
         const double d = GetDistance(target);
         if (d > sight + 0.5) {
-            aiTarget = nullptr;
+            SetAITarget(nullptr);
         } else if ((type == kKeeper && d < 0.4 * sight) || type == kFleer || type == kCoward) {
             StepAway(this, target);
         } else {

@@ -1,5 +1,7 @@
 // Experience and the level-up: the gauges grow, the status is recalculated and the definition's
 // skills and magic of the new level are learned; the player's side sees every step.
+#include <optional>
+
 #include "platform/Format.h"
 #include "platform/FrameStep.h"
 #include "scenario/Accessors.h"
@@ -54,14 +56,16 @@ void CChara::GainExp(float amount) {
 
     const int32_t levels = MaxLevel();
     auto curve = [&](int k, int32_t at) { return float(data->growth[k].ValueAt(at, levels)); };
-    CMessageWindow window;
-    window.Init(kLevelWindowX, kLevelWindowY, kLevelWindowWidth, kLevelWindowHeight, 1);
-    bool rendered = false;
+    // The window is made with the first level reached: most gains reach none, and a fight
+    // gains experience with every hit.
+    std::optional<CMessageWindow> shown;
     while (level < levels && curve(CCharaData::kExperience, level + 1) <= exp) {
-        if (!rendered) {
+        if (!shown) {
+            shown.emplace();
+            shown->Init(kLevelWindowX, kLevelWindowY, kLevelWindowWidth, kLevelWindowHeight, 1);
             RenderStill();
-            rendered = true;
         }
+        CMessageWindow& window = *shown;
         // The gauges grow with the level of a living character only: the experience of a hit
         // that its reflection killed it by would raise it again half faded.
         const bool alive = life > 0;

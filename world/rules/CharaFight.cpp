@@ -349,7 +349,7 @@ float CChara::TakeDamage(float amount, CAttributeData* attribute, CChara* attack
     // 1.
     if (!(life > 0)) return 0;
     // 2. Its AI chooses again. A NaN from the data is no damage.
-    aiTarget = nullptr;
+    SetAITarget(nullptr);
     if (std::isnan(amount)) amount = 0;
     float d = amount;
     // 3. The attribute against each of the victim's: a healing relation decides alone.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/Record.h"
 
@@ -139,23 +140,43 @@ bool LoadRegisteredCharas(CDataFile& file);
 // Every map character goes off its cells; the unregistered ones are deleted; then the list.
 void ClearMapCharas();
 bool IsMapChara(const CChara* chara);
-// Appends the character to g_mapCharas (a node of key 0, inserted by key, so it goes last).
+// Puts the character into g_mapCharas: a node of key 0 inserted by key, so it takes the lowest
+// free key; with no key free below the others it goes last. False (nothing added) for null or
+// when no key is left.
 bool AddMapChara(CChara* chara);
 // Off both cells and out of g_mapCharas, deleted when it is not registered. Nothing for a
 // character not in the list.
 void RemoveMapChara(CChara* chara);
+// RemoveMapChara for each character in turn, the target list losing the nodes of those
+// deleted in one pass instead of one pass each.
+void RemoveMapCharas(const std::vector<CChara*>& charas);
+// Only the character's first node leaves g_mapCharas; the character keeps its cells and its
+// life. False when it has no node there.
+bool UnlistMapChara(CChara* chara);
 // Deletes the target list's nodes (never the characters).
 void ClearTargetCharas();
 // A character that is being deleted leaves every list of characters where no owner took it
 // out first (its nodes in the map, registered and target lists), is nobody's AI target any
 // more and no watch holds it.
-void ForgetChara(const CChara* chara);
+void ForgetChara(CChara* chara);
+
+// The map list's own bookkeeping, told by the code that moves characters. A character whose
+// x, y changed (put on the map, brought into another's cell): the grid of the map characters
+// files it anew. A character that was linked into a cell: a running walk that has passed its
+// place in the list comes back for it.
+void MapCharaMoved(CChara* chara);
+void MapCharaLinked(CChara* chara);
+// The map list, its key index and its grid agree: every node's key and place, every
+// character's first key and filed cell. For the checks of long runs.
+bool MapCharasAreConsistent();
 
 // The frame's walk: each character of g_mapCharas that stands on a cell is handled exactly
-// once, found afresh from the head each time, so characters added, removed or moved meanwhile
-// are handled right. The operated character is controlled by the player and the view follows
-// it; every other runs its AI; then each gets its common update.
+// once, in the order a search from the head for the first one not yet handled gives, so
+// characters added, removed or moved meanwhile are handled right. The operated character is
+// controlled by the player and the view follows it; every other runs its AI; then each gets
+// its common update (UpdateMapChara).
 void UpdateMapCharas();
+void UpdateMapChara(CChara* chara);
 // The walk itself: clears every processed flag, then visit(chara) for each unprocessed map
 // character on a cell, its processed flag set before the visit. A visit may add, remove,
 // place, move or delete characters, the visited one too.
@@ -184,13 +205,34 @@ private:
     CCharaWatch* next_;
 };
 
-// The steps of the walk: every processed flag cleared; the first map character on a cell whose
-// flag is clear, its flag now set, or null when none is left.
-void ClearProcessedFlags();
-CChara* TakeUnprocessedMapChara();
+// One frame's walk over g_mapCharas. It moves on through the keys instead of searching from
+// the head each time: a character that becomes due behind its place (linked into a cell, or
+// given a lower key, while not yet handled) is remembered by key, and the lowest remembered
+// key goes before the next one ahead, which is the order the search from the head gives.
+// Walks may nest (a visit that runs a frame of its own); each keeps its own place.
+class CMapCharaWalk {
+public:
+    // Clears every processed flag (and brings the grid up to where the characters stand).
+    CMapCharaWalk();
+    ~CMapCharaWalk();
+    CMapCharaWalk(const CMapCharaWalk&) = delete;
+    CMapCharaWalk& operator=(const CMapCharaWalk&) = delete;
+
+    // The next map character on a cell whose flag is clear, its flag now set; null when none
+    // is left.
+    CChara* Next();
+
+    // Every running walk that has passed `key` comes back for it.
+    static void Due(int32_t key);
+
+private:
+    int32_t passed_ = -1;       // the highest key the walk has gone through
+    std::vector<int32_t> due_;  // keys at or below it to look at again; a heap, lowest first
+    CMapCharaWalk* outer_;
+};
 
 template <class Visit>
 void VisitMapCharasOnce(Visit visit) {
-    ClearProcessedFlags();
-    while (CChara* chara = TakeUnprocessedMapChara()) visit(chara);
+    CMapCharaWalk walk;
+    while (CChara* chara = walk.Next()) visit(chara);
 }

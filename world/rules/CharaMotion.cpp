@@ -159,10 +159,7 @@ void CChara::LeaveMap() {
     RecalcStatus();
     actionGauge = 0;
     RemoveFromMap(3);
-    for (CRecord* node = g_mapCharas; node != nullptr; node = node->next) {
-        CChara* other = static_cast<CCharaList*>(node)->Chara();
-        if (other->aiTarget == this) other->aiTarget = nullptr;
-    }
+    ReleasePursuers(true);
 }
 
 void CChara::UpdateMotion() {

@@ -211,15 +211,16 @@ void CChara::RecoverFully() {
     CChara* leader = g_currentChara;
     if (leader == this || leader == nullptr || leader->cell == nullptr || *leader->cell == nullptr)
         return;
-    // The party gathers in the leader's place, to spread out as they move.
+    // The party gathers in the leader's place, to spread out as they move; the map list takes
+    // it anew, at the lowest free key.
     RemoveFromMap(3);
-    g_mapCharas = static_cast<CCharaList*>(RemoveRefNode(g_mapCharas, this));
-    AddMapChara(this);
+    UnlistMapChara(this);
     LinkToCell(&(*leader->cell)->next);
     fade = 1.0f;
     x = leader->x;
     y = leader->y;
     z = leader->z;
+    AddMapChara(this);
 }
 
 // ---- Rolls ----------------------------------------------------------------------------------

@@ -613,7 +613,7 @@ int CMedicineData::Use(int windowX, int windowY, CChara* user) {
     user->actionGauge = 0;
     if (reviving) {
         // Only the node goes: the character itself lives on, registered or not.
-        g_mapCharas = static_cast<CCharaList*>(RemoveRefNode(g_mapCharas, target));
+        UnlistMapChara(target);
         target->LinkToCell(user->cell);
         target->life = 1.0f;
         target->fade = 1.0f;
