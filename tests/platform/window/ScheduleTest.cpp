@@ -235,10 +235,13 @@ TEST_F(Schedule, AfterLinesArriveAtAQuitLookWithoutAPump) {
     double due = 0, fired = 0;
     ASSERT_EQ(std::sscanf(traced[0].c_str(), "after 30 due %lf fired %lf", &due, &fired), 2)
         << traced[0];
-    EXPECT_GE(due, noted + 30);
-    EXPECT_LE(due, seen);
+    // The line gives its times to a microsecond, rounded: a fast build reads the clock again
+    // within less than that.
+    constexpr double kPrinted = 0.001;
+    EXPECT_GE(due, noted + 30 - kPrinted);
+    EXPECT_LE(due, seen + kPrinted);
     EXPECT_GE(fired, due);
-    EXPECT_LE(fired, seen);
+    EXPECT_LE(fired, seen + kPrinted);
     // The line after it waits for pumps as usual.
     EXPECT_THROW(PeekAllMessage(), ShutDownRan);
     PeekAllMessage();
