@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "world/ui/MessageWindow.h"
+#include "world/window/MessageWindow.h"
 
 // The window the message-window built-ins write to; every reset puts it back at cell (9, 23),
 // 20 x 5 cells, with the flags 3.

@@ -36,11 +36,11 @@
 #include "script/runtime/CallFrame.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptObject.h"
-#include "world/map/Map.h"
-#include "world/map/Particles.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/GameState.h"
-#include "world/ui/MainMenu.h"
+#include "world/menus/MainMenu.h"
+#include "world/model/CharaList.h"
+#include "world/model/GameState.h"
+#include "world/model/Map.h"
+#include "world/view/Particles.h"
 
 char g_projectFolder[kFolderBufferSize] = {};
 bool g_toolLaunch = false;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "world/map/Particles.h"  // g_showBlood
-#include "world/map/View.h"       // g_scrollMargin and its default
+#include "world/view/Particles.h"  // g_showBlood
+#include "world/view/View.h"       // g_scrollMargin and its default
 
 class CDataFile;
 

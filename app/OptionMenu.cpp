@@ -12,9 +12,9 @@
 #include "platform/FrameStep.h"
 #include "platform/Input.h"
 #include "scenario/Accessors.h"
-#include "world/map/View.h"
-#include "world/map/WorldMath.h"
-#include "world/ui/MessageWindow.h"
+#include "world/view/View.h"
+#include "world/window/MessageWindow.h"
+#include "world/window/WorldMath.h"
 
 int32_t g_optionMenuCursor = 0;
 

@@ -10,14 +10,14 @@
 #include "platform/MainWindow.h"
 #include "scenario/Accessors.h"
 #include "scenario/ScenarioData.h"
-#include "world/map/View.h"
-#include "world/map/ViewEffects.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/UseLog.h"
-#include "world/ui/MainMenu.h"
-#include "world/ui/MiniStatus.h"
-#include "world/ui/SystemResources.h"
+#include "world/menus/MainMenu.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/UseLog.h"
+#include "world/view/MiniStatus.h"
+#include "world/view/View.h"
+#include "world/view/ViewEffects.h"
+#include "world/window/SystemResources.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptData.h"
 #include "script/runtime/ScriptObject.h"
-#include "world/map/Map.h"
-#include "world/map/Particles.h"
-#include "world/map/ViewEffects.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/UseLog.h"
-#include "world/ui/MessageWindow.h"
-#include "world/ui/SystemResources.h"
+#include "world/model/CharaList.h"
+#include "world/model/Map.h"
+#include "world/model/UseLog.h"
+#include "world/view/Particles.h"
+#include "world/view/ViewEffects.h"
+#include "world/window/MessageWindow.h"
+#include "world/window/SystemResources.h"
 
 CCompileLog* g_loadCompileLog = nullptr;
 

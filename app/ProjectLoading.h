@@ -2,7 +2,7 @@
 // map.
 #pragma once
 
-#include "world/rules/WorldScript.h"
+#include "world/model/WorldScript.h"
 
 class CCompileLog;
 

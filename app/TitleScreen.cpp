@@ -20,8 +20,8 @@
 #include "scenario/Accessors.h"
 #include "scenario/ScenarioData.h"
 #include "script/runtime/Script.h"
-#include "world/map/ViewEffects.h"
-#include "world/ui/MessageWindow.h"
+#include "world/view/ViewEffects.h"
+#include "world/window/MessageWindow.h"
 
 namespace {
 

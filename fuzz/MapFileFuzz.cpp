@@ -9,8 +9,8 @@
 #include "platform/host/headless/HeadlessHost.h"
 #include "scenario/ScenarioData.h"
 #include "tests/world/WorldHarness.h"
-#include "world/map/Map.h"
-#include "world/map/View.h"
+#include "world/model/Map.h"
+#include "world/view/View.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/AppState.h"
 #include "app/SaveSlots.h"
 #include "platform/DataFile.h"
-#include "world/rules/Equipment.h"
+#include "world/model/Equipment.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SaveSlotWorld();

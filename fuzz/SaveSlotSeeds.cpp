@@ -10,10 +10,10 @@
 #include "app/AppState.h"
 #include "app/SaveSlots.h"
 #include "platform/DataFile.h"
-#include "world/map/Map.h"
-#include "world/map/MapRender.h"
-#include "world/map/View.h"
-#include "world/rules/MagicEntry.h"
+#include "world/model/MagicEntry.h"
+#include "world/model/Map.h"
+#include "world/view/MapRender.h"
+#include "world/view/View.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "platform/PathResolver.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "script/runtime/Script.h"
-#include "world/map/MapRender.h"
-#include "world/map/View.h"
-#include "world/rules/GameState.h"
-#include "world/rules/WorldScript.h"
+#include "world/model/GameState.h"
+#include "world/model/WorldScript.h"
+#include "world/view/MapRender.h"
+#include "world/view/View.h"
 
 // What ResetGameState clears of the state a slot holds, without its font and window: the
 // characters, the world's sections, the view and transit values, the script variables.

@@ -7,10 +7,10 @@
 
 #include "StateSectionsWorld.h"
 #include "platform/DataFile.h"
-#include "world/rules/Group.h"
-#include "world/rules/ItemContainer.h"
-#include "world/rules/Party.h"
-#include "world/ui/MessageWindow.h"
+#include "world/model/Group.h"
+#include "world/model/ItemContainer.h"
+#include "world/model/Party.h"
+#include "world/window/MessageWindow.h"
 
 namespace {
 

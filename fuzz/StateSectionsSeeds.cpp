@@ -8,9 +8,9 @@
 #include "StateSectionsWorld.h"
 #include "platform/DataFile.h"
 #include "platform/PathResolver.h"
-#include "world/rules/Group.h"
-#include "world/rules/ItemContainer.h"
-#include "world/rules/Party.h"
+#include "world/model/Group.h"
+#include "world/model/ItemContainer.h"
+#include "world/model/Party.h"
 
 namespace {
 

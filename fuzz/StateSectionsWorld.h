@@ -8,8 +8,8 @@
 #include "scenario/GroupData.h"
 #include "scenario/ItemData.h"
 #include "scenario/ScenarioData.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
 
 // The section an input reads, picked by its first byte.
 enum StateSection : uint8_t {

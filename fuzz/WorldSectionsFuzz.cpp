@@ -6,9 +6,9 @@
 
 #include "WorldSectionsWorld.h"
 #include "platform/DataFile.h"
-#include "world/rules/Equipment.h"
-#include "world/rules/WorldSections.h"
-#include "world/ui/Hotkeys.h"
+#include "world/menus/Hotkeys.h"
+#include "world/model/Equipment.h"
+#include "world/model/WorldSections.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorldSectionsScenario();

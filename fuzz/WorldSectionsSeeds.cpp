@@ -8,9 +8,9 @@
 #include "WorldSectionsWorld.h"
 #include "platform/DataFile.h"
 #include "platform/PathResolver.h"
-#include "world/rules/MagicEntry.h"
-#include "world/rules/WorldSections.h"
-#include "world/ui/Hotkeys.h"
+#include "world/menus/Hotkeys.h"
+#include "world/model/MagicEntry.h"
+#include "world/model/WorldSections.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 1;

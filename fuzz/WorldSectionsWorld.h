@@ -14,12 +14,12 @@
 #include "scenario/RefLists.h"
 #include "scenario/ScenarioData.h"
 #include "scenario/SkillData.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/Group.h"
-#include "world/rules/ItemContainer.h"
-#include "world/rules/Party.h"
-#include "world/ui/Hotkeys.h"
+#include "world/menus/Hotkeys.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/Group.h"
+#include "world/model/ItemContainer.h"
+#include "world/model/Party.h"
 
 // Made once and kept for the whole run as g_scenarioData.
 inline CScenarioData* WorldSectionsScenario() {

@@ -6,7 +6,7 @@
 #include "script/runtime/ScriptFunction.h"
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/StringCell.h"
-#include "world/rules/Chara.h"
+#include "world/model/Chara.h"
 
 namespace {
 

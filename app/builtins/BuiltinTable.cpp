@@ -14,8 +14,8 @@
 #include "script/compiler/SystemFunctions.h"
 #include "script/runtime/Script.h"
 #include "script/runtime/ScriptObject.h"
-#include "world/map/ViewEffects.h"
-#include "world/ui/MiniStatus.h"
+#include "world/view/MiniStatus.h"
+#include "world/view/ViewEffects.h"
 
 namespace {
 

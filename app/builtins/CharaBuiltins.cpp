@@ -14,11 +14,11 @@
 #include "scenario/CharaData.h"
 #include "scenario/ScenarioData.h"
 #include "script/runtime/HandleTable.h"
-#include "world/map/Map.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/Group.h"
-#include "world/rules/Party.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/Group.h"
+#include "world/model/Map.h"
+#include "world/model/Party.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/TitleScreen.h"
 #include "app/builtins/BuiltinCall.h"
 #include "platform/Music.h"
-#include "world/map/ViewEffects.h"
+#include "world/view/ViewEffects.h"
 
 namespace {
 

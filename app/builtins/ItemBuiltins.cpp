@@ -13,12 +13,12 @@
 #include "scenario/MagicData.h"
 #include "scenario/ScenarioData.h"
 #include "scenario/SkillData.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/CharaNodes.h"
-#include "world/rules/ItemContainer.h"
-#include "world/rules/MagicEntry.h"
-#include "world/rules/UseLog.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/CharaNodes.h"
+#include "world/model/ItemContainer.h"
+#include "world/model/MagicEntry.h"
+#include "world/model/UseLog.h"
 
 namespace {
 

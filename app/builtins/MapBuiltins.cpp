@@ -11,12 +11,12 @@
 #include "scenario/MapKindData.h"
 #include "scenario/ScenarioData.h"
 #include "script/nodes/ValueRules.h"
-#include "world/map/Map.h"
-#include "world/map/MapRender.h"
-#include "world/map/Particles.h"
-#include "world/map/View.h"
-#include "world/map/ViewEffects.h"
-#include "world/rules/CharaList.h"
+#include "world/model/CharaList.h"
+#include "world/model/Map.h"
+#include "world/view/MapRender.h"
+#include "world/view/Particles.h"
+#include "world/view/View.h"
+#include "world/view/ViewEffects.h"
 
 namespace {
 

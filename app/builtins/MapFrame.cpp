@@ -2,11 +2,11 @@
 #include "app/builtins/MapFrame.h"
 
 #include "platform/FrameStep.h"
-#include "world/map/Map.h"
-#include "world/map/Particles.h"
-#include "world/map/View.h"
-#include "world/map/ViewEffects.h"
-#include "world/ui/MiniStatus.h"
+#include "world/model/Map.h"
+#include "world/view/MiniStatus.h"
+#include "world/view/Particles.h"
+#include "world/view/View.h"
+#include "world/view/ViewEffects.h"
 
 void RenderAnimatedMap() {
     g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 1);

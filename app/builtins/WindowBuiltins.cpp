@@ -9,8 +9,8 @@
 #include "platform/CString.h"
 #include "scenario/ItemData.h"
 #include "scenario/ScenarioData.h"
-#include "world/map/ViewEffects.h"
-#include "world/ui/MessageWindow.h"
+#include "world/view/ViewEffects.h"
+#include "world/window/MessageWindow.h"
 
 void InitWindowHandler() {
     g_scriptWindow.Init(ArgInt(0), ArgInt(1), ArgInt(2), ArgInt(3), ArgInt(4));

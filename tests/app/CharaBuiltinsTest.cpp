@@ -19,13 +19,13 @@
 #include "script/runtime/ScriptFault.h"
 #include "tests/app/PlayFixture.h"
 #include "tests/app/ProjectFixture.h"
-#include "world/map/Map.h"
-#include "world/map/View.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/CharaNodes.h"
-#include "world/rules/Group.h"
-#include "world/rules/Party.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/CharaNodes.h"
+#include "world/model/Group.h"
+#include "world/model/Map.h"
+#include "world/model/Party.h"
+#include "world/view/View.h"
 
 namespace {
 

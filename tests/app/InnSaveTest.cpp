@@ -22,9 +22,9 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/PlayFixture.h"
 #include "tests/app/ProjectFixture.h"
-#include "world/rules/Chara.h"
-#include "world/rules/ItemContainer.h"
-#include "world/rules/WorldScript.h"
+#include "world/model/Chara.h"
+#include "world/model/ItemContainer.h"
+#include "world/model/WorldScript.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include "scenario/SkillData.h"
 #include "script/runtime/HandleTable.h"
 #include "tests/app/ProjectFixture.h"
-#include "world/map/Particles.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/CharaNodes.h"
-#include "world/rules/ItemContainer.h"
-#include "world/rules/MagicEntry.h"
-#include "world/rules/UseLog.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/CharaNodes.h"
+#include "world/model/ItemContainer.h"
+#include "world/model/MagicEntry.h"
+#include "world/model/UseLog.h"
+#include "world/view/Particles.h"
 
 namespace {
 

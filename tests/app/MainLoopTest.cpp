@@ -12,7 +12,7 @@
 #include "tests/app/PlayFixture.h"
 #include "tests/app/SlotFixture.h"
 #include "tests/scenario/ByteBuilder.h"
-#include "world/rules/WorldScript.h"
+#include "world/model/WorldScript.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "script/runtime/ScriptFault.h"
 #include "tests/app/PlayFixture.h"
 #include "tests/app/ProjectFixture.h"
-#include "world/map/Map.h"
-#include "world/map/MapRender.h"
-#include "world/map/View.h"
+#include "world/model/Map.h"
+#include "world/view/MapRender.h"
+#include "world/view/View.h"
 
 namespace {
 

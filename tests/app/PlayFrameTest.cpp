@@ -10,14 +10,14 @@
 #include "platform/FrameStep.h"
 #include "platform/MainWindow.h"
 #include "tests/world/PlayHarness.h"
-#include "world/map/View.h"
-#include "world/map/ViewEffects.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/Party.h"
-#include "world/rules/UseLog.h"
-#include "world/ui/MessageWindow.h"
-#include "world/ui/SystemResources.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/Party.h"
+#include "world/model/UseLog.h"
+#include "world/view/View.h"
+#include "world/view/ViewEffects.h"
+#include "world/window/MessageWindow.h"
+#include "world/window/SystemResources.h"
 
 namespace {
 

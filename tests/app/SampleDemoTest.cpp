@@ -17,7 +17,7 @@
 #include "tests/app/PlayFixture.h"
 #include "tools/pack/Project.h"
 #include "tools/pack/TempFolder.h"
-#include "world/map/Map.h"
+#include "world/model/Map.h"
 
 #ifndef KESTU_SAMPLE_FOLDER
 #define KESTU_SAMPLE_FOLDER "build/test/sample"

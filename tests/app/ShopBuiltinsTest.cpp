@@ -23,10 +23,10 @@
 #include "scenario/ScenarioData.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ProjectFixture.h"
-#include "world/map/Map.h"
-#include "world/rules/Chara.h"
-#include "world/rules/ItemContainer.h"
-#include "world/rules/Party.h"
+#include "world/model/Chara.h"
+#include "world/model/ItemContainer.h"
+#include "world/model/Map.h"
+#include "world/model/Party.h"
 
 namespace {
 

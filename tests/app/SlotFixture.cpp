@@ -14,12 +14,12 @@
 #include "script/runtime/ScriptMemory.h"
 #include "script/runtime/ScriptObject.h"
 #include "script/runtime/ScriptSource.h"
-#include "world/map/Map.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/GameState.h"
-#include "world/rules/Group.h"
-#include "world/ui/Hotkeys.h"
+#include "world/menus/Hotkeys.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/GameState.h"
+#include "world/model/Group.h"
+#include "world/model/Map.h"
 
 namespace apptest {
 

@@ -15,10 +15,10 @@
 #include "script/runtime/Script.h"
 #include "tests/app/PlayFixture.h"
 #include "tests/app/SlotFixture.h"
-#include "world/map/Map.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/WorldScript.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/Map.h"
+#include "world/model/WorldScript.h"
 
 namespace {
 

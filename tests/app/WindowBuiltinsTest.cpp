@@ -16,7 +16,7 @@
 #include "script/runtime/ScriptFault.h"
 #include "tests/app/PlayFixture.h"
 #include "tests/app/ProjectFixture.h"
-#include "world/ui/MessageWindow.h"
+#include "world/window/MessageWindow.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "scenario/GroupData.h"
 #include "tests/world/PlayHarness.h"
 #include "tests/world/RulesFixture.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/Group.h"
-#include "world/rules/Party.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/Group.h"
+#include "world/model/Party.h"
 
 namespace worldtest {
 

@@ -12,11 +12,11 @@
 #include "scenario/CharaData.h"
 #include "script/runtime/HandleTable.h"
 #include "tests/world/WorldHarness.h"
-#include "world/map/Particles.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/TargetOrigin.h"
-#include "world/rules/UseLog.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/TargetOrigin.h"
+#include "world/model/UseLog.h"
+#include "world/view/Particles.h"
 
 namespace worldtest {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "tests/world/StackText.h"
-#include "world/map/MapRender.h"
-#include "world/map/View.h"
+#include "world/view/MapRender.h"
+#include "world/view/View.h"
 
 namespace worldtest {
 

@@ -17,9 +17,9 @@
 #include "scenario/ItemData.h"
 #include "tests/world/RulesFixture.h"
 #include "tools/pack/TempFolder.h"
-#include "world/map/Particles.h"
-#include "world/rules/Equipment.h"
-#include "world/rules/ItemContainer.h"
+#include "world/model/Equipment.h"
+#include "world/model/ItemContainer.h"
+#include "world/view/Particles.h"
 
 namespace worldtest {
 

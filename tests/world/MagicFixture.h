@@ -19,12 +19,12 @@
 #include "scenario/ScenarioDefaults.h"
 #include "tests/world/PlayHarness.h"
 #include "tests/world/RulesFixture.h"
-#include "world/map/Trails.h"
-#include "world/map/View.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/Group.h"
-#include "world/rules/UseLog.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/Group.h"
+#include "world/model/UseLog.h"
+#include "world/view/Trails.h"
+#include "world/view/View.h"
 
 namespace worldtest {
 

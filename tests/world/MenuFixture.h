@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "tests/world/MagicFixture.h"
-#include "world/ui/EquipMenu.h"
-#include "world/ui/Hotkeys.h"
-#include "world/ui/ItemMenus.h"
-#include "world/ui/MainMenu.h"
-#include "world/ui/MessageWindow.h"
-#include "world/ui/MiniStatus.h"
-#include "world/ui/PartyMenu.h"
+#include "world/menus/EquipMenu.h"
+#include "world/menus/Hotkeys.h"
+#include "world/menus/ItemMenus.h"
+#include "world/menus/MainMenu.h"
+#include "world/menus/PartyMenu.h"
+#include "world/view/MiniStatus.h"
+#include "world/window/MessageWindow.h"
 
 namespace worldtest {
 

@@ -14,8 +14,8 @@
 #include "platform/Trace.h"
 #include "scenario/CharaData.h"
 #include "tests/world/PlayHarness.h"
-#include "world/rules/CharaList.h"
-#include "world/ui/MessageWindow.h"
+#include "world/model/CharaList.h"
+#include "world/window/MessageWindow.h"
 
 namespace worldtest {
 

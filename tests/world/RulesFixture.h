@@ -16,8 +16,8 @@
 #include "scenario/MagicData.h"
 #include "scenario/SkillData.h"
 #include "tests/world/CharaFixture.h"
-#include "world/rules/Group.h"
-#include "world/rules/Party.h"
+#include "world/model/Group.h"
+#include "world/model/Party.h"
 
 namespace worldtest {
 

@@ -13,9 +13,9 @@
 #include "platform/Bitmap.h"
 #include "platform/MainWindow.h"
 #include "scenario/CharaData.h"
-#include "world/map/Map.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/Map.h"
 
 namespace worldtest {
 

@@ -16,8 +16,8 @@
 #include "scenario/ScenarioData.h"
 #include "tests/platform/host/FontSupport.h"
 #include "tests/platform/window/WindowFixture.h"
-#include "world/ui/MessageWindow.h"
-#include "world/ui/SystemResources.h"
+#include "world/window/MessageWindow.h"
+#include "world/window/SystemResources.h"
 
 namespace worldtest {
 

@@ -7,8 +7,8 @@
 
 #include "platform/MainWindow.h"
 #include "scenario/Sheets.h"
-#include "world/map/MapRender.h"
-#include "world/map/View.h"
+#include "world/view/MapRender.h"
+#include "world/view/View.h"
 
 namespace worldtest {
 

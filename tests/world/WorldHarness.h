@@ -11,7 +11,7 @@
 #include "platform/Bitmap.h"
 #include "scenario/MapKindData.h"
 #include "scenario/ScenarioData.h"
-#include "world/map/Map.h"
+#include "world/model/Map.h"
 
 namespace worldtest {
 

@@ -11,7 +11,7 @@
 #include "tools/pack/Output.h"
 #include "tools/pack/Project.h"
 #include "tools/pack/ScenarioSection.h"
-#include "world/map/Map.h"
+#include "world/model/Map.h"
 
 namespace kestu::pack {
 

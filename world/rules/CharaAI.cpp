@@ -6,11 +6,11 @@
 #include "platform/Random.h"
 #include "scenario/CharaData.h"
 #include "scenario/MagicData.h"
-#include "world/map/WorldMath.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaGrid.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/MagicEntry.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaGrid.h"
+#include "world/model/CharaList.h"
+#include "world/model/MagicEntry.h"
+#include "world/window/WorldMath.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "platform/Input.h"
 #include "scenario/Accessors.h"
 #include "scenario/CharaData.h"
-#include "world/map/Particles.h"
-#include "world/map/View.h"
-#include "world/map/WorldMath.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/CharaNodes.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/CharaNodes.h"
+#include "world/view/Particles.h"
+#include "world/view/View.h"
+#include "world/window/WorldMath.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "scenario/MagicData.h"
 #include "scenario/SkillData.h"
 #include "world/WorldTexts.h"
-#include "world/map/Map.h"
-#include "world/map/Particles.h"
-#include "world/map/View.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaNodes.h"
-#include "world/rules/MagicEntry.h"
-#include "world/ui/MessageWindow.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaNodes.h"
+#include "world/model/MagicEntry.h"
+#include "world/model/Map.h"
+#include "world/view/Particles.h"
+#include "world/view/View.h"
+#include "world/window/MessageWindow.h"
 
 namespace {
 

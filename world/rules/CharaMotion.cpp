@@ -7,13 +7,13 @@
 #include "platform/Input.h"
 #include "platform/Random.h"
 #include "scenario/CharaData.h"
-#include "world/map/Map.h"
-#include "world/map/MapRender.h"
-#include "world/map/View.h"
-#include "world/map/WorldMath.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
-#include "world/rules/CharaNodes.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/CharaNodes.h"
+#include "world/model/Map.h"
+#include "world/view/MapRender.h"
+#include "world/view/View.h"
+#include "world/window/WorldMath.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "scenario/AttributeData.h"
 #include "scenario/MagicData.h"
 #include "world/WorldTexts.h"
-#include "world/map/View.h"
-#include "world/map/ViewEffects.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaNodes.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaNodes.h"
+#include "world/model/UseLog.h"
 #include "world/rules/MagicCasting.h"
-#include "world/rules/UseLog.h"
-#include "world/ui/MessageWindow.h"
+#include "world/view/View.h"
+#include "world/view/ViewEffects.h"
+#include "world/window/MessageWindow.h"
 
 // The records' vtables live in the scenario library and name these bodies, but no world code
 // names them: the world's link options ask for this symbol, which brings the file in.

@@ -10,12 +10,12 @@
 #include "scenario/CharaData.h"
 #include "scenario/MagicData.h"
 #include "world/WorldTexts.h"
-#include "world/map/Trails.h"
-#include "world/map/WorldMath.h"
-#include "world/rules/Chara.h"
-#include "world/rules/CharaList.h"
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
 #include "world/rules/MagicCasting.h"
-#include "world/ui/MessageWindow.h"
+#include "world/view/Trails.h"
+#include "world/window/MessageWindow.h"
+#include "world/window/WorldMath.h"
 
 // The records' vtables name these bodies; the world's link options bring the file in.
 extern "C" const int kestu_world_magic_heal_summon = 1;

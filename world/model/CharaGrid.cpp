@@ -1,0 +1,272 @@
+// The grid of the map characters: blocks of cells over the current map, each with the
+// characters whose x, y lie in it, and one block more for those outside the map (never placed,
+// or left from a map of another size), which every search reads whole.
+#include "world/model/CharaGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "world/model/Chara.h"
+#include "world/model/CharaList.h"
+#include "world/model/Map.h"
+
+namespace {
+
+// A block is one cell up to maps of 512 x 512, so a search near a foe reads few characters
+// besides it; on larger maps its side doubles until the blocks are at most this many (64
+// bytes each), so the grid stays within 16 MiB and a search through empty country reads few
+// empty blocks.
+constexpr int64_t kMostBlocks = 262144;
+
+// A filed character with the key and the cell it is filed by, so a search reads the block
+// without visiting the characters.
+struct Entry {
+    CChara* chara;
+    int32_t key;
+    int32_t x;
+    int32_t y;
+};
+
+// A block's characters: the first ones in the block itself, so that a search along a row of
+// blocks reads memory in order; any more in a list of their own.
+struct Block {
+    static constexpr int32_t kHeld = 2;
+    int32_t count = 0;
+    Entry held[kHeld];
+    std::unique_ptr<std::vector<Entry>> more;
+
+    Entry& operator[](int32_t i) { return i < kHeld ? held[i] : (*more)[size_t(i - kHeld)]; }
+    void Push(const Entry& e) {
+        if (count < kHeld) {
+            held[count] = e;
+        } else {
+            if (more == nullptr) more = std::make_unique<std::vector<Entry>>();
+            more->push_back(e);
+        }
+        ++count;
+    }
+    void PopBack() {
+        if (--count >= kHeld) more->pop_back();
+    }
+    template <class Read>
+    void ForEach(Read read) const {
+        const int32_t n = std::min(count, kHeld);
+        for (int32_t i = 0; i < n; ++i) read(held[i]);
+        if (count > kHeld)
+            for (const Entry& e : *more) read(e);
+    }
+};
+
+struct Grid {
+    bool laid = false;
+    int32_t width = 0;  // the map it is laid for
+    int32_t height = 0;
+    int32_t side = 1;    // of a block, in cells
+    int32_t across = 0;  // blocks
+    int32_t down = 0;
+    std::vector<Block> blocks;  // across x down, row by row, then the outside
+
+    int32_t Outside() const { return across * down; }
+    bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    int32_t BlockOf(int32_t x, int32_t y) const {
+        return Inside(x, y) ? (y / side) * across + x / side : Outside();
+    }
+    Entry& EntryOf(const CChara* chara) {
+        return blocks[size_t(chara->gridBlock)][chara->gridEntry];
+    }
+
+    void Put(CChara* chara) {
+        const int32_t b = BlockOf(chara->x, chara->y);
+        Block& block = blocks[size_t(b)];
+        chara->gridBlock = b;
+        chara->gridEntry = block.count;
+        block.Push({chara, chara->mapKey, chara->x, chara->y});
+    }
+    void Take(CChara* chara) {
+        Block& block = blocks[size_t(chara->gridBlock)];
+        const int32_t last = block.count - 1;
+        if (chara->gridEntry != last) {
+            Entry& moved = block[chara->gridEntry];
+            moved = block[last];
+            moved.chara->gridEntry = chara->gridEntry;
+        }
+        block.PopBack();
+        chara->gridBlock = -1;
+        chara->gridEntry = -1;
+    }
+    // Laid for the current map's size; when that changed, everyone is filed anew.
+    void Fit() {
+        const int32_t w = g_currentMap != nullptr ? g_currentMap->width : 0;
+        const int32_t h = g_currentMap != nullptr ? g_currentMap->height : 0;
+        if (laid && w == width && h == height) return;
+        laid = true;
+        width = std::max(w, 0);
+        height = std::max(h, 0);
+        side = 1;
+        while ((int64_t{width} + side - 1) / side * ((int64_t{height} + side - 1) / side) >
+               kMostBlocks)
+            side *= 2;
+        across = (width + side - 1) / side;
+        down = (height + side - 1) / side;
+        blocks.clear();
+        blocks.resize(size_t(across) * size_t(down) + 1);
+        for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
+            CChara* chara = node->Chara();
+            if (chara != nullptr && node->key == chara->mapKey) Put(chara);
+        }
+    }
+};
+
+Grid g_grid;
+
+// On a grid of single cells a search reads the cells in order of their distance, nearest
+// first, so it ends with the first distance past the nearest foe and asks about nobody
+// farther; this far at most (a longer sight searches ring by ring).
+constexpr int32_t kFarthestOffset = 64;
+
+// A cell's offset from the searcher's and the square of its distance.
+struct Offset {
+    int16_t dx;
+    int16_t dy;
+    int32_t d2;
+};
+
+// Every offset within kFarthestOffset, nearest first (equally near ones in any order).
+const std::vector<Offset>& OffsetsByDistance() {
+    static const std::vector<Offset> offsets = [] {
+        std::vector<Offset> made;
+        const int32_t r = kFarthestOffset;
+        for (int32_t dy = -r; dy <= r; ++dy)
+            for (int32_t dx = -r; dx <= r; ++dx)
+                if (dx * dx + dy * dy <= r * r)
+                    made.push_back({int16_t(dx), int16_t(dy), dx * dx + dy * dy});
+        std::sort(made.begin(), made.end(),
+                  [](const Offset& a, const Offset& b) { return a.d2 < b.d2; });
+        return made;
+    }();
+    return offsets;
+}
+
+// The nearest accepted character so far, with the key that breaks ties.
+struct Nearest {
+    CChara* chara = nullptr;
+    double distance = 0;
+    int32_t key = 0;
+};
+
+}  // namespace
+
+void FileInCharaGrid(CChara* chara) {
+    g_grid.Fit();  // a new layout files every character of the list, this one too
+    if (chara->gridBlock < 0) g_grid.Put(chara);
+}
+
+void UnfileFromCharaGrid(CChara* chara) {
+    if (chara->gridBlock >= 0) g_grid.Take(chara);
+}
+
+void RefileInCharaGrid(CChara* chara) {
+    g_grid.Fit();
+    if (chara->gridBlock < 0) return;
+    Entry& entry = g_grid.EntryOf(chara);
+    entry.key = chara->mapKey;
+    if (entry.x == chara->x && entry.y == chara->y) return;
+    if (g_grid.BlockOf(chara->x, chara->y) == chara->gridBlock) {
+        entry.x = chara->x;
+        entry.y = chara->y;
+        return;
+    }
+    g_grid.Take(chara);
+    g_grid.Put(chara);
+}
+
+CChara* FindNearestMapChara(const CChara* self, double within, bool below, CharaFilter accept) {
+    Grid& grid = g_grid;
+    grid.Fit();
+    Nearest best;
+    const auto read = [&](int32_t b) {
+        grid.blocks[size_t(b)].ForEach([&](const Entry& e) {
+            if (e.chara == self) return;
+            const double d = CellDistance(self->x, self->y, e.x, e.y);
+            if (below ? !(d < within) : !(d <= within)) return;
+            if (best.chara != nullptr &&
+                (d > best.distance || (d == best.distance && e.key > best.key)))
+                return;
+            if (!accept(self, e.chara)) return;
+            best = {e.chara, d, e.key};
+        });
+    };
+    read(grid.Outside());
+    if (grid.Outside() == 0) return best.chara;
+    if (!grid.Inside(self->x, self->y)) {
+        // A searcher off the map (a rare case) reads every block.
+        for (int32_t b = 0; b < grid.Outside(); ++b) read(b);
+        return best.chara;
+    }
+
+    if (grid.side == 1 && within <= kFarthestOffset) {
+        for (const Offset& o : OffsetsByDistance()) {
+            // The distance of every character in that cell, as CellDistance gives it.
+            const double d = std::sqrt(double(o.d2));
+            if ((below ? !(d < within) : !(d <= within)) ||
+                (best.chara != nullptr && d > best.distance))
+                break;
+            const int32_t x = self->x + o.dx;
+            const int32_t y = self->y + o.dy;
+            if (grid.Inside(x, y)) read(y * grid.across + x);
+        }
+        return best.chara;
+    }
+
+    // Rings of blocks around the searcher's: every cell of ring k lies outside the square of
+    // the rings below it, at least `gap` cells away along one axis.
+    const int32_t side = grid.side;
+    const int32_t bx = self->x / side;
+    const int32_t by = self->y / side;
+    const int32_t rings = std::max({bx, grid.across - 1 - bx, by, grid.down - 1 - by});
+    for (int32_t k = 0; k <= rings; ++k) {
+        if (k > 0) {
+            const int32_t gap =
+                std::min({self->x - ((bx - k + 1) * side - 1), (bx + k) * side - self->x,
+                          self->y - ((by - k + 1) * side - 1), (by + k) * side - self->y});
+            if ((below ? double(gap) >= within : double(gap) > within) ||
+                (best.chara != nullptr && double(gap) > best.distance))
+                break;
+        }
+        const int32_t x0 = bx - k, x1 = bx + k, y0 = by - k, y1 = by + k;
+        for (int32_t x = std::max(x0, 0); x <= std::min(x1, grid.across - 1); ++x) {
+            if (y0 >= 0) read(y0 * grid.across + x);
+            if (k > 0 && y1 < grid.down) read(y1 * grid.across + x);
+        }
+        for (int32_t y = std::max(y0 + 1, 0); y <= std::min(y1 - 1, grid.down - 1); ++y) {
+            if (x0 >= 0) read(y * grid.across + x0);
+            if (k > 0 && x1 < grid.across) read(y * grid.across + x1);
+        }
+    }
+    return best.chara;
+}
+
+bool CharaGridIsConsistent() {
+    Grid& grid = g_grid;
+    grid.Fit();
+    size_t filed = 0;
+    for (const Block& block : grid.blocks) {
+        if (block.count < 0) return false;
+        filed += size_t(block.count);
+    }
+    size_t listed = 0;
+    for (const CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
+        const CChara* chara = node->Chara();
+        if (chara == nullptr || node->key != chara->mapKey) continue;
+        ++listed;
+        if (chara->gridBlock != grid.BlockOf(chara->x, chara->y)) return false;
+        if (chara->gridEntry < 0 || chara->gridEntry >= grid.blocks[size_t(chara->gridBlock)].count)
+            return false;
+        const Entry& e = grid.EntryOf(chara);
+        if (e.chara != chara || e.key != chara->mapKey || e.x != chara->x || e.y != chara->y)
+            return false;
+    }
+    return filed == listed;
+}

@@ -1,9 +1,0 @@
-// The system pictures and the system font.
-#include "world/ui/SystemResources.h"
-
-#include "platform/host/Font.h"
-
-CBitmap g_compassBitmap;
-CBitmap g_itemBitmap;
-CBitmap g_faceBitmap;
-std::shared_ptr<const kestu::HostFont> g_systemFont;
