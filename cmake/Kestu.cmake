@@ -22,11 +22,11 @@ function(kestu_library name)
   endif()
 endfunction()
 
-# kestu_add_test(NAME n LABELS l... SOURCES s... LIBS l... [ENV VAR=value...])
+# kestu_add_test(NAME n LABELS l... SOURCES s... LIBS l... [ENV VAR=value...] [SERIAL])
 # A GoogleTest executable; each test case becomes a ctest test with the given labels.
 # A block with no sources is skipped, so blocks can stand ready for work to come.
 function(kestu_add_test)
-  cmake_parse_arguments(K "" "NAME" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(K "SERIAL" "NAME" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT K_SOURCES)
     return()
   endif()
@@ -43,10 +43,16 @@ function(kestu_add_test)
     TEST_LIST ${K_NAME}_TESTS)
   # Labels are set on the discovered tests by a file read after the discovery's own: passed
   # through gtest_discover_tests' PROPERTIES, a list of labels is split and keeps only its first.
+  # SERIAL: the tests run with no other test beside them (ones that time a run in wall time,
+  # which the load of tests beside them would stretch).
+  set(serial "")
+  if(K_SERIAL)
+    set(serial " RUN_SERIAL TRUE")
+  endif()
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${K_NAME}_labels.cmake)
   file(WRITE ${labels_file}
     "if(${K_NAME}_TESTS)\n"
-    "  set_tests_properties(\${${K_NAME}_TESTS} PROPERTIES LABELS \"${K_LABELS}\")\n"
+    "  set_tests_properties(\${${K_NAME}_TESTS} PROPERTIES LABELS \"${K_LABELS}\"${serial})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()

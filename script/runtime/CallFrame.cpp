@@ -155,10 +155,10 @@ void CCallFrame::ExecuteFunction() {
     g_currentFrame = this;
     g_frameBase = locals;
     if (function->handler != nullptr) {
-        WatchBuiltinCall();
+        WatchRunTurn();
         function->handler();  // 3
     } else if (function->runnable) {
-        CountRunTurn();  // a call: a turn of the run
+        WatchRunTurn();  // a call: a turn of the run
         // 4: the flat loop; statics keep their addresses, so there is no storage to select.
         mode = MODE_ENTER;
         next = function->body->entry;

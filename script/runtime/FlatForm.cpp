@@ -1236,9 +1236,9 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         Put(SLOT(op->a), v);                      \
         JUMP_IF(v rel(bound));                    \
     }
-// A jump that may go back comes in here (CFlatOp::turn): a turn of the run, counted
+// A jump that may go back comes in here (CFlatOp::turn): a turn of the run, watched
 // (RunWatch.h) before the jump does its work.
-#define TURN(name) op_Turn_##name : CountRunTurn();
+#define TURN(name) op_Turn_##name : WatchRunTurn();
 #define JUMP_IF(cond)                            \
     do {                                         \
         op = (cond) ? ops + op->target : op + 1; \
@@ -1713,7 +1713,7 @@ bool RunFlatForm(CCallFrame& entryFrame) {
         // The callee's run, as CCallFrame::ExecuteFunction starts it, in this loop; the
         // caller goes on at `op` once it ends. The callee's `next` and `mode` are the tree's:
         // set only when the tree takes over.
-        CountRunTurn();
+        WatchRunTurn();
         callee->flat.resumeAt = op;
         g_currentFrame = callee;
         g_frameBase = callee->locals;

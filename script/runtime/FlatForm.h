@@ -33,7 +33,7 @@ struct CFlatOp {
     const CExpression* node = nullptr;      // the node that places the operation's faults
     const CStatement* statement = nullptr;  // the statement the operation belongs to
     uint16_t code = 0;
-    // A jump that may go back to this operation or one before it: it counts a turn of the run
+    // A jump that may go back to this operation or one before it: it is a turn of the run, watched
     // (RunWatch.h) each time it runs. Set when the form is linked.
     bool turn = false;
 };

@@ -1,4 +1,4 @@
-// The countdown of turns, the timer that raises the look flag, and the watch's looks.
+// The timer that raises the look flag, and the watch's looks.
 #include "script/runtime/RunWatch.h"
 
 #include <pthread.h>
@@ -10,7 +10,6 @@
 
 namespace run_watch_detail {
 
-int32_t g_turnsLeft = kRunWatchTurns;
 std::atomic<bool> g_lookDue{false};
 
 }  // namespace run_watch_detail
@@ -45,11 +44,6 @@ void SetRunWatch(CRunWatch* watch) {
 }
 
 namespace run_watch_detail {
-
-void TurnsSpent() {
-    g_turnsLeft = kRunWatchTurns;
-    if (g_lookDue.load(std::memory_order_relaxed)) LookNow();
-}
 
 void LookNow() {
     g_lookDue.store(false, std::memory_order_relaxed);

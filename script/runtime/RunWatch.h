@@ -1,8 +1,9 @@
-// The watch over scripts that run without pumping. Every turn of a run (a call of a script
-// function, or a jump back to where the run has been, in both executors) counts down; every
-// kRunWatchTurns turns, and at every call of a built-in (which may take any time: a wait, a
-// file), one flag is read, which a timer raises every kRunWatchLookMs of wall time. When it is
-// up, the watch the application gave has a look (a quit the user asked for).
+// The watch over scripts that run without pumping. At every turn of a run (a call of a script
+// function, or a jump back to where the run has been, in both executors) and at every call of
+// a built-in (which may take any time: a wait, a file), one flag is read, which a timer raises
+// every kRunWatchLookMs of wall time. When it is up, the watch the application gave has a look
+// (a quit the user asked for). A read and a test, with nothing stored: a countdown in memory
+// would put a store and its reload on every turn's path, which a tight loop of calls feels.
 #pragma once
 
 #include <atomic>
@@ -22,30 +23,19 @@ void SetRunWatch(CRunWatch* watch);
 
 // How often the timer raises the flag.
 constexpr int kRunWatchLookMs = 10;
-// Turns between two reads of the flag.
-constexpr int32_t kRunWatchTurns = 1024;
 
 namespace run_watch_detail {
 
-extern int32_t g_turnsLeft;
 extern std::atomic<bool> g_lookDue;
 
-// The turns are spent: counts them afresh, then reads the flag.
-[[gnu::noinline, gnu::cold]] void TurnsSpent();
 // The flag is up: lowers it and has the watch look.
 [[gnu::noinline, gnu::cold]] void LookNow();
 
 }  // namespace run_watch_detail
 
-// One turn of the script that runs.
-[[gnu::always_inline]] inline void CountRunTurn() {
-    using namespace run_watch_detail;
-    if (--g_turnsLeft < 0) [[unlikely]]
-        TurnsSpent();
-}
-
-// A call of a built-in: after one that took long, the flag is up by the next.
-[[gnu::always_inline]] inline void WatchBuiltinCall() {
+// One turn of the script that runs, or a call of a built-in (after one that took long, the
+// flag is up by the next).
+[[gnu::always_inline]] inline void WatchRunTurn() {
     using namespace run_watch_detail;
     if (g_lookDue.load(std::memory_order_relaxed)) [[unlikely]]
         LookNow();

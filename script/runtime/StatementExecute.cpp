@@ -72,7 +72,7 @@ template <class Holds, class Step>
         while (holds()) {
             if (work != nullptr) work->Execute();
             step();
-            CountRunTurn();
+            WatchRunTurn();
         }
         frame->statement = loop;
         return;
@@ -82,7 +82,7 @@ template <class Holds, class Step>
         if (work != nullptr) work->Execute();
         frame->statement = loop;
         step();
-        CountRunTurn();
+        WatchRunTurn();
     }
 }
 
@@ -244,7 +244,7 @@ bool CWhileStatement::Check(CStatement* next, ExecMode nextMode) {
 }
 
 void CWhileStatement::Execute(ExecMode mode) {
-    if (mode == MODE_CONTINUE) CountRunTurn();
+    if (mode == MODE_CONTINUE) WatchRunTurn();
     if (bodyInPlace != nullptr) {
         if (mode != MODE_BREAK) {
             RunTurnsInPlace(
@@ -269,7 +269,7 @@ bool CDoStatement::Check(CStatement* next, ExecMode nextMode) {
 }
 
 void CDoStatement::Execute(ExecMode mode) {
-    if (mode == MODE_CONTINUE) CountRunTurn();
+    if (mode == MODE_CONTINUE) WatchRunTurn();
     if (mode == MODE_ENTER || (mode == MODE_CONTINUE && ConditionHolds())) {
         SetNext(body->entry, MODE_ENTER);
     } else {
@@ -306,7 +306,7 @@ void CForStatement::Execute(ExecMode mode) {
     if (mode == MODE_ENTER) {
         if (initial != nullptr) initial->Execute();
     } else {
-        CountRunTurn();
+        WatchRunTurn();
         RunStep();
     }
     if (bodyInPlace != nullptr) {
@@ -344,7 +344,7 @@ bool CGotoStatement::Check(CStatement*, ExecMode) {
 }
 
 void CGotoStatement::Execute(ExecMode) {
-    CountRunTurn();  // a jump of any way: the tree does not know which
+    WatchRunTurn();  // a jump of any way: the tree does not know which
     SetNext(target->entry, MODE_ENTER);
 }
 

@@ -160,6 +160,9 @@ struct Game {
     const char* source;
     const char* counter;  // a globalsave the loop counts up: Global.ks holds it at the end
     const char* loop;
+    // The least the counter holds at the end: a request already there when the script starts
+    // ends it at its first look, the call of its function, before the loop has counted.
+    int leastCount = 1;
 };
 
 const Game kReturningMapFunction = {"a map function that returns at once", R"(
@@ -207,7 +210,7 @@ public:
         EXPECT_GE(beganMs, requestMs);
         EXPECT_GE(ShutDownMs(lines, 1), beganMs);
         EXPECT_EQ(apptest::ReadFile(game_ / "Config.dat"), settings);
-        EXPECT_GE(Saved({game.counter}).at(game.counter), 1);
+        EXPECT_GE(Saved({game.counter}).at(game.counter), game.leastCount);
         EXPECT_FALSE(fs::exists(game_ / ".Global.ks.kestu-write"));
         EXPECT_FALSE(fs::exists(game_ / ".Config.dat.kestu-write"));
         return beganMs - requestMs;
@@ -286,29 +289,38 @@ TEST_F(QuitWatch, AMapFunctionThatReturnsShowsAFrameEachRound) {
     EXPECT_NEAR(Saved({"g_runs"}).at("g_runs"), rounds, 1);
 }
 
-// Escape pressed before the loop and held, a script that reads the keys each turn: the end
-// comes as for a press. A recursion without end, deep or wide, catches nothing on the way
-// out: a signal ends it, its frames let go by the shutdown.
+// Escape pressed as the title begins, or while the loop runs, and held, a script that reads
+// the keys each turn: the end comes as for a press. A recursion without end, deep or wide, catches
+// nothing on the way out: a signal ends it, its frames let go by the shutdown.
 TEST_F(QuitWatch, HeldEscapeAndEndlessRecursionEndInOrder) {
     const std::string settings = ReferenceSettings();
-    const Game held = {"Escape held", R"(
+    const char* const heldSource = R"(
 globalsave int g_turns = 0;
 void Title() { int k; while (1) { g_turns = g_turns + 1; k = k + GetKey(27); } }
-)",
-                       "g_turns", "step RunTitle"};
-    SetSource(held.source);
+)";
+    // Down as the title begins (the first look, at the title function's call, may end it
+    // before the loop turns), and down while the loop runs, reading the key at every turn.
+    const struct {
+        Game game;
+        int afterMs;
+    } holds[] = {
+        {{"Escape held from the start", heldSource, "g_turns", "step RunTitle", 0}, 0},
+        {{"Escape held while the loop reads it", heldSource, "g_turns", "step RunTitle", 1},
+         kRequestAfterMs},
+    };
+    SetSource(heldSource);
     Write();
-    {
-        SCOPED_TRACE(held.name);
-        // Down before the loop's first look, which comes once the first run has made its frame
-        // stack: under the sanitizers about a tenth of a second after the title began.
+    for (const auto& held : holds) {
+        SCOPED_TRACE(held.game.name);
+        const std::string schedule =
+            "after \"step RunTitle\" " + std::to_string(held.afterMs) + " down ESCAPE\n";
         ExpectEndsInOrderAtOnce(
             [&] {
-                RunResult r = Run("after \"step RunTitle\" 0 down ESCAPE\n", {"--end-times"});
+                RunResult r = Run(schedule, {"--end-times"});
                 const double due = DueMs(r);
                 return std::make_pair(std::move(r), due);
             },
-            held, settings, 1000);
+            held.game, settings, 1000);
     }
     const Game recursions[] = {
         {"deep recursion", R"(
