@@ -67,8 +67,13 @@ struct Grid {
     int32_t across = 0;  // blocks
     int32_t down = 0;
     std::vector<Block> blocks;  // across x down, row by row, then the outside
+    // One bit a block, set while it holds anyone: a search asks here first, so the empty blocks
+    // around it (most of them on a thinly peopled map) cost a bit of a small array each rather
+    // than a cache line of the large one.
+    std::vector<uint64_t> held;
 
     int32_t Outside() const { return across * down; }
+    bool Holds(int32_t b) const { return ((held[size_t(b) / 64] >> (size_t(b) % 64)) & 1) != 0; }
     bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     int32_t BlockOf(int32_t x, int32_t y) const {
         return Inside(x, y) ? (y / side) * across + x / side : Outside();
@@ -83,6 +88,7 @@ struct Grid {
         chara->gridBlock = b;
         chara->gridEntry = block.count;
         block.Push({chara, chara->mapKey, chara->x, chara->y});
+        held[size_t(b) / 64] |= uint64_t{1} << (size_t(b) % 64);
     }
     void Take(CChara* chara) {
         Block& block = blocks[size_t(chara->gridBlock)];
@@ -93,6 +99,10 @@ struct Grid {
             moved.chara->gridEntry = chara->gridEntry;
         }
         block.PopBack();
+        if (block.count == 0) {
+            const size_t b = size_t(chara->gridBlock);
+            held[b / 64] &= ~(uint64_t{1} << (b % 64));
+        }
         chara->gridBlock = -1;
         chara->gridEntry = -1;
     }
@@ -112,6 +122,7 @@ struct Grid {
         down = (height + side - 1) / side;
         blocks.clear();
         blocks.resize(size_t(across) * size_t(down) + 1);
+        held.assign((blocks.size() + 63) / 64, 0);
         for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
             CChara* chara = node->Chara();
             if (chara != nullptr && node->key == chara->mapKey) Put(chara);
@@ -187,6 +198,7 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
     grid.Fit();
     Nearest best;
     const auto read = [&](int32_t b) {
+        if (!grid.Holds(b)) return;
         grid.blocks[size_t(b)].ForEach([&](const Entry& e) {
             if (e.chara == self) return;
             const double d = CellDistance(self->x, self->y, e.x, e.y);
@@ -252,8 +264,9 @@ bool CharaGridIsConsistent() {
     Grid& grid = g_grid;
     grid.Fit();
     size_t filed = 0;
-    for (const Block& block : grid.blocks) {
-        if (block.count < 0) return false;
+    for (size_t b = 0; b < grid.blocks.size(); ++b) {
+        const Block& block = grid.blocks[b];
+        if (block.count < 0 || grid.Holds(int32_t(b)) != (block.count > 0)) return false;
         filed += size_t(block.count);
     }
     size_t listed = 0;
