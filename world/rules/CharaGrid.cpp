@@ -137,11 +137,13 @@ Grid g_grid;
 // farther; this far at most (a longer sight searches ring by ring).
 constexpr int32_t kFarthestOffset = 64;
 
-// A cell's offset from the searcher's and the square of its distance.
+// A cell's offset from the searcher's, the square of its distance and the distance itself, as
+// CellDistance gives it for every character filed in that cell.
 struct Offset {
     int16_t dx;
     int16_t dy;
     int32_t d2;
+    double distance;
 };
 
 // Every offset within kFarthestOffset, nearest first (equally near ones in any order).
@@ -152,7 +154,8 @@ const std::vector<Offset>& OffsetsByDistance() {
         for (int32_t dy = -r; dy <= r; ++dy)
             for (int32_t dx = -r; dx <= r; ++dx)
                 if (dx * dx + dy * dy <= r * r)
-                    made.push_back({int16_t(dx), int16_t(dy), dx * dx + dy * dy});
+                    made.push_back({int16_t(dx), int16_t(dy), dx * dx + dy * dy,
+                                    std::sqrt(double(dx * dx + dy * dy))});
         std::sort(made.begin(), made.end(),
                   [](const Offset& a, const Offset& b) { return a.d2 < b.d2; });
         return made;
@@ -197,18 +200,20 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
     Grid& grid = g_grid;
     grid.Fit();
     Nearest best;
+    // One filed character at distance d.
+    const auto consider = [&](const Entry& e, double d) {
+        if (e.chara == self) return;
+        if (below ? !(d < within) : !(d <= within)) return;
+        if (best.chara != nullptr &&
+            (d > best.distance || (d == best.distance && e.key > best.key)))
+            return;
+        if (!accept(self, e.chara)) return;
+        best = {e.chara, d, e.key};
+    };
     const auto read = [&](int32_t b) {
         if (!grid.Holds(b)) return;
-        grid.blocks[size_t(b)].ForEach([&](const Entry& e) {
-            if (e.chara == self) return;
-            const double d = CellDistance(self->x, self->y, e.x, e.y);
-            if (below ? !(d < within) : !(d <= within)) return;
-            if (best.chara != nullptr &&
-                (d > best.distance || (d == best.distance && e.key > best.key)))
-                return;
-            if (!accept(self, e.chara)) return;
-            best = {e.chara, d, e.key};
-        });
+        grid.blocks[size_t(b)].ForEach(
+            [&](const Entry& e) { consider(e, CellDistance(self->x, self->y, e.x, e.y)); });
     };
     read(grid.Outside());
     if (grid.Outside() == 0) return best.chara;
@@ -220,14 +225,17 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
 
     if (grid.side == 1 && within <= kFarthestOffset) {
         for (const Offset& o : OffsetsByDistance()) {
-            // The distance of every character in that cell, as CellDistance gives it.
-            const double d = std::sqrt(double(o.d2));
+            const double d = o.distance;
             if ((below ? !(d < within) : !(d <= within)) ||
                 (best.chara != nullptr && d > best.distance))
                 break;
             const int32_t x = self->x + o.dx;
             const int32_t y = self->y + o.dy;
-            if (grid.Inside(x, y)) read(y * grid.across + x);
+            if (!grid.Inside(x, y)) continue;
+            const int32_t b = y * grid.across + x;
+            // A one-cell block files only characters whose x, y are that cell, all at distance d.
+            if (grid.Holds(b))
+                grid.blocks[size_t(b)].ForEach([&](const Entry& e) { consider(e, d); });
         }
         return best.chara;
     }
