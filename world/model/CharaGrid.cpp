@@ -67,8 +67,13 @@ struct Grid {
     int32_t across = 0;  // blocks
     int32_t down = 0;
     std::vector<Block> blocks;  // across x down, row by row, then the outside
+    // One bit a block, set while it holds anyone: a search asks here first, so the empty blocks
+    // around it (most of them on a thinly peopled map) cost a bit of a small array each rather
+    // than a cache line of the large one.
+    std::vector<uint64_t> held;
 
     int32_t Outside() const { return across * down; }
+    bool Holds(int32_t b) const { return ((held[size_t(b) / 64] >> (size_t(b) % 64)) & 1) != 0; }
     bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     int32_t BlockOf(int32_t x, int32_t y) const {
         return Inside(x, y) ? (y / side) * across + x / side : Outside();
@@ -83,6 +88,7 @@ struct Grid {
         chara->gridBlock = b;
         chara->gridEntry = block.count;
         block.Push({chara, chara->mapKey, chara->x, chara->y});
+        held[size_t(b) / 64] |= uint64_t{1} << (size_t(b) % 64);
     }
     void Take(CChara* chara) {
         Block& block = blocks[size_t(chara->gridBlock)];
@@ -93,6 +99,10 @@ struct Grid {
             moved.chara->gridEntry = chara->gridEntry;
         }
         block.PopBack();
+        if (block.count == 0) {
+            const size_t b = size_t(chara->gridBlock);
+            held[b / 64] &= ~(uint64_t{1} << (b % 64));
+        }
         chara->gridBlock = -1;
         chara->gridEntry = -1;
     }
@@ -112,6 +122,7 @@ struct Grid {
         down = (height + side - 1) / side;
         blocks.clear();
         blocks.resize(size_t(across) * size_t(down) + 1);
+        held.assign((blocks.size() + 63) / 64, 0);
         for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
             CChara* chara = node->Chara();
             if (chara != nullptr && node->key == chara->mapKey) Put(chara);
@@ -126,11 +137,13 @@ Grid g_grid;
 // farther; this far at most (a longer sight searches ring by ring).
 constexpr int32_t kFarthestOffset = 64;
 
-// A cell's offset from the searcher's and the square of its distance.
+// A cell's offset from the searcher's, the square of its distance and the distance itself, as
+// CellDistance gives it for every character filed in that cell.
 struct Offset {
     int16_t dx;
     int16_t dy;
     int32_t d2;
+    double distance;
 };
 
 // Every offset within kFarthestOffset, nearest first (equally near ones in any order).
@@ -141,7 +154,8 @@ const std::vector<Offset>& OffsetsByDistance() {
         for (int32_t dy = -r; dy <= r; ++dy)
             for (int32_t dx = -r; dx <= r; ++dx)
                 if (dx * dx + dy * dy <= r * r)
-                    made.push_back({int16_t(dx), int16_t(dy), dx * dx + dy * dy});
+                    made.push_back({int16_t(dx), int16_t(dy), dx * dx + dy * dy,
+                                    std::sqrt(double(dx * dx + dy * dy))});
         std::sort(made.begin(), made.end(),
                   [](const Offset& a, const Offset& b) { return a.d2 < b.d2; });
         return made;
@@ -186,17 +200,20 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
     Grid& grid = g_grid;
     grid.Fit();
     Nearest best;
+    // One filed character at distance d.
+    const auto consider = [&](const Entry& e, double d) {
+        if (e.chara == self) return;
+        if (below ? !(d < within) : !(d <= within)) return;
+        if (best.chara != nullptr &&
+            (d > best.distance || (d == best.distance && e.key > best.key)))
+            return;
+        if (!accept(self, e.chara)) return;
+        best = {e.chara, d, e.key};
+    };
     const auto read = [&](int32_t b) {
-        grid.blocks[size_t(b)].ForEach([&](const Entry& e) {
-            if (e.chara == self) return;
-            const double d = CellDistance(self->x, self->y, e.x, e.y);
-            if (below ? !(d < within) : !(d <= within)) return;
-            if (best.chara != nullptr &&
-                (d > best.distance || (d == best.distance && e.key > best.key)))
-                return;
-            if (!accept(self, e.chara)) return;
-            best = {e.chara, d, e.key};
-        });
+        if (!grid.Holds(b)) return;
+        grid.blocks[size_t(b)].ForEach(
+            [&](const Entry& e) { consider(e, CellDistance(self->x, self->y, e.x, e.y)); });
     };
     read(grid.Outside());
     if (grid.Outside() == 0) return best.chara;
@@ -208,14 +225,17 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
 
     if (grid.side == 1 && within <= kFarthestOffset) {
         for (const Offset& o : OffsetsByDistance()) {
-            // The distance of every character in that cell, as CellDistance gives it.
-            const double d = std::sqrt(double(o.d2));
+            const double d = o.distance;
             if ((below ? !(d < within) : !(d <= within)) ||
                 (best.chara != nullptr && d > best.distance))
                 break;
             const int32_t x = self->x + o.dx;
             const int32_t y = self->y + o.dy;
-            if (grid.Inside(x, y)) read(y * grid.across + x);
+            if (!grid.Inside(x, y)) continue;
+            const int32_t b = y * grid.across + x;
+            // A one-cell block files only characters whose x, y are that cell, all at distance d.
+            if (grid.Holds(b))
+                grid.blocks[size_t(b)].ForEach([&](const Entry& e) { consider(e, d); });
         }
         return best.chara;
     }
@@ -252,8 +272,9 @@ bool CharaGridIsConsistent() {
     Grid& grid = g_grid;
     grid.Fit();
     size_t filed = 0;
-    for (const Block& block : grid.blocks) {
-        if (block.count < 0) return false;
+    for (size_t b = 0; b < grid.blocks.size(); ++b) {
+        const Block& block = grid.blocks[b];
+        if (block.count < 0 || grid.Holds(int32_t(b)) != (block.count > 0)) return false;
         filed += size_t(block.count);
     }
     size_t listed = 0;

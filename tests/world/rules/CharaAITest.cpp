@@ -111,6 +111,45 @@ TEST_F(CharaAI, TheNearestLivingFoeWinsAndOneOutOfSightLeavesTheTargetBe) {
     EXPECT_EQ(self->AITarget(), tie) << "the current target's life is not tested";
 }
 
+TEST_F(CharaAI, AFoeIsFoundInACellWhoseOthersLeftAndNoneInACellEveryoneLeft) {
+    // Three foes share a cell (more than the grid keeps beside the cell itself); some leave for
+    // a corner out of sight, and the one left must still be found, before the farther foe.
+    struct Case {
+        int32_t dx, dy;
+        int stays;  // which of the three stays; 3: none does
+    };
+    const Case cases[] = {
+        {0, 0, 0}, {0, 0, 2}, {1, 0, 1},  {0, -1, 2}, {-2, 1, 0},
+        {3, 3, 1}, {1, 0, 3}, {-2, 1, 3}, {0, 0, 3},
+    };
+    const int32_t watcher = Def(5, 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy) + " keeps " +
+                     std::to_string(c.stays));
+        CChara* self = Put(watcher, 4, 4, kGroupA);
+        CChara* far = Put(watcher, 4, 10, kGroupB);  // 6.0, within 6.5
+        CChara* crowd[3] = {};
+        for (CChara*& foe : crowd) {
+            foe = Put(watcher, 4 + c.dx, 4 + c.dy, kGroupB, 3, 2);
+            ASSERT_NE(foe, nullptr);
+        }
+        self->ControlByAI();
+        EXPECT_EQ(self->AITarget(), crowd[0]) << "the first of equally near ones";
+        for (int i = 0; i < 3; ++i) {
+            if (i != c.stays) {
+                ASSERT_TRUE(crowd[i]->PutOnMap(15, 15, -1, 3, 2));
+            }
+        }
+        ASSERT_TRUE(MapCharasAreConsistent());
+        self->SetAITarget(nullptr);
+        self->ControlByAI();
+        EXPECT_EQ(self->AITarget(), c.stays < 3 ? crowd[c.stays] : far);
+        for (CChara* foe : crowd) RemoveMapChara(foe);
+        RemoveMapChara(far);
+        RemoveMapChara(self);
+    }
+}
+
 TEST_F(CharaAI, ATargetBeyondSightIsDroppedByAMovingTypeAndTheCharacterWanders) {
     CChara* self = Put(Def(0, 4), 2, 2, kGroupA);
     CChara* foe = Put(Def(5, 0), 2, 5, kGroupB);
