@@ -122,6 +122,24 @@ void DrawFigure(CBitmap& sheet, int x0, int y0, int w, int h, uint32_t colour, i
             sheet.pixels[size_t(y0 + py) * sheet.width + x0 + px] = kMarkColor;
 }
 
+// Every fallen character that left the map is taken off the list, and `enter` puts one of the
+// same definition and group in its place; answers how many came. The replacement goes last in
+// the list, so the walk meets it after the others.
+template <class Enter>
+int ReplaceFallenBy(Enter enter) {
+    int replaced = 0;
+    for (CCharaList* node = g_mapCharas; node != nullptr;) {
+        CChara* c = node->Chara();
+        node = node->Next();
+        if (c->life > 0 || c->cell != nullptr) continue;
+        CCharaData* def = c->data;
+        CGroup* group = c->group;
+        RemoveMapChara(c);
+        if (enter(def, group) != nullptr) ++replaced;
+    }
+    return replaced;
+}
+
 }  // namespace
 
 CharaSpec WalkerSpec() {
@@ -562,18 +580,7 @@ CChara* FightRun::Enter(CCharaData* def, CGroup* group) {
 }
 
 int FightRun::ReplaceFallen() {
-    int replaced = 0;
-    for (CCharaList* node = g_mapCharas; node != nullptr;) {
-        CChara* c = node->Chara();
-        node = node->Next();
-        if (c->life > 0 || c->cell != nullptr) continue;
-        CCharaData* def = c->data;
-        CGroup* group = c->group;
-        RemoveMapChara(c);
-        // The replacement goes last in the list, so the walk meets it after the others.
-        if (Enter(def, group) != nullptr) ++replaced;
-    }
-    return replaced;
+    return ReplaceFallenBy([this](CCharaData* def, CGroup* group) { return Enter(def, group); });
 }
 
 void FightRun::Frame() {
@@ -629,17 +636,7 @@ CChara* CrowdRun::Enter(CCharaData* def, CGroup* group) {
 }
 
 int CrowdRun::ReplaceFallen() {
-    int replaced = 0;
-    for (CCharaList* node = g_mapCharas; node != nullptr;) {
-        CChara* c = node->Chara();
-        node = node->Next();
-        if (c->life > 0 || c->cell != nullptr) continue;
-        CCharaData* def = c->data;
-        CGroup* group = c->group;
-        RemoveMapChara(c);
-        if (Enter(def, group) != nullptr) ++replaced;
-    }
-    return replaced;
+    return ReplaceFallenBy([this](CCharaData* def, CGroup* group) { return Enter(def, group); });
 }
 
 void CrowdRun::QueueWalks() {
