@@ -32,6 +32,8 @@ void ShowInitError(int step) {
 }
 
 void LogSoundRequest(const CString& name, bool wait, bool answer) {
+    // A fight asks for a sound with every swing: the line is made only for a host that keeps it.
+    if (!kestu::GetHost().LogsAudio()) return;
     kestu::GetHost().LogAudio("sound " + QuoteTraceText(name.text) + " wait=" + (wait ? "1" : "0") +
                               " -> " + (answer ? "1" : "0"));
 }

@@ -96,7 +96,9 @@ public:
     // Stops the output; the mixer renders no more.
     virtual void CloseAudio(AudioMixer& mixer);
     // One line per sound or music request, UTF-8, such as `sound "Enter.wav" wait=0 -> 1`;
-    // the headless host prints it beside its box lines, the others drop it.
+    // the headless host prints it beside its box lines, the others drop it. LogsAudio says
+    // whether the lines are kept at all, so that a host which drops them costs no line.
+    virtual bool LogsAudio() const { return false; }
     virtual void LogAudio(std::string_view line) {}
 
     // ---- Main window and presentation --------------------------------------------------

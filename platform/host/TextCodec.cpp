@@ -28,6 +28,7 @@ public:
             std::fprintf(stderr, "kestu2: iconv cannot convert %s to %s\n", from, to);
             std::abort();
         }
+        asciiIdentity_ = MapsAsciiToItself();
     }
     ~Converter() { iconv_close(cd_); }
     Converter(const Converter&) = delete;
@@ -36,6 +37,11 @@ public:
     // Converts as much as it can. Answers 0 when all was converted, else the errno that
     // stopped it; `in` then points at the offending bytes.
     int Run(std::string_view& in, std::string& out) {
+        if (asciiIdentity_ && IsAscii(in)) {
+            out.append(in);
+            in.remove_prefix(in.size());
+            return 0;
+        }
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char buffer[1024];
         char* src = const_cast<char*>(in.data());
@@ -63,7 +69,24 @@ public:
     }
 
 private:
+    static bool IsAscii(std::string_view text) {
+        for (char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    }
+    // Both encodings keep the 7-bit codes as they are (CP932's 0x5C stays a backslash), so
+    // such a text, most names of files and sounds, is copied without a call into iconv. Asked
+    // of the converter itself once, so a library that mapped them otherwise keeps its answer.
+    bool MapsAsciiToItself() {
+        std::string all;
+        for (int c = 0; c < 0x80; ++c) all += static_cast<char>(c);
+        std::string converted;
+        std::string_view in = all;
+        return Run(in, converted) == 0 && converted == all;
+    }
+
     iconv_t cd_;
+    bool asciiIdentity_ = false;
 };
 
 Converter& FromCp932() {

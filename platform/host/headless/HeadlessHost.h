@@ -71,6 +71,7 @@ public:
     // No device: the mixer runs on the fake clock (Host::OpenAudio). Each sound or music request
     // line goes to the box sink beside the box lines and is kept here, in order, as many as
     // the box lines; AudioLineCount counts every line so far.
+    bool LogsAudio() const override { return true; }
     void LogAudio(std::string_view line) override;
     const std::vector<std::string>& AudioLines() const { return audioLines_.Kept(); }
     size_t AudioLineCount() const { return audioLines_.Total(); }

@@ -11,7 +11,11 @@ TEST(TextCodec, Cp932ToUtf8Table) {
         std::string cp932;
         std::string utf8;
     };
+    std::string ascii;  // every 7-bit code, NUL included
+    for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
     const Case cases[] = {
+        {ascii, ascii},
+        {ascii + "\x95\x5C" + ascii, ascii + "表" + ascii},
         {"", ""},
         {"abc", "abc"},
         {"\x5C", "\\"},  // a path separator, not a yen sign
