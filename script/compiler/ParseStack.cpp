@@ -8,12 +8,10 @@
 #include <cstdlib>
 #include <exception>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/Sanitizers.h"
+
+#if defined(KESTU_ADDRESS_SANITIZER)
 #define KESTU_ASAN_FIBERS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTU_ASAN_FIBERS 1
-#endif
 #endif
 
 #if defined(KESTU_ASAN_FIBERS)

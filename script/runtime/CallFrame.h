@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Sanitizers.h"
 #include "platform/ScriptAddress.h"
 #include "script/runtime/ScriptFault.h"
 #include "script/runtime/ScriptFunction.h"
@@ -157,14 +158,9 @@ extern uintptr_t g_hostStackLow;  // the lowest usable address of the scripts' t
 
 // Frames are pooled unless the build checks memory itself: there every frame keeps its
 // own heap block, so that a frame touched after it was freed is still caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KESTU_ADDRESS_SANITIZER)
 #define KESTU_FRAME_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTU_FRAME_POOL 0
-#endif
-#endif
-#ifndef KESTU_FRAME_POOL
+#else
 #define KESTU_FRAME_POOL 1
 #endif
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/Sanitizers.h"
 #include "script/runtime/ObjectPool.h"
 
 CScriptObject* g_systemObjects = nullptr;
@@ -186,12 +187,8 @@ CLivenessIndex& Index() {
     return *index;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KESTU_ADDRESS_SANITIZER)
 #define KESTU_HEAP_OBJECTS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTU_HEAP_OBJECTS 1
-#endif
 #endif
 
 #if !defined(KESTU_HEAP_OBJECTS)
