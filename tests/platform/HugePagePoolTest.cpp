@@ -1,0 +1,97 @@
+// The pools behind the world's most numerous objects: blocks that never overlap, reuse of what
+// was given back, growth past one chunk, and the heap for any other size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/HugePagePool.h"
+
+namespace kestu {
+namespace {
+
+TEST(HugePagePool, BlocksAreAlignedAndApartAcrossChunks) {
+    for (size_t asked : {size_t{1}, size_t{24}, size_t{1616}, size_t{5000}}) {
+        HugePagePool pool(asked);
+        ASSERT_GE(pool.BlockSize(), asked);
+        ASSERT_EQ(pool.BlockSize() % alignof(std::max_align_t), 0u);
+        // Enough blocks for several 2 MiB chunks, each filled with its own byte.
+        const size_t count = (size_t{6} << 20) / pool.BlockSize() + 3;
+        std::vector<unsigned char*> blocks;
+        for (size_t i = 0; i < count; ++i) {
+            auto* block = static_cast<unsigned char*>(pool.Take());
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u);
+            std::memset(block, int(i & 0xFF), pool.BlockSize());
+            blocks.push_back(block);
+        }
+        std::vector<unsigned char*> sorted = blocks;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 1; i < sorted.size(); ++i)
+            ASSERT_GE(size_t(sorted[i] - sorted[i - 1]), pool.BlockSize()) << asked;
+        std::vector<unsigned char> expected(pool.BlockSize());
+        for (size_t i = 0; i < count; ++i) {
+            std::fill(expected.begin(), expected.end(), static_cast<unsigned char>(i & 0xFF));
+            ASSERT_EQ(std::memcmp(blocks[i], expected.data(), expected.size()), 0)
+                << asked << " block " << i;
+        }
+        for (unsigned char* block : blocks) pool.Give(block);
+    }
+}
+
+TEST(HugePagePool, GivenBlocksComeBackBeforeNewOnes) {
+    HugePagePool pool(64);
+    void* a = pool.Take();
+    void* b = pool.Take();
+    void* c = pool.Take();
+    pool.Give(b);
+    pool.Give(a);
+    EXPECT_EQ(pool.Take(), a);  // the last given first
+    EXPECT_EQ(pool.Take(), b);
+    void* d = pool.Take();
+    EXPECT_NE(d, a);
+    EXPECT_NE(d, b);
+    EXPECT_NE(d, c);
+    pool.Give(nullptr);  // nothing to give: the next block is still a fresh one
+    EXPECT_NE(pool.Take(), nullptr);
+}
+
+// A pooled class and one derived from it, as the world's classes use the pools.
+struct Pooled {
+    virtual ~Pooled() = default;
+    static void* operator new(size_t size) { return PooledNew<Pooled>(size); }
+    static void operator delete(void* block, size_t size) { PooledDelete<Pooled>(block, size); }
+    int64_t value = 1;
+};
+
+struct Larger : Pooled {
+    char more[512] = {};
+};
+
+TEST(HugePagePool, AClassTakesItsBlocksAndALargerOneTheHeap) {
+    std::vector<std::unique_ptr<Pooled>> objects;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 3 == 0)
+            objects.push_back(std::make_unique<Larger>());
+        else
+            objects.push_back(std::make_unique<Pooled>());
+        objects.back()->value = i;
+    }
+    for (int i = 0; i < 5000; ++i) EXPECT_EQ(objects[size_t(i)]->value, i);
+    objects.clear();  // each goes back where it came from (the sanitizers check the heap's)
+#ifndef KESTU_ADDRESS_SANITIZER
+    // Freed objects are reused: a new one lands where an old one was.
+    Pooled* first = new Pooled;
+    Pooled* second = new Pooled;
+    delete first;
+    Pooled* again = new Pooled;
+    EXPECT_EQ(again, first);
+    delete again;
+    delete second;
+#endif
+}
+
+}  // namespace
+}  // namespace kestu
