@@ -129,6 +129,23 @@ CChara::~CChara() {
     g_handleTable.Release(handle);
 }
 
+void CChara::Prefetch() const {
+    for (const void* field :
+         {static_cast<const void*>(&x), static_cast<const void*>(&data),
+          static_cast<const void*>(&stepFrame), static_cast<const void*>(&animQueue),
+          static_cast<const void*>(&life), static_cast<const void*>(&attack),
+          static_cast<const void*>(&noAttack), static_cast<const void*>(&summoner),
+          static_cast<const void*>(&aiTarget_)})
+        __builtin_prefetch(field);
+}
+
+void CChara::PrefetchAsOther() const {
+    for (const void* field : {static_cast<const void*>(&x), static_cast<const void*>(&group),
+                              static_cast<const void*>(&life), static_cast<const void*>(&summoner),
+                              static_cast<const void*>(&pursuers_)})
+        __builtin_prefetch(field);
+}
+
 CRecord* CChara::Clone() const {
     auto* copy = new CChara(static_cast<const CMapPart&>(*this));
     return copy;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/CString.h"
+#include "platform/HugePagePool.h"
 #include "world/model/Map.h"
 #include "world/model/Serializable.h"
 
@@ -92,8 +93,6 @@ public:
     int32_t stepStartZ = 0;      // the height at the start of the current step
     uint8_t registered = 0;      // set while it is in g_registeredCharas
     CCharaData* data = nullptr;  // the definition; null only for one made to read a save
-    CGroup* group = nullptr;     // not owned; null without group
-    CParty* party = nullptr;     // not owned; null without party
     // The party id a save stored for this character; it waits here until the parties are read
     // and re-link it (the pointer above is never made from it).
     int32_t partyId = 0;
@@ -124,6 +123,11 @@ public:
     CString messageName;     // used in messages
     int32_t face = 0;        // face picture index
     int32_t level = 1;
+    // What the others' decisions read of a character lies together, beside its life in the
+    // status block: in a crowd each of those reads is a trip to memory.
+    CGroup* group = nullptr;     // not owned; null without group
+    CParty* party = nullptr;     // not owned; null without party
+    CChara* summoner = nullptr;  // the character that summoned this one, not owned
     // The status block: 32 floats in slot order, from exp to magic hit rate base.
     float exp = 0;
     float actionGauge = 0, actionGaugeMax = 0, actionGaugeBase = 0, actionGaugeBonus = 0;
@@ -157,7 +161,6 @@ public:
     uint8_t noItems = 0;
     uint8_t confused = 0;
     CChara* summoned = nullptr;  // the creature this one summoned, not owned
-    CChara* summoner = nullptr;  // the character that summoned this one, not owned
     int32_t lifetime = -1;       // frames left for a summoned creature; -1: unlimited
     int32_t marks = 0;           // draw marks of this frame: 1 red, 2 blue
     uint8_t processed = 0;       // handled by this frame's update
@@ -181,9 +184,19 @@ public:
     ~CChara() override;
     CChara(const CChara&) = delete;
     CChara& operator=(const CChara&) = delete;
+    // From a pool of huge pages: a crowd's characters are read all over in every frame.
+    static void* operator new(size_t size) { return kestu::PooledNew<CChara>(size); }
+    static void operator delete(void* block, size_t size) {
+        kestu::PooledDelete<CChara>(block, size);
+    }
 
     // A new character with this one's map-part fields.
     CRecord* Clone() const override;
+    // Asks early for the memory a frame's update and drawing read of it first: the walks over a
+    // crowd call it a few characters ahead, so as not to wait on each character in turn.
+    void Prefetch() const;
+    // The same for what another character's decisions read of it: its sides and its life.
+    void PrefetchAsOther() const;
     // The stored form of a character, field by field, with its lists behind presence flags.
     // Load fills a character made without definition: the ids resolve in the scenario (an id
     // that names nothing gives no definition, group, disorder, skill, place, item or magic;

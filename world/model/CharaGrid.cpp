@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/HugePagePool.h"
 #include "world/model/Chara.h"
 #include "world/model/CharaList.h"
 #include "world/model/Map.h"
@@ -120,8 +121,14 @@ struct Grid {
             side *= 2;
         across = (width + side - 1) / side;
         down = (height + side - 1) / side;
-        blocks.clear();
-        blocks.resize(size_t(across) * size_t(down) + 1);
+        // Laid out afresh, the kernel asked for huge pages before the blocks are written: the
+        // searches read them all over a large map.
+        const size_t count = size_t(across) * size_t(down) + 1;
+        std::vector<Block> laidOut;
+        laidOut.reserve(count);
+        kestu::AdviseHugePages(laidOut.data(), count * sizeof(Block));
+        laidOut.resize(count);
+        blocks.swap(laidOut);
         held.assign((blocks.size() + 63) / 64, 0);
         for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
             CChara* chara = node->Chara();
@@ -266,6 +273,27 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
         }
     }
     return best.chara;
+}
+
+void PrefetchCharaGridAround(const CChara* chara, int stage) {
+    // The cells within two steps: most searches in a crowd end there.
+    constexpr size_t kNearOffsets = 13;
+    const Grid& grid = g_grid;
+    if (!grid.laid || grid.side != 1 || !grid.Inside(chara->x, chara->y)) return;
+    const std::vector<Offset>& offsets = OffsetsByDistance();
+    for (size_t i = 0; i < kNearOffsets && i < offsets.size(); ++i) {
+        const int32_t x = chara->x + offsets[i].dx;
+        const int32_t y = chara->y + offsets[i].dy;
+        if (!grid.Inside(x, y)) continue;
+        const int32_t b = y * grid.across + x;
+        if (!grid.Holds(b)) continue;
+        const Block& block = grid.blocks[size_t(b)];
+        if (stage == 0) {
+            __builtin_prefetch(&block);
+        } else {
+            block.ForEach([](const Entry& e) { e.chara->PrefetchAsOther(); });
+        }
+    }
 }
 
 bool CharaGridIsConsistent() {

@@ -19,5 +19,9 @@ void RefileInCharaGrid(CChara* chara);
 using CharaFilter = bool (*)(const CChara* self, const CChara* other);
 CChara* FindNearestMapChara(const CChara* self, double within, bool below, CharaFilter accept);
 
+// Asks early for what a search around the character reads first: stage 0 the blocks of the
+// nearest cells, 1 the characters filed there.
+void PrefetchCharaGridAround(const CChara* chara, int stage);
+
 // Every filed character is on the map list, filed once, where it stands and under its key.
 bool CharaGridIsConsistent();

@@ -12,6 +12,7 @@
 #include "platform/DataFile.h"
 #include "world/model/Chara.h"
 #include "world/model/CharaGrid.h"
+#include "world/model/Map.h"
 #include "world/model/TargetOrigin.h"
 
 // ---- CObjectRefNode -------------------------------------------------------------------------
@@ -259,6 +260,46 @@ void DeleteDropped(CChara* chara) {
     g_targetsDropped = nullptr;
 }
 
+// A walk over the map list by key waits, in a crowd, on each node and each character in turn:
+// so it asks early for the node some keys ahead and for the character of one nearer.
+void PrefetchAhead(int32_t key) {
+    constexpr size_t kNodeAhead = 16;
+    constexpr size_t kCharaAhead = 8;
+    const std::vector<CCharaList*>& nodes = g_mapIndex.nodes;
+    const size_t k = size_t(key);
+    if (k + kNodeAhead < nodes.size() && nodes[k + kNodeAhead] != nullptr)
+        __builtin_prefetch(nodes[k + kNodeAhead]);
+    if (k + kCharaAhead < nodes.size())
+        if (const CCharaList* node = nodes[k + kCharaAhead])
+            if (const CChara* chara = node->Chara()) chara->Prefetch();
+}
+
+// The frame's walk asks besides for what the next characters' decisions read around them
+// (the cells beside, the nearest of the grid), a link deeper the nearer each one's turn.
+void PrefetchSurroundings(int32_t key) {
+    constexpr size_t kFirstAhead = 5;  // after the character's own fields
+    const std::vector<CCharaList*>& nodes = g_mapIndex.nodes;
+    const CMap* map = g_currentMap;
+    for (size_t stage = 0; stage < 4; ++stage) {
+        const size_t k = size_t(key) + kFirstAhead - stage;
+        if (k >= nodes.size() || nodes[k] == nullptr) continue;
+        const CChara* chara = nodes[k]->Chara();
+        if (chara == nullptr || chara->stepFrame != 0 || chara->actionFrame >= 0) continue;
+        if (map != nullptr) map->PrefetchBeside(chara->x, chara->y, int(stage));
+        if (stage < 2) PrefetchCharaGridAround(chara, int(stage));
+    }
+}
+
+// Every node of the map list in list order (which is the order of the keys), the index read
+// afresh at each key.
+template <class Visit>
+void ForEachMapNode(Visit visit) {
+    for (int32_t key = 0; size_t(key) < g_mapIndex.nodes.size(); ++key) {
+        PrefetchAhead(key);
+        if (CCharaList* node = g_mapIndex.nodes[size_t(key)]) visit(node);
+    }
+}
+
 // The character of the node of `key` when the walk is to handle it now: on a cell and not yet
 // handled. Its processed flag is then set.
 CChara* TakeIfDue(int32_t key) {
@@ -460,13 +501,13 @@ bool MapCharasAreConsistent() {
 // ---- The frame's walk -----------------------------------------------------------------------
 
 CMapCharaWalk::CMapCharaWalk() : outer_(g_walks) {
-    for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
+    ForEachMapNode([](CCharaList* node) {
         CChara* chara = node->Chara();
-        if (chara == nullptr) continue;
+        if (chara == nullptr) return;
         chara->processed = 0;
         // What moved a character without telling the grid (between frames) is seen here.
         if (node->key == chara->mapKey) RefileInCharaGrid(chara);
-    }
+    });
     g_walks = this;
 }
 
@@ -489,6 +530,8 @@ CChara* CMapCharaWalk::Next() {
     }
     while (size_t(passed_) + 1 < g_mapIndex.nodes.size()) {
         ++passed_;
+        PrefetchAhead(passed_);
+        PrefetchSurroundings(passed_);
         if (CChara* chara = TakeIfDue(passed_)) return chara;
     }
     return nullptr;
@@ -519,10 +562,10 @@ void UpdateMapCharas() {
 }
 
 void RunAllAnimQueues() {
-    for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
+    ForEachMapNode([](CCharaList* node) {
         CChara* chara = node->Chara();
         if (chara != nullptr && chara->cell != nullptr) chara->RunAnimQueue();
-    }
+    });
 }
 
 bool AreAllCharaAnimsDone() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/HugePagePool.h"
 #include "platform/Record.h"
 
 class CChara;
@@ -82,6 +83,11 @@ class CCharaList : public CObjectRefNode {
 public:
     CCharaList() = default;
     explicit CCharaList(CChara* chara);
+    // From a pool of huge pages: a crowd's nodes are read all over in every frame.
+    static void* operator new(size_t size) { return kestu::PooledNew<CCharaList>(size); }
+    static void operator delete(void* block, size_t size) {
+        kestu::PooledDelete<CCharaList>(block, size);
+    }
 
     CChara* Chara() const;
     CCharaList* Next() const { return static_cast<CCharaList*>(next); }

@@ -316,6 +316,7 @@ CMap::~CMap() {
 void CMap::MakeEmptyCells(int32_t w, int32_t h) {
     const int32_t count = w * h;
     cells = count > 0 ? new CMapSurface*[count] : nullptr;
+    if (cells != nullptr) kestu::AdviseHugePages(cells, size_t(count) * sizeof(*cells));
     width = w;
     height = h;
     for (int32_t y = 0; y < h; ++y)
@@ -341,6 +342,30 @@ void CMap::ResetCell(int32_t x, int32_t y) {
 
 CMapSurface* CMap::GetCell(int32_t x, int32_t y) const {
     return Contains(x, y) ? cells[width * y + x] : nullptr;
+}
+
+void CMap::PrefetchBeside(int32_t x, int32_t y, int stage) const {
+    static constexpr int kBeside[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    for (const auto& step : kBeside) {
+        const int32_t cx = x + step[0];
+        const int32_t cy = y + step[1];
+        if (!Contains(cx, cy)) continue;
+        CMapSurface* const* slot = cells + (int64_t{width} * cy + cx);
+        if (stage == 0) {
+            __builtin_prefetch(slot);
+            continue;
+        }
+        const CMapSurface* s = *slot;
+        if (s == nullptr) continue;
+        if (stage == 1) {
+            __builtin_prefetch(s);
+        } else if (s->charas != nullptr) {
+            if (stage == 2)
+                __builtin_prefetch(s->charas);
+            else if (const CChara* c = HeadChara(s->charas))
+                c->PrefetchAsOther();
+        }
+    }
 }
 
 // ---- CMap: queries --------------------------------------------------------------------------

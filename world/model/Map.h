@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/CString.h"
+#include "platform/HugePagePool.h"
 #include "platform/Record.h"
 #include "scenario/DataField.h"
 
@@ -74,6 +75,11 @@ public:
     CMapSurface(const CMapSurface& other);
     // Deletes its objects, takes its characters off, then the surfaces above go.
     ~CMapSurface() override;
+    // From a pool of huge pages: a large map's cells are read all over in every frame.
+    static void* operator new(size_t size) { return kestu::PooledNew<CMapSurface>(size); }
+    static void operator delete(void* block, size_t size) {
+        kestu::PooledDelete<CMapSurface>(block, size);
+    }
 
     CMapSurface* Next() const { return static_cast<CMapSurface*>(next); }
     CMapSurface* Top();
@@ -196,6 +202,10 @@ public:
     }
     // The bottom surface of a cell, null outside the grid.
     CMapSurface* GetCell(int32_t x, int32_t y) const;
+    // Asks early for what a character at (x, y) reads of the four cells beside it when it
+    // looks for someone to strike, one link deeper at each stage: 0 the cells' slots, 1 their
+    // bottom surfaces, 2 the first character node there, 3 that node's character.
+    void PrefetchBeside(int32_t x, int32_t y, int stage) const;
 
     // Queries; outside the grid each answers null, false or 0. The out pointers may be null.
     CMapSurface* GetSurfaceAt(int32_t x, int32_t y, int32_t h, int32_t* z) const;

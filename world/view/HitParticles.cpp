@@ -1,7 +1,7 @@
 // The feedback of fighting over a character: the spray of blobs where it is hit, the floating
 // numbers of its gauge changes and the floating texts above its figure.
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/Random.h"
 #include "scenario/Accessors.h"
@@ -25,9 +25,12 @@ constexpr float kBlobRadiusMin = 5.0f, kBlobRadiusMax = 10.0f;
 constexpr float kBlobShrink = 0.5f;
 constexpr float kBlobSpeed = 0.3f;
 
-// "%d" of an amount rounded half up from its magnitude.
+// "%d" of an amount rounded half up from its magnitude. Written by to_chars, which gives the
+// same digits without a format to read: a crowd's fight shows thousands of these a frame.
 void FormatRounded(char (&text)[16], float amount) {
-    std::snprintf(text, sizeof text, "%d", ToIntSaturated(std::fabs(amount) + 0.5f));
+    char* end =
+        std::to_chars(text, text + sizeof text - 1, ToIntSaturated(std::fabs(amount) + 0.5f)).ptr;
+    *end = '\0';
 }
 
 }  // namespace

@@ -51,6 +51,53 @@ bool ObjectChipReaches(const CObjectData& kind, int64_t sx, int64_t sy) {
     return Reaches(sx, sy, 40, int64_t{kind.height} * 10 + 21);
 }
 
+// Drawing a crowded map waits on memory: the cells come in draw order, not in the order they
+// lie in, and each character's link node and the character itself lie anywhere. So the pass
+// keeps the cells it will draw next in a ring and asks early for what drawing them will read:
+// the cell's slot, its bottom surface, the first character node there, that character.
+// Each stage follows the links as they stand at that moment (the drawing before may move
+// or take off characters) and only prefetches, so a hint that comes to nothing costs little.
+template <class Visit>
+void ForEachCellLookingAhead(const CMap& map, int32_t d, int64_t originX, int64_t originY,
+                             Visit visit) {
+    struct Ahead {
+        int32_t x, y;
+        int64_t sx, sy;
+    };
+    constexpr uint64_t kRing = 32;       // cells entered and not yet drawn, at most
+    constexpr uint64_t kSurfaceLag = 8;  // after the slot: the surface,
+    constexpr uint64_t kNodeLag = 16;    // its first character node,
+    constexpr uint64_t kCharaLag = 24;   // and that node's character
+    Ahead ring[kRing];
+    uint64_t entered = 0;
+    const auto slot = [&](uint64_t n) {
+        const Ahead& a = ring[n % kRing];
+        return map.cells + (int64_t{map.width} * a.y + a.x);
+    };
+    const auto draw = [&](uint64_t n) {
+        const Ahead& a = ring[n % kRing];
+        visit(a.x, a.y, a.sx, a.sy);
+    };
+    map.ForEachCellInDrawOrder(
+        d, originX, originY, [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
+            const uint64_t n = entered++;
+            ring[n % kRing] = {x, y, sx, sy};
+            __builtin_prefetch(slot(n));
+            if (n >= kSurfaceLag) __builtin_prefetch(*slot(n - kSurfaceLag));
+            if (n >= kNodeLag)
+                if (const CMapSurface* s = *slot(n - kNodeLag);
+                    s != nullptr && s->charas != nullptr)
+                    __builtin_prefetch(s->charas);
+            if (n >= kCharaLag)
+                if (const CMapSurface* s = *slot(n - kCharaLag);
+                    s != nullptr && s->charas != nullptr)
+                    if (const CChara* c = static_cast<const CCharaList*>(s->charas)->Chara())
+                        c->Prefetch();
+            if (n + 1 >= kRing) draw(n + 1 - kRing);
+        });
+    for (uint64_t n = entered >= kRing ? entered + 1 - kRing : 0; n < entered; ++n) draw(n);
+}
+
 void FillScreen(uint32_t color) {
     g_screen->FillRect(0, 0, g_screen->width, g_screen->height, color);
 }
@@ -80,9 +127,10 @@ void CMap::Render(int32_t originX, int32_t originY, int32_t d, int32_t animate) 
     g_highlightMode = 0;
     if (g_backColor != kNoBackColor) FillScreen(g_backColor);
     RunAllAnimQueues();  // before any cell is drawn
-    ForEachCellInDrawOrder(d, originX, originY, [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
-        cells[width * y + x]->DrawCell(*this, x, y, 0, sx, sy, d);
-    });
+    ForEachCellLookingAhead(*this, d, originX, originY,
+                            [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
+                                cells[width * y + x]->DrawCell(*this, x, y, 0, sx, sy, d);
+                            });
 }
 
 void CMap::RenderRange(int32_t originX, int32_t originY, int32_t d, int32_t cx, int32_t cy,
@@ -91,34 +139,35 @@ void CMap::RenderRange(int32_t originX, int32_t originY, int32_t d, int32_t cx, 
     g_highlightMode = 0;
     const float half = degrees * 3.1415927f * 0.0027777778f;
     FillScreen(g_backColor);  // in this pass also when it is ~0
-    ForEachCellInDrawOrder(d, originX, originY, [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
-        // Forward and side offsets of the cell from the centre, by the facing.
-        int64_t forward = 0;
-        int64_t side = 0;
-        switch (DirIndex(facing)) {
-            case 0:
-                forward = int64_t{cx} - x;
-                side = int64_t{cy} - y;
-                break;
-            case 1:
-                forward = int64_t{cy} - y;
-                side = int64_t{x} - cx;
-                break;
-            case 2:
-                forward = int64_t{x} - cx;
-                side = int64_t{y} - cy;
-                break;
-            default:
-                forward = int64_t{y} - cy;
-                side = int64_t{cx} - x;
-                break;
-        }
-        const double dist =
-            std::sqrt(double(forward) * double(forward) + double(side) * double(side));
-        const double angle = dist == 0 ? 0.0 : std::acos(double(forward) / dist);
-        g_highlightMode = min <= dist && dist <= max && angle <= half ? mode : 0;
-        cells[width * y + x]->DrawCell(*this, x, y, 0, sx, sy, d);
-    });
+    ForEachCellLookingAhead(
+        *this, d, originX, originY, [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
+            // Forward and side offsets of the cell from the centre, by the facing.
+            int64_t forward = 0;
+            int64_t side = 0;
+            switch (DirIndex(facing)) {
+                case 0:
+                    forward = int64_t{cx} - x;
+                    side = int64_t{cy} - y;
+                    break;
+                case 1:
+                    forward = int64_t{cy} - y;
+                    side = int64_t{x} - cx;
+                    break;
+                case 2:
+                    forward = int64_t{x} - cx;
+                    side = int64_t{y} - cy;
+                    break;
+                default:
+                    forward = int64_t{y} - cy;
+                    side = int64_t{cx} - x;
+                    break;
+            }
+            const double dist =
+                std::sqrt(double(forward) * double(forward) + double(side) * double(side));
+            const double angle = dist == 0 ? 0.0 : std::acos(double(forward) / dist);
+            g_highlightMode = min <= dist && dist <= max && angle <= half ? mode : 0;
+            cells[width * y + x]->DrawCell(*this, x, y, 0, sx, sy, d);
+        });
 }
 
 void CMapSurface::DrawCell(const CMap& map, int32_t cellX, int32_t cellY, int64_t z, int64_t sx,
