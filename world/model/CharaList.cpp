@@ -265,6 +265,7 @@ void DeleteDropped(CChara* chara) {
 void PrefetchAhead(int32_t key) {
     constexpr size_t kNodeAhead = 16;
     constexpr size_t kCharaAhead = 8;
+    if (g_mapIndex.count < kPrefetchingCrowd) return;
     const std::vector<CCharaList*>& nodes = g_mapIndex.nodes;
     const size_t k = size_t(key);
     if (k + kNodeAhead < nodes.size() && nodes[k + kNodeAhead] != nullptr)
@@ -278,6 +279,7 @@ void PrefetchAhead(int32_t key) {
 // (the cells beside, the nearest of the grid), a link deeper the nearer each one's turn.
 void PrefetchSurroundings(int32_t key) {
     constexpr size_t kFirstAhead = 5;  // after the character's own fields
+    if (g_mapIndex.count < kPrefetchingCrowd) return;
     const std::vector<CCharaList*>& nodes = g_mapIndex.nodes;
     const CMap* map = g_currentMap;
     for (size_t stage = 0; stage < 4; ++stage) {
@@ -356,6 +358,10 @@ void ClearMapCharas() {
         chara->RemoveFromMap(3);
         if (chara->registered == 0) DeleteDropped(chara);
     }
+}
+
+int32_t MapCharaNodeCount() {
+    return g_mapIndex.count;
 }
 
 bool IsMapChara(const CChara* chara) {

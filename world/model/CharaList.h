@@ -146,6 +146,11 @@ bool LoadRegisteredCharas(CDataFile& file);
 // Every map character goes off its cells; the unregistered ones are deleted; then the list.
 void ClearMapCharas();
 bool IsMapChara(const CChara* chara);
+// The nodes of g_mapCharas.
+int32_t MapCharaNodeCount();
+// From this many map characters on, the walks over them and the map pass ask for memory ahead
+// of use; below it, what they read stays in the caches from frame to frame and asking costs.
+constexpr int32_t kPrefetchingCrowd = 2048;
 // Puts the character into g_mapCharas: a node of key 0 inserted by key, so it takes the lowest
 // free key; with no key free below the others it goes last. False (nothing added) for null or
 // when no key is left.

@@ -61,41 +61,49 @@ template <class Visit>
 void ForEachCellLookingAhead(const CMap& map, int32_t d, int64_t originX, int64_t originY,
                              Visit visit) {
     struct Ahead {
+        CMapSurface* const* slot;
         int32_t x, y;
         int64_t sx, sy;
     };
-    constexpr uint64_t kRing = 32;       // cells entered and not yet drawn, at most
-    constexpr uint64_t kSurfaceLag = 8;  // after the slot: the surface,
-    constexpr uint64_t kNodeLag = 16;    // its first character node,
-    constexpr uint64_t kCharaLag = 24;   // and that node's character
+    constexpr uint32_t kRing = 32;       // cells entered and not yet drawn, at most
+    constexpr uint32_t kSurfaceLag = 8;  // after the slot: the surface,
+    constexpr uint32_t kNodeLag = 16;    // its first character node,
+    constexpr uint32_t kCharaLag = 24;   // and that node's character
     Ahead ring[kRing];
-    uint64_t entered = 0;
-    const auto slot = [&](uint64_t n) {
-        const Ahead& a = ring[n % kRing];
-        return map.cells + (int64_t{map.width} * a.y + a.x);
-    };
-    const auto draw = [&](uint64_t n) {
-        const Ahead& a = ring[n % kRing];
-        visit(a.x, a.y, a.sx, a.sy);
-    };
+    uint32_t entered = 0;
+    const auto at = [&](uint32_t n) -> Ahead& { return ring[n % kRing]; };
     map.ForEachCellInDrawOrder(
         d, originX, originY, [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
-            const uint64_t n = entered++;
-            ring[n % kRing] = {x, y, sx, sy};
-            __builtin_prefetch(slot(n));
-            if (n >= kSurfaceLag) __builtin_prefetch(*slot(n - kSurfaceLag));
-            if (n >= kNodeLag)
-                if (const CMapSurface* s = *slot(n - kNodeLag);
-                    s != nullptr && s->charas != nullptr)
+            const uint32_t n = entered++;
+            Ahead& cell = at(n);
+            cell = {map.cells + (int64_t{map.width} * y + x), x, y, sx, sy};
+            __builtin_prefetch(cell.slot);
+            if (n >= kCharaLag) {
+                __builtin_prefetch(*at(n - kSurfaceLag).slot);
+                if (const CMapSurface* s = *at(n - kNodeLag).slot; s && s->charas)
                     __builtin_prefetch(s->charas);
-            if (n >= kCharaLag)
-                if (const CMapSurface* s = *slot(n - kCharaLag);
-                    s != nullptr && s->charas != nullptr)
+                if (const CMapSurface* s = *at(n - kCharaLag).slot; s && s->charas)
                     if (const CChara* c = static_cast<const CCharaList*>(s->charas)->Chara())
                         c->Prefetch();
-            if (n + 1 >= kRing) draw(n + 1 - kRing);
+            }
+            if (n + 1 >= kRing) {
+                const Ahead& due = at(n + 1 - kRing);
+                visit(due.x, due.y, due.sx, due.sy);
+            }
         });
-    for (uint64_t n = entered >= kRing ? entered + 1 - kRing : 0; n < entered; ++n) draw(n);
+    for (uint32_t n = entered >= kRing ? entered + 1 - kRing : 0; n < entered; ++n)
+        visit(at(n).x, at(n).y, at(n).sx, at(n).sy);
+}
+
+// The cells in draw order; on a map whose cells or characters do not stay in the caches from
+// one pass to the next, looking ahead.
+template <class Visit>
+void ForEachCellToDraw(const CMap& map, int32_t d, int64_t originX, int64_t originY, Visit visit) {
+    constexpr int64_t kCachedCells = 256 * 256;
+    if (int64_t{map.width} * map.height > kCachedCells || MapCharaNodeCount() >= kPrefetchingCrowd)
+        ForEachCellLookingAhead(map, d, originX, originY, visit);
+    else
+        map.ForEachCellInDrawOrder(d, originX, originY, visit);
 }
 
 void FillScreen(uint32_t color) {
@@ -127,10 +135,10 @@ void CMap::Render(int32_t originX, int32_t originY, int32_t d, int32_t animate) 
     g_highlightMode = 0;
     if (g_backColor != kNoBackColor) FillScreen(g_backColor);
     RunAllAnimQueues();  // before any cell is drawn
-    ForEachCellLookingAhead(*this, d, originX, originY,
-                            [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
-                                cells[width * y + x]->DrawCell(*this, x, y, 0, sx, sy, d);
-                            });
+    ForEachCellToDraw(*this, d, originX, originY,
+                      [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
+                          cells[width * y + x]->DrawCell(*this, x, y, 0, sx, sy, d);
+                      });
 }
 
 void CMap::RenderRange(int32_t originX, int32_t originY, int32_t d, int32_t cx, int32_t cy,
@@ -139,7 +147,7 @@ void CMap::RenderRange(int32_t originX, int32_t originY, int32_t d, int32_t cx, 
     g_highlightMode = 0;
     const float half = degrees * 3.1415927f * 0.0027777778f;
     FillScreen(g_backColor);  // in this pass also when it is ~0
-    ForEachCellLookingAhead(
+    ForEachCellToDraw(
         *this, d, originX, originY, [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
             // Forward and side offsets of the cell from the centre, by the facing.
             int64_t forward = 0;
