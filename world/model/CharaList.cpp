@@ -279,7 +279,10 @@ void PrefetchAhead(int32_t key) {
 // (the cells beside, the nearest of the grid), a link deeper the nearer each one's turn.
 void PrefetchSurroundings(int32_t key) {
     constexpr size_t kFirstAhead = 5;  // after the character's own fields
-    if (g_mapIndex.count < kPrefetchingCrowd) return;
+    // Pays only once the crowd and its grid are many times what the caches hold: at 5,000
+    // characters it cost more than it saved.
+    constexpr int32_t kSurroundedCrowd = 16384;
+    if (g_mapIndex.count < kSurroundedCrowd) return;
     const std::vector<CCharaList*>& nodes = g_mapIndex.nodes;
     const CMap* map = g_currentMap;
     for (size_t stage = 0; stage < 4; ++stage) {
