@@ -350,21 +350,8 @@ void CMap::PrefetchBeside(int32_t x, int32_t y, int stage) const {
         const int32_t cx = x + step[0];
         const int32_t cy = y + step[1];
         if (!Contains(cx, cy)) continue;
-        CMapSurface* const* slot = cells + (int64_t{width} * cy + cx);
-        if (stage == 0) {
-            __builtin_prefetch(slot);
-            continue;
-        }
-        const CMapSurface* s = *slot;
-        if (s == nullptr) continue;
-        if (stage == 1) {
-            __builtin_prefetch(s);
-        } else if (s->charas != nullptr) {
-            if (stage == 2)
-                __builtin_prefetch(s->charas);
-            else if (const CChara* c = HeadChara(s->charas))
-                c->PrefetchAsOther();
-        }
+        if (const CChara* c = PrefetchCellStage(cells + (int64_t{width} * cy + cx), stage))
+            c->PrefetchAsOther();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/HugePagePool.h"
 #include "platform/Record.h"
 #include "scenario/DataField.h"
+#include "world/model/CharaList.h"
 
 class CBitmap;
 class CChara;
@@ -282,6 +283,29 @@ void CMap::ForEachCellInDrawOrder(int32_t d, int64_t originX, int64_t originY, V
         rowSx -= 20;
         rowSy += 10;
     }
+}
+
+// One stage of asking early for a cell's memory, a link deeper at each: 0 the cell's slot, 1 its
+// bottom surface, 2 the first character node there; 3 answers that node's character (null when
+// there is none), for the caller to ask for what it will read of it. Each stage reads the links
+// as they stand at that moment, so it follows no pointer that went stale since the last.
+inline const CChara* PrefetchCellStage(CMapSurface* const* slot, int stage) {
+    if (stage == 0) {
+        __builtin_prefetch(slot);
+        return nullptr;
+    }
+    const CMapSurface* s = *slot;
+    if (s == nullptr) return nullptr;
+    if (stage == 1) {
+        __builtin_prefetch(s);
+        return nullptr;
+    }
+    if (s->charas == nullptr) return nullptr;
+    if (stage == 2) {
+        __builtin_prefetch(s->charas);
+        return nullptr;
+    }
+    return static_cast<const CCharaList*>(s->charas)->Chara();
 }
 
 // The current map; never null while the player runs: a 0 x 0 map stands in from start-up and

@@ -77,14 +77,11 @@ void ForEachCellLookingAhead(const CMap& map, int32_t d, int64_t originX, int64_
             const uint32_t n = entered++;
             Ahead& cell = at(n);
             cell = {map.cells + (int64_t{map.width} * y + x), x, y, sx, sy};
-            __builtin_prefetch(cell.slot);
+            PrefetchCellStage(cell.slot, 0);
             if (n >= kCharaLag) {
-                __builtin_prefetch(*at(n - kSurfaceLag).slot);
-                if (const CMapSurface* s = *at(n - kNodeLag).slot; s && s->charas)
-                    __builtin_prefetch(s->charas);
-                if (const CMapSurface* s = *at(n - kCharaLag).slot; s && s->charas)
-                    if (const CChara* c = static_cast<const CCharaList*>(s->charas)->Chara())
-                        c->Prefetch();
+                PrefetchCellStage(at(n - kSurfaceLag).slot, 1);
+                PrefetchCellStage(at(n - kNodeLag).slot, 2);
+                if (const CChara* c = PrefetchCellStage(at(n - kCharaLag).slot, 3)) c->Prefetch();
             }
             if (n + 1 >= kRing) {
                 const Ahead& due = at(n + 1 - kRing);
