@@ -4,6 +4,7 @@
 namespace kestu {
 
 void HeadlessHost::LogAudio(std::string_view line) {
+    if (!logsAudio_) return;
     audioLines_.Add(std::string(line));
     NoteTraceLine(line);
     if (boxSink_) boxSink_(audioLines_.Kept().back());

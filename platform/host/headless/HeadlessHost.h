@@ -71,8 +71,11 @@ public:
     // No device: the mixer runs on the fake clock (Host::OpenAudio). Each sound or music request
     // line goes to the box sink beside the box lines and is kept here, in order, as many as
     // the box lines; AudioLineCount counts every line so far.
-    bool LogsAudio() const override { return true; }
+    bool LogsAudio() const override { return logsAudio_; }
     void LogAudio(std::string_view line) override;
+    // Off, the lines are dropped, as the windowed host drops them: for timing the world as the
+    // player runs it.
+    void KeepAudioLines(bool on) { logsAudio_ = on; }
     const std::vector<std::string>& AudioLines() const { return audioLines_.Kept(); }
     size_t AudioLineCount() const { return audioLines_.Total(); }
 
@@ -273,6 +276,7 @@ private:
     void TakeQuitSignal();
 
     RecentRecords<std::string> audioLines_{kKeptLines};
+    bool logsAudio_ = true;
     LocalTime localTime_{2003, 1, 2, 4, 5, 6};
     double nowMs_ = kStartMs;
     std::string exeFolder_;
