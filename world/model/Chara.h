@@ -197,6 +197,11 @@ public:
     void Prefetch() const;
     // The same for what another character's decisions read of it: its sides and its life.
     void PrefetchAsOther() const;
+    // Of that, what a search for a foe reads: its sides and its life alone.
+    void PrefetchSides() const {
+        __builtin_prefetch(&group);
+        __builtin_prefetch(&life);
+    }
     // The stored form of a character, field by field, with its lists behind presence flags.
     // Load fills a character made without definition: the ids resolve in the scenario (an id
     // that names nothing gives no definition, group, disorder, skill, place, item or magic;

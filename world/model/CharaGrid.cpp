@@ -4,6 +4,7 @@
 #include "world/model/CharaGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -75,6 +76,15 @@ struct Grid {
 
     int32_t Outside() const { return across * down; }
     bool Holds(int32_t b) const { return ((held[size_t(b) / 64] >> (size_t(b) % 64)) & 1) != 0; }
+    // The bits of blocks first .. first + count - 1 (count at most 32, all of them blocks), the
+    // first in the lowest bit.
+    uint32_t HeldRun(int32_t first, int32_t count) const {
+        const size_t word = size_t(first) / 64;
+        const size_t shift = size_t(first) % 64;
+        uint64_t bits = held[word] >> shift;
+        if (shift + size_t(count) > 64) bits |= held[word + 1] << (64 - shift);
+        return uint32_t(bits & ((uint64_t{1} << count) - 1));
+    }
     bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     int32_t BlockOf(int32_t x, int32_t y) const {
         return Inside(x, y) ? (y / side) * across + x / side : Outside();
@@ -231,6 +241,11 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
     }
 
     if (grid.side == 1 && within <= kFarthestOffset) {
+        // No offset read lies farther than `within` along either axis: a searcher that far
+        // from every edge reads only cells of the map.
+        const int32_t r = int32_t(std::ceil(within));
+        const bool clear =
+            self->x >= r && self->y >= r && self->x < grid.width - r && self->y < grid.height - r;
         for (const Offset& o : OffsetsByDistance()) {
             const double d = o.distance;
             if ((below ? !(d < within) : !(d <= within)) ||
@@ -238,7 +253,7 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
                 break;
             const int32_t x = self->x + o.dx;
             const int32_t y = self->y + o.dy;
-            if (!grid.Inside(x, y)) continue;
+            if (!clear && !grid.Inside(x, y)) continue;
             const int32_t b = y * grid.across + x;
             // A one-cell block files only characters whose x, y are that cell, all at distance d.
             if (grid.Holds(b))
@@ -276,22 +291,29 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
 }
 
 void PrefetchCharaGridAround(const CChara* chara, int stage) {
-    // The cells within two steps: most searches in a crowd end there.
-    constexpr size_t kNearOffsets = 13;
+    // The cells within two steps (rows of 1, 3, 5, 3 and 1): most searches in a crowd end
+    // there.
+    constexpr int32_t kReach = 2;
+    constexpr int32_t kHalfRow[2 * kReach + 1] = {0, 1, 2, 1, 0};
     const Grid& grid = g_grid;
-    if (!grid.laid || grid.side != 1 || !grid.Inside(chara->x, chara->y)) return;
-    const std::vector<Offset>& offsets = OffsetsByDistance();
-    for (size_t i = 0; i < kNearOffsets && i < offsets.size(); ++i) {
-        const int32_t x = chara->x + offsets[i].dx;
-        const int32_t y = chara->y + offsets[i].dy;
-        if (!grid.Inside(x, y)) continue;
-        const int32_t b = y * grid.across + x;
-        if (!grid.Holds(b)) continue;
-        const Block& block = grid.blocks[size_t(b)];
-        if (stage == 0) {
-            __builtin_prefetch(&block);
-        } else {
-            block.ForEach([](const Entry& e) { e.chara->PrefetchAsOther(); });
+    const int32_t x = chara->x;
+    const int32_t y = chara->y;
+    // Only a hint: a searcher near the edge (a few of a crowd) goes without.
+    if (!grid.laid || grid.side != 1 || x < kReach || y < kReach || x >= grid.width - kReach ||
+        y >= grid.height - kReach)
+        return;
+    for (int32_t dy = -kReach; dy <= kReach; ++dy) {
+        const int32_t half = kHalfRow[dy + kReach];
+        const int32_t first = (y + dy) * grid.across + x - half;
+        for (uint32_t held = grid.HeldRun(first, 2 * half + 1); held != 0; held &= held - 1) {
+            const Block& block = grid.blocks[size_t(first + std::countr_zero(held))];
+            if (stage == 0) {
+                __builtin_prefetch(&block);
+            } else {
+                // The first ones filed there; a crowded cell's others wait for the search.
+                const int32_t n = std::min(block.count, Block::kHeld);
+                for (int32_t i = 0; i < n; ++i) block.held[i].chara->PrefetchSides();
+            }
         }
     }
 }

@@ -345,14 +345,11 @@ CMapSurface* CMap::GetCell(int32_t x, int32_t y) const {
 }
 
 void CMap::PrefetchBeside(int32_t x, int32_t y, int stage) const {
-    static constexpr int kBeside[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
-    for (const auto& step : kBeside) {
-        const int32_t cx = x + step[0];
-        const int32_t cy = y + step[1];
-        if (!Contains(cx, cy)) continue;
-        if (const CChara* c = PrefetchCellStage(cells + (int64_t{width} * cy + cx), stage))
-            c->PrefetchAsOther();
-    }
+    // Only a hint: a character on the edge goes without.
+    if (x < 1 || y < 1 || x >= width - 1 || y >= height - 1) return;
+    CMapSurface* const* slot = cells + (int64_t{width} * y + x);
+    for (const int64_t step : {int64_t{-1}, -int64_t{width}, int64_t{1}, int64_t{width}})
+        if (const CChara* c = PrefetchCellStage(slot + step, stage)) c->PrefetchAsOther();
 }
 
 // ---- CMap: queries --------------------------------------------------------------------------
