@@ -39,14 +39,14 @@
 // hostile groups on their own decisions spread over the whole field, half walkers on queued
 // walks: 1,000, 5,000 and 20,000 on a 128 x 128 field, and 65,536 fighters (the handle table's
 // size) on a 512 x 512 one. The hit sprays are off (a crowd's hundreds of hits a frame would
-// weigh the particles, not the characters), and the host drops its sound lines as the
-// windowed one does (a line for each of those hits would weigh the test log); the fallen are replaced and the walks queued
-// outside the timed phases. The placement (making and putting every character on the map) is
-// timed once, before the frames. Counters: the frame's mean, 95th percentile and maximum in
-// wall time and in the thread's CPU time (the machine may be shared), the update's and the
-// render's means, the placement in milliseconds (wall and CPU), the attacks a frame; the label
-// carries the run hash. KESTU_CROWD_FRAMES, when set, runs that many frames instead (for runs
-// of code that takes seconds a frame).
+// weigh the particles, not the characters) and the host drops its sound lines as the
+// windowed one does (a line for each of those hits would weigh the test log); the fallen are
+// replaced and the walks queued outside the timed phases. The placement (making and putting every
+// character on the map) is timed once, before the frames. Counters: the frame's mean, 95th
+// percentile and maximum in wall time and in the thread's CPU time (the machine may be shared), the
+// update's and the render's means, the placement in milliseconds (wall and CPU), the attacks a
+// frame; the label carries the run hash. KESTU_CROWD_FRAMES, when set, runs that many frames
+// instead (for runs of code that takes seconds a frame).
 //
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
