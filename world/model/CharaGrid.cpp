@@ -61,6 +61,37 @@ struct Block {
     }
 };
 
+// On a grid of single cells a search reads the cells in order of their distance, nearest
+// first, so it ends with the first distance past the nearest foe and asks about nobody
+// farther; this far at most (a longer sight searches ring by ring).
+constexpr int32_t kFarthestOffset = 64;
+
+// A cell's offset from the searcher's, the square of its distance and the distance itself, as
+// CellDistance gives it for every character filed in that cell.
+struct Offset {
+    int16_t dx;
+    int16_t dy;
+    int32_t d2;
+    double distance;
+};
+
+// Every offset within kFarthestOffset, nearest first (equally near ones in any order).
+const std::vector<Offset>& OffsetsByDistance() {
+    static const std::vector<Offset> offsets = [] {
+        std::vector<Offset> made;
+        const int32_t r = kFarthestOffset;
+        for (int32_t dy = -r; dy <= r; ++dy)
+            for (int32_t dx = -r; dx <= r; ++dx)
+                if (dx * dx + dy * dy <= r * r)
+                    made.push_back({int16_t(dx), int16_t(dy), dx * dx + dy * dy,
+                                    std::sqrt(double(dx * dx + dy * dy))});
+        std::sort(made.begin(), made.end(),
+                  [](const Offset& a, const Offset& b) { return a.d2 < b.d2; });
+        return made;
+    }();
+    return offsets;
+}
+
 struct Grid {
     bool laid = false;
     int32_t width = 0;  // the map it is laid for
@@ -121,7 +152,9 @@ struct Grid {
     void Fit() {
         const int32_t w = g_currentMap != nullptr ? g_currentMap->width : 0;
         const int32_t h = g_currentMap != nullptr ? g_currentMap->height : 0;
-        if (laid && w == width && h == height) return;
+        if (!laid || w != width || h != height) Lay(w, h);
+    }
+    [[gnu::noinline]] void Lay(int32_t w, int32_t h) {
         laid = true;
         width = std::max(w, 0);
         height = std::max(h, 0);
@@ -144,41 +177,11 @@ struct Grid {
             CChara* chara = node->Chara();
             if (chara != nullptr && node->key == chara->mapKey) Put(chara);
         }
+        OffsetsByDistance();  // made now rather than in the first search
     }
 };
 
 Grid g_grid;
-
-// On a grid of single cells a search reads the cells in order of their distance, nearest
-// first, so it ends with the first distance past the nearest foe and asks about nobody
-// farther; this far at most (a longer sight searches ring by ring).
-constexpr int32_t kFarthestOffset = 64;
-
-// A cell's offset from the searcher's, the square of its distance and the distance itself, as
-// CellDistance gives it for every character filed in that cell.
-struct Offset {
-    int16_t dx;
-    int16_t dy;
-    int32_t d2;
-    double distance;
-};
-
-// Every offset within kFarthestOffset, nearest first (equally near ones in any order).
-const std::vector<Offset>& OffsetsByDistance() {
-    static const std::vector<Offset> offsets = [] {
-        std::vector<Offset> made;
-        const int32_t r = kFarthestOffset;
-        for (int32_t dy = -r; dy <= r; ++dy)
-            for (int32_t dx = -r; dx <= r; ++dx)
-                if (dx * dx + dy * dy <= r * r)
-                    made.push_back({int16_t(dx), int16_t(dy), dx * dx + dy * dy,
-                                    std::sqrt(double(dx * dx + dy * dy))});
-        std::sort(made.begin(), made.end(),
-                  [](const Offset& a, const Offset& b) { return a.d2 < b.d2; });
-        return made;
-    }();
-    return offsets;
-}
 
 // The nearest accepted character so far, with the key that breaks ties.
 struct Nearest {
