@@ -246,7 +246,7 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
     if (grid.side == 1 && within <= kFarthestOffset) {
         // No offset read lies farther than `within` along either axis: a searcher that far
         // from every edge reads only cells of the map.
-        const int32_t r = int32_t(std::ceil(within));
+        const int32_t r = within > 0 ? int32_t(std::ceil(within)) : 0;
         const bool clear =
             self->x >= r && self->y >= r && self->x < grid.width - r && self->y < grid.height - r;
         for (const Offset& o : OffsetsByDistance()) {
