@@ -140,10 +140,9 @@ void CChara::Prefetch() const {
 }
 
 void CChara::PrefetchAsOther() const {
-    for (const void* field : {static_cast<const void*>(&x), static_cast<const void*>(&group),
-                              static_cast<const void*>(&life), static_cast<const void*>(&summoner),
-                              static_cast<const void*>(&pursuers_)})
-        __builtin_prefetch(field);
+    __builtin_prefetch(&x);
+    PrefetchSides();
+    __builtin_prefetch(&pursuers_);
 }
 
 CRecord* CChara::Clone() const {

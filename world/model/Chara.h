@@ -195,9 +195,11 @@ public:
     // Asks early for the memory a frame's update and drawing read of it first: the walks over a
     // crowd call it a few characters ahead, so as not to wait on each character in turn.
     void Prefetch() const;
-    // The same for what another character's decisions read of it: its sides and its life.
+    // The same for what another character's decisions read of it: its cell, its sides and
+    // life (PrefetchSides) and its pursuers.
     void PrefetchAsOther() const;
-    // Of that, what a search for a foe reads: its sides and its life alone.
+    // What a search for a foe reads of another: its group, party and summoner and its life,
+    // which lie together from group to life (one line, or two).
     void PrefetchSides() const {
         __builtin_prefetch(&group);
         __builtin_prefetch(&life);
