@@ -11,7 +11,6 @@ namespace kestu {
 namespace {
 
 constexpr size_t kChunkBytes = size_t{2} << 20;  // one huge page
-constexpr size_t kAlign = alignof(std::max_align_t);
 
 }  // namespace
 
@@ -22,8 +21,11 @@ void AdviseHugePages(void* data, size_t bytes) {
     if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-HugePagePool::HugePagePool(size_t blockSize)
-    : blockSize_((std::max(blockSize, sizeof(FreeBlock)) + kAlign - 1) / kAlign * kAlign) {}
+HugePagePool::HugePagePool(size_t blockSize, size_t alignment)
+    : blockSize_([&] {
+          const size_t align = std::max(alignment, alignof(std::max_align_t));
+          return (std::max(blockSize, sizeof(FreeBlock)) + align - 1) / align * align;
+      }()) {}
 
 HugePagePool::~HugePagePool() {
     for (void* chunk : chunks_) std::free(chunk);

@@ -19,14 +19,16 @@ namespace kestu {
 
 class HugePagePool {
 public:
-    explicit HugePagePool(size_t blockSize);
+    // Blocks of `blockSize` bytes aligned to `alignment` (a power of two), at least for any
+    // object.
+    explicit HugePagePool(size_t blockSize, size_t alignment = alignof(std::max_align_t));
     ~HugePagePool();
     HugePagePool(const HugePagePool&) = delete;
     HugePagePool& operator=(const HugePagePool&) = delete;
 
-    // The size of a block: the size asked for, rounded up to the strictest alignment.
+    // The size of a block: the size asked for, rounded up to its alignment.
     size_t BlockSize() const { return blockSize_; }
-    // A block, aligned for any object; throws std::bad_alloc when no chunk can be had.
+    // A block with the pool's alignment; throws std::bad_alloc when no chunk can be had.
     void* Take();
     // A block from Take, for reuse.
     void Give(void* block);
@@ -51,31 +53,30 @@ void AdviseHugePages(void* data, size_t bytes);
 // static destruction).
 template <class T>
 HugePagePool& PoolOf() {
-    static auto* pool = new HugePagePool(sizeof(T));
+    static auto* pool = new HugePagePool(sizeof(T), alignof(T));
     return *pool;
 }
 
 // The bodies of T's own operator new and delete: blocks of sizeof(T) from its pool; any other
-// size (a class derived from T) from the heap.
+// size (a class derived from T) from the heap. Either way with T's alignment.
 template <class T>
 void* PooledNew(size_t size) {
-#ifdef KESTU_ADDRESS_SANITIZER
-    return ::operator new(size);
-#else
-    return size == sizeof(T) ? PoolOf<T>().Take() : ::operator new(size);
+#ifndef KESTU_ADDRESS_SANITIZER
+    if (size == sizeof(T)) return PoolOf<T>().Take();
 #endif
+    return ::operator new (size, std::align_val_t{alignof(T)});
 }
 
 template <class T>
 void PooledDelete(void* block, size_t size) {
-#ifdef KESTU_ADDRESS_SANITIZER
-    ::operator delete(block);
-#else
-    if (size == sizeof(T))
+#ifndef KESTU_ADDRESS_SANITIZER
+    if (size == sizeof(T)) {
         PoolOf<T>().Give(block);
-    else
-        ::operator delete(block);
+        return;
+    }
 #endif
+    (void)size;
+    ::operator delete (block, std::align_val_t{alignof(T)});
 }
 
 }  // namespace kestu

@@ -14,16 +14,26 @@ namespace kestu {
 namespace {
 
 TEST(HugePagePool, BlocksAreAlignedAndApartAcrossChunks) {
-    for (size_t asked : {size_t{1}, size_t{24}, size_t{1616}, size_t{5000}}) {
-        HugePagePool pool(asked);
+    struct Case {
+        size_t asked;
+        size_t alignment;  // asked for; below the default the default holds
+        size_t aligned;    // what every block must be aligned to
+    };
+    for (const Case& c :
+         {Case{1, 1, alignof(std::max_align_t)},
+          Case{24, alignof(std::max_align_t), alignof(std::max_align_t)},
+          Case{1616, alignof(std::max_align_t), alignof(std::max_align_t)},
+          Case{5000, 8, alignof(std::max_align_t)}, Case{1616, 64, 64}, Case{40, 128, 128}}) {
+        const size_t asked = c.asked;
+        HugePagePool pool(asked, c.alignment);
         ASSERT_GE(pool.BlockSize(), asked);
-        ASSERT_EQ(pool.BlockSize() % alignof(std::max_align_t), 0u);
+        ASSERT_EQ(pool.BlockSize() % c.aligned, 0u) << asked;
         // Enough blocks for several 2 MiB chunks, each filled with its own byte.
         const size_t count = (size_t{6} << 20) / pool.BlockSize() + 3;
         std::vector<unsigned char*> blocks;
         for (size_t i = 0; i < count; ++i) {
             auto* block = static_cast<unsigned char*>(pool.Take());
-            ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % c.aligned, 0u) << asked;
             std::memset(block, int(i & 0xFF), pool.BlockSize());
             blocks.push_back(block);
         }
@@ -70,6 +80,18 @@ struct Larger : Pooled {
     char more[512] = {};
 };
 
+// The same for a class laid out by cache lines.
+struct alignas(64) LinePooled {
+    virtual ~LinePooled() = default;
+    static void* operator new(size_t size) { return PooledNew<LinePooled>(size); }
+    static void operator delete(void* block, size_t size) { PooledDelete<LinePooled>(block, size); }
+    int64_t value = 1;
+};
+
+struct LineLarger : LinePooled {
+    char more[200] = {};
+};
+
 TEST(HugePagePool, AClassTakesItsBlocksAndALargerOneTheHeap) {
     std::vector<std::unique_ptr<Pooled>> objects;
     for (int i = 0; i < 5000; ++i) {
@@ -91,6 +113,19 @@ TEST(HugePagePool, AClassTakesItsBlocksAndALargerOneTheHeap) {
     delete again;
     delete second;
 #endif
+}
+
+TEST(HugePagePool, AClassLaidOutByLinesStartsEachObjectOnALine) {
+    std::vector<std::unique_ptr<LinePooled>> objects;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 3 == 0)
+            objects.push_back(std::make_unique<LineLarger>());
+        else
+            objects.push_back(std::make_unique<LinePooled>());
+        objects.back()->value = i;
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(objects.back().get()) % 64, 0u) << i;
+    }
+    for (int i = 0; i < 3000; ++i) EXPECT_EQ(objects[size_t(i)]->value, i);
 }
 
 }  // namespace

@@ -130,19 +130,15 @@ CChara::~CChara() {
 }
 
 void CChara::Prefetch() const {
-    for (const void* field :
-         {static_cast<const void*>(&x), static_cast<const void*>(&data),
-          static_cast<const void*>(&stepFrame), static_cast<const void*>(&animQueue),
-          static_cast<const void*>(&life), static_cast<const void*>(&attack),
-          static_cast<const void*>(&noAttack), static_cast<const void*>(&summoner),
-          static_cast<const void*>(&aiTarget_)})
-        __builtin_prefetch(field);
+    // The lines from its place to its grid entry: what a frame reads of every character.
+    const auto* line = reinterpret_cast<const char*>(this);
+    const auto* last = reinterpret_cast<const char*>(&gridEntry);
+    for (; line <= last; line += 64) __builtin_prefetch(line);
 }
 
 void CChara::PrefetchAsOther() const {
     __builtin_prefetch(&x);
     PrefetchSides();
-    __builtin_prefetch(&pursuers_);
 }
 
 CRecord* CChara::Clone() const {

@@ -84,18 +84,50 @@ constexpr int kCharaScriptValueCount = 256;
 // The status block's slots as scripts address them.
 constexpr int kStatusSlotCount = 32;
 
-class CChara : public CMapPart, public CSerializable {
+class alignas(64) CChara : public CMapPart, public CSerializable {
 public:
     // CMapPart as a character uses it: x, y the cell it stands on (-1, -1 until placed), gap 0,
     // height its figure height, dir its facing 0-3 (stored as given, masked where used),
     // effect its drawing bits (16 when the definition draws half-transparent).
-    int32_t z = 0;               // the height it stands at: the top of its place
-    int32_t stepStartZ = 0;      // the height at the start of the current step
-    uint8_t registered = 0;      // set while it is in g_registeredCharas
+    int32_t z = 0;           // the height it stands at: the top of its place
+    int32_t stepStartZ = 0;  // the height at the start of the current step
+    // The fields lie by who reads them, so that a crowd's frame waits on few lines of each
+    // character (the pool starts every character on a line of its own). First, after its
+    // place, what the others' decisions read: its sides, the head of its pursuers and its life,
+    // near the head of the status block.
+    CGroup* group = nullptr;     // not owned; null without group
+    CParty* party = nullptr;     // not owned; null without party
+    CChara* summoner = nullptr;  // the character that summoned this one, not owned
+
+private:
+    // The characters whose AI target this one is: the first of them, and each one's neighbours
+    // among the pursuers of its own target.
+    CChara* pursuers_ = nullptr;
+    CChara* pursuitPrev_ = nullptr;
+
+public:
+    // The status block: 32 floats in slot order, from exp to magic hit rate base.
+    float exp = 0;
+    float actionGauge = 0, actionGaugeMax = 0, actionGaugeBase = 0, actionGaugeBonus = 0;
+    float life = 0, lifeMax = 0, lifeBase = 0, lifeBonus = 0;
+    float magicGauge = 0, magicGaugeMax = 0, magicGaugeBase = 0, magicGaugeBonus = 0;
+    float attack = 0, defense = 0;
+    float attackBase = 0, defenseBase = 0;
+    float attackBonus = 0, defenseBonus = 0;
+    float magicAttack = 0, magicDefense = 0;
+    float magicAttackBase = 0, magicDefenseBase = 0;
+    float magicAttackBonus = 0, magicDefenseBonus = 0;
+    float speed = 0, speedBase = 0, speedBonus = 0;  // steps per second
+    float hitRate = 0, hitRateBase = 0;              // percent
+    float magicHitRate = 0, magicHitRateBase = 0;
+
+private:
+    CChara* pursuitNext_ = nullptr;
+    CChara* aiTarget_ = nullptr;
+
+public:
+    // Then what its own update and drawing read in every frame.
     CCharaData* data = nullptr;  // the definition; null only for one made to read a save
-    // The party id a save stored for this character; it waits here until the parties are read
-    // and re-link it (the pointer above is never made from it).
-    int32_t partyId = 0;
     // Link references: the address of the list link that points at this character's node
     // (a part's list head or the `next` of the node before), null when not linked. `cell` is
     // where it stands, `leftCell` the place it is leaving during a step.
@@ -114,62 +146,48 @@ public:
     int32_t actionTimer = 0;
     uint8_t drawnOnce = 0;            // met in the first of its two places during this pass
     uint8_t frozen = 0;               // no AI
+    uint8_t registered = 0;           // set while it is in g_registeredCharas
+    uint8_t processed = 0;            // handled by this frame's update
     int32_t facingOverride = -1;      // facing drawn instead of the real one; -1: none
     CCharaAnim* animQueue = nullptr;  // owned: the queued animations, first to run first
     float lifeChange = 0;    // gauge changes gathered during one attack, magic or item use,
     float magicChange = 0;   // positive for losses
     int32_t popupCount = 0;  // floating texts raised above it this frame
-    CString name;            // shown in lists and menus
-    CString messageName;     // used in messages
-    int32_t face = 0;        // face picture index
-    int32_t level = 1;
-    // What the others' decisions read of a character lies together, beside its life in the
-    // status block: in a crowd each of those reads is a trip to memory.
-    CGroup* group = nullptr;     // not owned; null without group
-    CParty* party = nullptr;     // not owned; null without party
-    CChara* summoner = nullptr;  // the character that summoned this one, not owned
-    // The status block: 32 floats in slot order, from exp to magic hit rate base.
-    float exp = 0;
-    float actionGauge = 0, actionGaugeMax = 0, actionGaugeBase = 0, actionGaugeBonus = 0;
-    float life = 0, lifeMax = 0, lifeBase = 0, lifeBonus = 0;
-    float magicGauge = 0, magicGaugeMax = 0, magicGaugeBase = 0, magicGaugeBonus = 0;
-    float attack = 0, defense = 0;
-    float attackBase = 0, defenseBase = 0;
-    float attackBonus = 0, defenseBonus = 0;
-    float magicAttack = 0, magicDefense = 0;
-    float magicAttackBase = 0, magicDefenseBase = 0;
-    float magicAttackBonus = 0, magicDefenseBonus = 0;
-    float speed = 0, speedBase = 0, speedBonus = 0;  // steps per second
-    float hitRate = 0, hitRateBase = 0;              // percent
-    float magicHitRate = 0, magicHitRateBase = 0;
-    int32_t minRange = -1;  // reach of the equipped ranged weapon in cells; -1: melee
+    int32_t minRange = -1;   // reach of the equipped ranged weapon in cells; -1: melee
     int32_t maxRange = -1;
-    int32_t kills = 0;
-    int32_t deaths = 0;
-    uint8_t needsRecalc = 0;              // a disorder came or went: recalculate next update
-    CDisorderNode* disorders = nullptr;   // owned: the active disorders
-    CItemContainer* inventory = nullptr;  // owned
-    int32_t magicCursor = 0;              // remembered row of the magic list
-    CMagicEntry* magic = nullptr;         // owned: learned magic
-    int32_t equipCursor = 0;              // remembered row of the equipment list
-    CEquipSlot* equipSlots = nullptr;     // owned
-    CEquipSlot* chosenSlot = nullptr;     // the slot the next Equip uses; null: any
-    int32_t skillCursor = 0;              // remembered row of the skill list
-    CLearnedSkillNode* skills = nullptr;  // owned: learned skills
-    uint8_t noAttack = 0;                 // the disorder flags, set during recalculation
+    uint8_t needsRecalc = 0;  // a disorder came or went: recalculate next update
+    uint8_t noAttack = 0;     // the disorder flags, set during recalculation
     uint8_t noMagic = 0;
     uint8_t noItems = 0;
     uint8_t confused = 0;
-    CChara* summoned = nullptr;  // the creature this one summoned, not owned
-    int32_t lifetime = -1;       // frames left for a summoned creature; -1: unlimited
-    int32_t marks = 0;           // draw marks of this frame: 1 red, 2 blue
-    uint8_t processed = 0;       // handled by this frame's update
+    CDisorderNode* disorders = nullptr;  // owned: the active disorders
+    CEquipSlot* equipSlots = nullptr;    // owned
+    CChara* summoned = nullptr;          // the creature this one summoned, not owned
+    int32_t lifetime = -1;               // frames left for a summoned creature; -1: unlimited
+    int32_t marks = 0;                   // draw marks of this frame: 1 red, 2 blue
     // Kept by the map list (CharaList) and its grid (CharaGrid), read by nobody else: the key
     // of its first node in g_mapCharas (-1 while it is not there), and the block and entry of
     // the grid that file it by its cell.
     int32_t mapKey = -1;
     int32_t gridBlock = -1;
     int32_t gridEntry = -1;
+    // Last, what menus, scripts and rewards read now and then.
+    int32_t level = 1;
+    int32_t kills = 0;
+    int32_t deaths = 0;
+    // The party id a save stored for this character; it waits here until the parties are read
+    // and re-link it (the pointer above is never made from it).
+    int32_t partyId = 0;
+    CString name;                         // shown in lists and menus
+    CString messageName;                  // used in messages
+    int32_t face = 0;                     // face picture index
+    CItemContainer* inventory = nullptr;  // owned
+    int32_t magicCursor = 0;              // remembered row of the magic list
+    CMagicEntry* magic = nullptr;         // owned: learned magic
+    int32_t equipCursor = 0;              // remembered row of the equipment list
+    CEquipSlot* chosenSlot = nullptr;     // the slot the next Equip uses; null: any
+    int32_t skillCursor = 0;              // remembered row of the skill list
+    CLearnedSkillNode* skills = nullptr;  // owned: learned skills
     int32_t scriptValues[kCharaScriptValueCount] = {};
     CHotkeySlot* hotkeys = nullptr;  // owned: kCharaHotkeyCount slots
     // This character's handle in g_handleTable; 0 when the table was full.
@@ -195,15 +213,12 @@ public:
     // Asks early for the memory a frame's update and drawing read of it first: the walks over a
     // crowd call it a few characters ahead, so as not to wait on each character in turn.
     void Prefetch() const;
-    // The same for what another character's decisions read of it: its cell, its sides and
-    // life (PrefetchSides) and its pursuers.
+    // The same for what another character's decisions read of it: its cell, its sides, life
+    // and pursuers (PrefetchSides).
     void PrefetchAsOther() const;
     // What a search for a foe reads of another: its group, party and summoner and its life,
-    // which lie together from group to life (one line, or two).
-    void PrefetchSides() const {
-        __builtin_prefetch(&group);
-        __builtin_prefetch(&life);
-    }
+    // which lie on one line with the head of its pursuers.
+    void PrefetchSides() const { __builtin_prefetch(&group); }
     // The stored form of a character, field by field, with its lists behind presence flags.
     // Load fills a character made without definition: the ids resolve in the scenario (an id
     // that names nothing gives no definition, group, disorder, skill, place, item or magic;
@@ -411,12 +426,6 @@ public:
 
 private:
     explicit CChara(const CMapPart& part);
-    CChara* aiTarget_ = nullptr;
-    // The characters whose AI target this one is: the first of them, and each one's neighbours
-    // among the pursuers of its own target.
-    CChara* pursuers_ = nullptr;
-    CChara* pursuitPrev_ = nullptr;
-    CChara* pursuitNext_ = nullptr;
     // Takes this character's node out of the list at `ref` and clears the reference.
     void Unlink(CRecord**& ref);
     // Construction with a definition: the inventory, the skills and magic of the level, the

@@ -321,6 +321,12 @@ void PrefetchCharaGridAround(const CChara* chara, int stage) {
     }
 }
 
+void PrefetchCharaGridEntry(const CChara* chara) {
+    const Grid& grid = g_grid;
+    if (chara->gridBlock >= 0 && size_t(chara->gridBlock) < grid.blocks.size())
+        __builtin_prefetch(&grid.blocks[size_t(chara->gridBlock)]);
+}
+
 bool CharaGridIsConsistent() {
     Grid& grid = g_grid;
     grid.Fit();

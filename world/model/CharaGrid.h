@@ -23,5 +23,9 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
 // nearest cells, 1 the characters filed there.
 void PrefetchCharaGridAround(const CChara* chara, int stage);
 
+// Asks early for the block that files the character, which a walk compares with where it
+// stands.
+void PrefetchCharaGridEntry(const CChara* chara);
+
 // Every filed character is on the map list, filed once, where it stands and under its key.
 bool CharaGridIsConsistent();

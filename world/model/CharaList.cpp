@@ -260,11 +260,16 @@ void DeleteDropped(CChara* chara) {
     g_targetsDropped = nullptr;
 }
 
+// What a walk over the map list reads of each character besides its fields.
+enum class AlsoAhead { kNothing, kGridEntry };
+
 // A walk over the map list by key waits, in a crowd, on each node and each character in turn:
-// so it asks early for the node some keys ahead and for the character of one nearer.
-void PrefetchAhead(int32_t key) {
+// so it asks early for the node some keys ahead, for the character of one nearer and, for the
+// walk that compares every character's grid entry with where it stands, the entry nearer still.
+void PrefetchAhead(int32_t key, AlsoAhead also) {
     constexpr size_t kNodeAhead = 16;
     constexpr size_t kCharaAhead = 8;
+    constexpr size_t kEntryAhead = 4;
     if (g_mapIndex.count < kPrefetchingCrowd) return;
     const std::vector<CCharaList*>& nodes = g_mapIndex.nodes;
     const size_t k = size_t(key);
@@ -273,6 +278,9 @@ void PrefetchAhead(int32_t key) {
     if (k + kCharaAhead < nodes.size())
         if (const CCharaList* node = nodes[k + kCharaAhead])
             if (const CChara* chara = node->Chara()) chara->Prefetch();
+    if (also == AlsoAhead::kGridEntry && k + kEntryAhead < nodes.size())
+        if (const CCharaList* node = nodes[k + kEntryAhead])
+            if (const CChara* chara = node->Chara()) PrefetchCharaGridEntry(chara);
 }
 
 // The frame's walk asks besides for what the next characters' decisions read around them
@@ -298,9 +306,9 @@ void PrefetchSurroundings(int32_t key) {
 // Every node of the map list in list order (which is the order of the keys), the index read
 // afresh at each key.
 template <class Visit>
-void ForEachMapNode(Visit visit) {
+void ForEachMapNode(Visit visit, AlsoAhead also = AlsoAhead::kNothing) {
     for (int32_t key = 0; size_t(key) < g_mapIndex.nodes.size(); ++key) {
-        PrefetchAhead(key);
+        PrefetchAhead(key, also);
         if (CCharaList* node = g_mapIndex.nodes[size_t(key)]) visit(node);
     }
 }
@@ -510,13 +518,15 @@ bool MapCharasAreConsistent() {
 // ---- The frame's walk -----------------------------------------------------------------------
 
 CMapCharaWalk::CMapCharaWalk() : outer_(g_walks) {
-    ForEachMapNode([](CCharaList* node) {
-        CChara* chara = node->Chara();
-        if (chara == nullptr) return;
-        chara->processed = 0;
-        // What moved a character without telling the grid (between frames) is seen here.
-        if (node->key == chara->mapKey) RefileInCharaGrid(chara);
-    });
+    ForEachMapNode(
+        [](CCharaList* node) {
+            CChara* chara = node->Chara();
+            if (chara == nullptr) return;
+            chara->processed = 0;
+            // What moved a character without telling the grid (between frames) is seen here.
+            if (node->key == chara->mapKey) RefileInCharaGrid(chara);
+        },
+        AlsoAhead::kGridEntry);
     g_walks = this;
 }
 
@@ -539,7 +549,7 @@ CChara* CMapCharaWalk::Next() {
     }
     while (size_t(passed_) + 1 < g_mapIndex.nodes.size()) {
         ++passed_;
-        PrefetchAhead(passed_);
+        PrefetchAhead(passed_, AlsoAhead::kNothing);
         PrefetchSurroundings(passed_);
         if (CChara* chara = TakeIfDue(passed_)) return chara;
     }
