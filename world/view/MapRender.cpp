@@ -65,10 +65,10 @@ void ForEachCellLookingAhead(const CMap& map, int32_t d, int64_t originX, int64_
         int32_t x, y;
         int64_t sx, sy;
     };
-    constexpr uint32_t kRing = 32;       // cells entered and not yet drawn, at most
-    constexpr uint32_t kSurfaceLag = 8;  // after the slot: the surface,
-    constexpr uint32_t kNodeLag = 16;    // its first character node,
-    constexpr uint32_t kCharaLag = 24;   // and that node's character
+    constexpr uint32_t kRing = 64;        // cells entered and not yet drawn, at most
+    constexpr uint32_t kSurfaceLag = 16;  // after the slot: the surface,
+    constexpr uint32_t kNodeLag = 32;     // its first character node,
+    constexpr uint32_t kCharaLag = 48;    // and that node's character
     Ahead ring[kRing];
     uint32_t entered = 0;
     const auto at = [&](uint32_t n) -> Ahead& { return ring[n % kRing]; };
