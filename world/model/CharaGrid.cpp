@@ -294,10 +294,13 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
 }
 
 void PrefetchCharaGridAround(const CChara* chara, int stage) {
-    // The cells within two steps (rows of 1, 3, 5, 3 and 1): most searches in a crowd end
-    // there.
+    // The half rows of cells around it: for a character with a target, those within two steps
+    // (rows of 1, 3, 5, 3 and 1), where most of its searches for a nearer foe end; one without
+    // searches its whole sight, nearest first, and reads most of the square of 5 x 5.
     constexpr int32_t kReach = 2;
-    constexpr int32_t kHalfRow[2 * kReach + 1] = {0, 1, 2, 1, 0};
+    constexpr int32_t kDiamond[2 * kReach + 1] = {0, 1, 2, 1, 0};
+    constexpr int32_t kSquare[2 * kReach + 1] = {2, 2, 2, 2, 2};
+    const int32_t* halfRow = chara->AITarget() != nullptr ? kDiamond : kSquare;
     const Grid& grid = g_grid;
     const int32_t x = chara->x;
     const int32_t y = chara->y;
@@ -306,7 +309,7 @@ void PrefetchCharaGridAround(const CChara* chara, int stage) {
         y >= grid.height - kReach)
         return;
     for (int32_t dy = -kReach; dy <= kReach; ++dy) {
-        const int32_t half = kHalfRow[dy + kReach];
+        const int32_t half = halfRow[dy + kReach];
         const int32_t first = (y + dy) * grid.across + x - half;
         for (uint32_t held = grid.HeldRun(first, 2 * half + 1); held != 0; held &= held - 1) {
             const Block& block = grid.blocks[size_t(first + std::countr_zero(held))];
