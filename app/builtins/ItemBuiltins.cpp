@@ -69,7 +69,7 @@ int32_t* ArgScriptValue() {
     CChara* chara = ArgChara(0);
     const int32_t index = ArgInt(1);
     if (chara == nullptr || index < 0 || index >= kCharaScriptValueCount) return nullptr;
-    return &chara->scriptValues[index];
+    return &chara->ScriptValues()[size_t(index)];
 }
 
 // A use of this frame taken out of the log: its user's handle (0 when there is none), the

@@ -509,7 +509,7 @@ TEST_F(ItemRows, ScriptValuesShareOneCellAsIntAndFloat) {
     EXPECT_EQ(GlobalInt("b"), -9);
     EXPECT_EQ(GlobalInt("c"), 0);
     EXPECT_EQ(GlobalDouble("d"), 0.0);
-    const int32_t* cells = Hero()->scriptValues;
+    const int32_t* cells = Hero()->ScriptValues().data();
     int64_t others = 0;
     for (int i = 0; i < kCharaScriptValueCount; ++i)
         if (i != 3 && i != 4 && i != 255) others += cells[i] != 0 ? 1 : 0;
@@ -605,7 +605,7 @@ TEST_F(ItemRows, EveryCharacterArgumentRefusesWhatIsNoLivingCharacter) {
     ASSERT_EQ(g_handleTable.Resolve(stale, kCharaHandleType), nullptr);
     CChara* hero = Hero();
     auto snapshot = [&] {
-        const int32_t* cells = hero->scriptValues;
+        const int32_t* cells = hero->ScriptValues().data();
         return std::vector<std::string>{
             std::to_string(hero->inventory->money),
             std::to_string(hero->inventory->CountItem(Item(kHerb))),

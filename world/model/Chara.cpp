@@ -251,7 +251,7 @@ bool CChara::Load(CDataFile& file) {
     skills = DropUnresolved(skills);
     if (!skillsRead) return false;
     if (!file.Read(&noAttack, 1) || !file.Read(&noMagic, 1) || !file.Read(&noItems, 1) ||
-        !file.Read(&confused, 1) || !file.Read(scriptValues, sizeof(scriptValues)))
+        !file.Read(&confused, 1) || !file.Read(ScriptValues().data(), ScriptValues().size_bytes()))
         return false;
     for (int i = 0; i < kCharaHotkeyCount; ++i)
         if (!hotkeys[i].Load(file)) return false;
@@ -282,7 +282,7 @@ bool CChara::Save(CDataFile& file) {
          CMagicEntry::SaveEntries(file, magic) && SaveChain(file, equipSlots) &&
          SaveChain(file, skills) && file.Write(&noAttack, 1) && file.Write(&noMagic, 1) &&
          file.Write(&noItems, 1) && file.Write(&confused, 1) &&
-         file.Write(scriptValues, sizeof(scriptValues));
+         file.Write(ScriptValues().data(), ScriptValues().size_bytes());
     for (int i = 0; i < kCharaHotkeyCount; ++i) ok = ok && hotkeys[i].Save(file);
     return ok;
 }

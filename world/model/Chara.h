@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <span>
 
 #include "platform/CString.h"
 #include "platform/HugePagePool.h"
@@ -81,6 +83,16 @@ inline double CellDistance(int32_t fromX, int32_t fromY, int32_t toX, int32_t to
 constexpr int kCharaHotkeyCount = 10;
 // The free integers of every character that scripts read and write.
 constexpr int kCharaScriptValueCount = 256;
+
+// A character's free integers, in a block of their own: a crowd's frame reads the characters
+// all over and these never, so they do not spread the characters' memory.
+struct CCharaScriptValues {
+    int32_t values[kCharaScriptValueCount] = {};
+    static void* operator new(size_t size) { return kestu::PooledNew<CCharaScriptValues>(size); }
+    static void operator delete(void* block, size_t size) {
+        kestu::PooledDelete<CCharaScriptValues>(block, size);
+    }
+};
 // The status block's slots as scripts address them.
 constexpr int kStatusSlotCount = 32;
 
@@ -188,10 +200,15 @@ public:
     CEquipSlot* chosenSlot = nullptr;     // the slot the next Equip uses; null: any
     int32_t skillCursor = 0;              // remembered row of the skill list
     CLearnedSkillNode* skills = nullptr;  // owned: learned skills
-    int32_t scriptValues[kCharaScriptValueCount] = {};
-    CHotkeySlot* hotkeys = nullptr;  // owned: kCharaHotkeyCount slots
+    CHotkeySlot* hotkeys = nullptr;       // owned: kCharaHotkeyCount slots
     // This character's handle in g_handleTable; 0 when the table was full.
     uint32_t handle = 0;
+
+    // The free integers that scripts read and write, all 0 at first.
+    std::span<int32_t, kCharaScriptValueCount> ScriptValues() { return scriptValues_->values; }
+    std::span<const int32_t, kCharaScriptValueCount> ScriptValues() const {
+        return scriptValues_->values;
+    }
 
     // A character without definition at level 1 (what a save reader fills).
     CChara();
@@ -426,6 +443,7 @@ public:
 
 private:
     explicit CChara(const CMapPart& part);
+    std::unique_ptr<CCharaScriptValues> scriptValues_ = std::make_unique<CCharaScriptValues>();
     // Takes this character's node out of the list at `ref` and clears the reference.
     void Unlink(CRecord**& ref);
     // Construction with a definition: the inventory, the skills and magic of the level, the

@@ -201,8 +201,8 @@ TEST_F(CharaRecordTest, EveryListIsWrittenFieldByFieldAndReadBackTheSame) {
     ASSERT_EQ(c->GainSkill(slash_, 1, true), 0);
     ASSERT_EQ(c->Equip(pike_, c->inventory), 0);
     c->noItems = 1;
-    c->scriptValues[0] = -9;
-    c->scriptValues[255] = 77;
+    c->ScriptValues()[0] = -9;
+    c->ScriptValues()[255] = 77;
     c->hotkeys[0] = {CHotkeySlot::kItem, herb_};
     c->hotkeys[9] = {CHotkeySlot::kMagic, bolt_};
 
@@ -245,7 +245,7 @@ TEST_F(CharaRecordTest, EveryListIsWrittenFieldByFieldAndReadBackTheSame) {
     EXPECT_EQ(Slot(back, 1)->link, Slot(back, 0));
     EXPECT_EQ(back->hotkeys[0].record, herb_);
     EXPECT_EQ(back->hotkeys[9].kind, CHotkeySlot::kMagic);
-    EXPECT_EQ(back->scriptValues[255], 77);
+    EXPECT_EQ(back->ScriptValues()[255], 77);
     back->SetParty(party, false);
     EXPECT_EQ(Written(back), bytes);
     back->SetParty(nullptr, false);  // it never joined the member list

@@ -61,7 +61,7 @@ TEST_F(CharaTest, ConstructionFromADefinition) {
     EXPECT_EQ(c.maxRange, -1);
     EXPECT_EQ(c.cell, nullptr);
     EXPECT_EQ(c.disorders, nullptr);
-    for (int32_t v : c.scriptValues) EXPECT_EQ(v, 0);
+    for (int32_t v : c.ScriptValues()) EXPECT_EQ(v, 0);
     ASSERT_NE(c.hotkeys, nullptr);
     for (int i = 0; i < kCharaHotkeyCount; ++i) {
         EXPECT_EQ(c.hotkeys[i].kind, CHotkeySlot::kEmpty);

@@ -80,7 +80,7 @@ struct Who {
 
 Who WhoIs(const CChara* c) {
     if (c == nullptr) return {};
-    return {c->scriptValues[kSerialSlot], c->mapKey};
+    return {c->ScriptValues()[kSerialSlot], c->mapKey};
 }
 
 // A character's state after a frame, as far as both runs can see it.
@@ -188,7 +188,7 @@ Record RunCrowd(const Scenario& s, bool plain) {
     std::mt19937 random(s.seed);
     int32_t serial = 0;
     auto stamp = [&](CChara* c) {
-        if (c != nullptr) c->scriptValues[kSerialSlot] = ++serial;
+        if (c != nullptr) c->ScriptValues()[kSerialSlot] = ++serial;
         return c;
     };
     run.Populate(s.count, s.fighters);
