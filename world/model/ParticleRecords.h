@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/CString.h"
+#include "platform/HugePagePool.h"
 #include "platform/Record.h"
 
 // A line that shows for one update: a short piece of the line from `from` to `to`.
@@ -22,6 +23,12 @@ public:
     // Put at the head of g_lineParticles.
     explicit CLineParticle(uint32_t colour);
     CLineParticle(const CLineParticle& other) = default;  // the fields, never the list
+    // Every kind of particle comes from a pool of huge pages: a battle raises them by the ten
+    // thousand in a frame (a number over everyone hit).
+    static void* operator new(size_t size) { return kestu::PooledNew<CLineParticle>(size); }
+    static void operator delete(void* block, size_t size) {
+        kestu::PooledDelete<CLineParticle>(block, size);
+    }
 
     CRecord* Clone() const override;
     CRecord* CreateNext(CDataFile& file) override { return nullptr; }  // never stored
@@ -43,6 +50,10 @@ public:
     // Put at the head of g_spriteParticles.
     explicit CSpriteParticle(uint32_t colour);
     CSpriteParticle(const CSpriteParticle& other) = default;
+    static void* operator new(size_t size) { return kestu::PooledNew<CSpriteParticle>(size); }
+    static void operator delete(void* block, size_t size) {
+        kestu::PooledDelete<CSpriteParticle>(block, size);
+    }
 
     CRecord* Clone() const override;
     CRecord* CreateNext(CDataFile& file) override { return nullptr; }
@@ -71,6 +82,10 @@ public:
     // The fields without the owner link: only one particle may null an owner's pointer.
     CTextParticle(const CTextParticle& other);
     ~CTextParticle() override;
+    static void* operator new(size_t size) { return kestu::PooledNew<CTextParticle>(size); }
+    static void operator delete(void* block, size_t size) {
+        kestu::PooledDelete<CTextParticle>(block, size);
+    }
 
     CRecord* Clone() const override;
     CRecord* CreateNext(CDataFile& file) override { return nullptr; }
