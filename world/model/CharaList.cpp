@@ -300,6 +300,9 @@ void PrefetchSurroundings(int32_t key) {
         if (chara == nullptr || chara->stepFrame != 0 || chara->actionFrame >= 0) continue;
         if (map != nullptr) map->PrefetchBeside(chara->x, chara->y, int(stage));
         if (stage < 2) PrefetchCharaGridAround(chara, int(stage));
+        // Its target: how far it is bounds the search, and it is the foe it most likely attacks.
+        if (stage == 0)
+            if (const CChara* target = chara->AITarget()) target->PrefetchAsOther();
     }
 }
 
