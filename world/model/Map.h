@@ -297,7 +297,9 @@ inline const CChara* PrefetchCellStage(CMapSurface* const* slot, int stage) {
     const CMapSurface* s = *slot;
     if (s == nullptr) return nullptr;
     if (stage == 1) {
+        // Its links and sizes, and its character list a line further on.
         __builtin_prefetch(s);
+        __builtin_prefetch(&s->charas);
         return nullptr;
     }
     if (s->charas == nullptr) return nullptr;
