@@ -284,7 +284,8 @@ void PrefetchAhead(int32_t key, AlsoAhead also) {
 }
 
 // The frame's walk asks besides for what the next characters' decisions read around them
-// (the cells beside, the nearest of the grid), a link deeper the nearer each one's turn.
+// (the cells beside, the nearest of the grid, the target), a link deeper the nearer each one's
+// turn.
 void PrefetchSurroundings(int32_t key) {
     constexpr size_t kFirstAhead = 5;  // after the character's own fields
     // Pays only once the crowd and its grid are many times what the caches hold: at 5,000
