@@ -304,6 +304,10 @@ void PrefetchSurroundings(int32_t key) {
         // Its target: how far it is bounds the search, and it is the foe it most likely attacks.
         if (stage == 0)
             if (const CChara* target = chara->AITarget()) target->PrefetchAsOther();
+        // Its own place's list, where it asks whether anyone else stands with it.
+        if (stage == 1 && chara->cell != nullptr) __builtin_prefetch(chara->cell);
+        if (stage == 2 && chara->cell != nullptr && *chara->cell != nullptr)
+            __builtin_prefetch(*chara->cell);
     }
 }
 
