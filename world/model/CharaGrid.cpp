@@ -311,7 +311,12 @@ void PrefetchCharaGridAround(const CChara* chara, int stage) {
     for (int32_t dy = -kReach; dy <= kReach; ++dy) {
         const int32_t half = halfRow[dy + kReach];
         const int32_t first = (y + dy) * grid.across + x - half;
-        for (uint32_t held = grid.HeldRun(first, 2 * half + 1); held != 0; held &= held - 1) {
+        // Stage 0 asks besides for the blocks beside it, which a step files the character in
+        // (bit `half` of a row is the character's column).
+        uint32_t held = grid.HeldRun(first, 2 * half + 1);
+        if (stage == 0 && dy == 0) held |= 0b101u << (half - 1);
+        if (stage == 0 && (dy == -1 || dy == 1)) held |= 1u << half;
+        for (; held != 0; held &= held - 1) {
             const Block& block = grid.blocks[size_t(first + std::countr_zero(held))];
             if (stage == 0) {
                 __builtin_prefetch(&block);
