@@ -139,6 +139,8 @@ void CChara::Prefetch() const {
 void CChara::PrefetchAsOther() const {
     __builtin_prefetch(&x);
     PrefetchSides();
+    __builtin_prefetch(&defense);
+    __builtin_prefetch(&lifeChange);
 }
 
 CRecord* CChara::Clone() const {

@@ -230,8 +230,8 @@ public:
     // Asks early for the memory a frame's update and drawing read of it first: the walks over a
     // crowd call it a few characters ahead, so as not to wait on each character in turn.
     void Prefetch() const;
-    // The same for what another character's decisions read of it: its cell, its sides, life
-    // and pursuers (PrefetchSides).
+    // The same for what another character's decisions and blows read of it: its cell, its
+    // sides, life and pursuers (PrefetchSides), its defence and the gauge changes a hit gathers.
     void PrefetchAsOther() const;
     // What a search for a foe reads of another: its group, party and summoner and its life,
     // which lie on one line with the head of its pursuers.
