@@ -68,47 +68,48 @@ TEST(HugePagePool, GivenBlocksComeBackBeforeNewOnes) {
     EXPECT_NE(pool.Take(), nullptr);
 }
 
-// A pooled class and one derived from it, as the world's classes use the pools.
-struct Pooled {
+// A pooled class aligned to Align and one derived from it, as the world's classes use the
+// pools.
+template <size_t Align>
+struct alignas(Align) Pooled {
     virtual ~Pooled() = default;
     static void* operator new(size_t size) { return PooledNew<Pooled>(size); }
     static void operator delete(void* block, size_t size) { PooledDelete<Pooled>(block, size); }
     int64_t value = 1;
 };
 
-struct Larger : Pooled {
+template <size_t Align>
+struct Larger : Pooled<Align> {
     char more[512] = {};
 };
 
-// The same for a class laid out by cache lines.
-struct alignas(64) LinePooled {
-    virtual ~LinePooled() = default;
-    static void* operator new(size_t size) { return PooledNew<LinePooled>(size); }
-    static void operator delete(void* block, size_t size) { PooledDelete<LinePooled>(block, size); }
-    int64_t value = 1;
-};
+// Objects of both, mixed: each at the class's alignment, each keeping its value; at the end each
+// goes back where it came from (the sanitizers check the heap's).
+template <size_t Align>
+void TakeMixed(int count) {
+    std::vector<std::unique_ptr<Pooled<Align>>> objects;
+    for (int i = 0; i < count; ++i) {
+        if (i % 3 == 0)
+            objects.push_back(std::make_unique<Larger<Align>>());
+        else
+            objects.push_back(std::make_unique<Pooled<Align>>());
+        objects.back()->value = i;
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(objects.back().get()) % Align, 0u) << i;
+    }
+    for (int i = 0; i < count; ++i) EXPECT_EQ(objects[size_t(i)]->value, i);
+}
 
-struct LineLarger : LinePooled {
-    char more[200] = {};
-};
+constexpr size_t kAnyObject = alignof(std::max_align_t);
 
 TEST(HugePagePool, AClassTakesItsBlocksAndALargerOneTheHeap) {
-    std::vector<std::unique_ptr<Pooled>> objects;
-    for (int i = 0; i < 5000; ++i) {
-        if (i % 3 == 0)
-            objects.push_back(std::make_unique<Larger>());
-        else
-            objects.push_back(std::make_unique<Pooled>());
-        objects.back()->value = i;
-    }
-    for (int i = 0; i < 5000; ++i) EXPECT_EQ(objects[size_t(i)]->value, i);
-    objects.clear();  // each goes back where it came from (the sanitizers check the heap's)
+    TakeMixed<kAnyObject>(5000);
 #ifndef KESTU_ADDRESS_SANITIZER
     // Freed objects are reused: a new one lands where an old one was.
-    Pooled* first = new Pooled;
-    Pooled* second = new Pooled;
+    using Object = Pooled<kAnyObject>;
+    Object* first = new Object;
+    Object* second = new Object;
     delete first;
-    Pooled* again = new Pooled;
+    Object* again = new Object;
     EXPECT_EQ(again, first);
     delete again;
     delete second;
@@ -116,16 +117,7 @@ TEST(HugePagePool, AClassTakesItsBlocksAndALargerOneTheHeap) {
 }
 
 TEST(HugePagePool, AClassLaidOutByLinesStartsEachObjectOnALine) {
-    std::vector<std::unique_ptr<LinePooled>> objects;
-    for (int i = 0; i < 3000; ++i) {
-        if (i % 3 == 0)
-            objects.push_back(std::make_unique<LineLarger>());
-        else
-            objects.push_back(std::make_unique<LinePooled>());
-        objects.back()->value = i;
-        ASSERT_EQ(reinterpret_cast<uintptr_t>(objects.back().get()) % 64, 0u) << i;
-    }
-    for (int i = 0; i < 3000; ++i) EXPECT_EQ(objects[size_t(i)]->value, i);
+    TakeMixed<64>(3000);
 }
 
 }  // namespace
