@@ -18,6 +18,9 @@
 
 namespace kestu {
 
+// The cache line, which the crowded objects' layouts and look-aheads go by.
+constexpr size_t kCacheLine = 64;
+
 class HugePagePool {
 public:
     // Blocks of `blockSize` bytes aligned to `alignment` (a power of two), at least for any

@@ -117,7 +117,7 @@ TEST(HugePagePool, AClassTakesItsBlocksAndALargerOneTheHeap) {
 }
 
 TEST(HugePagePool, AClassLaidOutByLinesStartsEachObjectOnALine) {
-    TakeMixed<64>(3000);
+    TakeMixed<kCacheLine>(3000);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ void CChara::Prefetch() const {
     // The lines from its place to its grid entry: what a frame reads of every character.
     const auto* line = reinterpret_cast<const char*>(this);
     const auto* last = reinterpret_cast<const char*>(&gridEntry);
-    for (; line <= last; line += 64) __builtin_prefetch(line);
+    for (; line <= last; line += kestu::kCacheLine) __builtin_prefetch(line);
 }
 
 void CChara::PrefetchAsOther() const {

@@ -96,7 +96,7 @@ struct CCharaScriptValues {
 // The status block's slots as scripts address them.
 constexpr int kStatusSlotCount = 32;
 
-class alignas(64) CChara : public CMapPart, public CSerializable {
+class alignas(kestu::kCacheLine) CChara : public CMapPart, public CSerializable {
 public:
     // CMapPart as a character uses it: x, y the cell it stands on (-1, -1 until placed), gap 0,
     // height its figure height, dir its facing 0-3 (stored as given, masked where used),
@@ -230,7 +230,7 @@ public:
     // Asks early for the memory a frame's update and drawing read of it first: the walks over a
     // crowd call it a few characters ahead, so as not to wait on each character in turn.
     void Prefetch() const;
-    // The same for what another character's decisions and blows read of it: its cell, its
+    // The same for what another character's decisions and blows read of it: its place, its
     // sides, life and pursuers (PrefetchSides), its defence and the gauge changes a hit gathers.
     void PrefetchAsOther() const;
     // What a search for a foe reads of another: its group, party and summoner and its life,

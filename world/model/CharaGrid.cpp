@@ -33,7 +33,7 @@ struct Entry {
 
 // A block's characters: the first ones in the block itself, so that a search along a row of
 // blocks reads memory in order; any more in a list of their own. A block is one cache line.
-struct alignas(64) Block {
+struct alignas(kestu::kCacheLine) Block {
     static constexpr int32_t kHeld = 2;
     int32_t count = 0;
     Entry held[kHeld];
