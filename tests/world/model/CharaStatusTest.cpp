@@ -5,7 +5,9 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "scenario/DisorderData.h"
 #include "tests/world/CharaFixture.h"
@@ -31,6 +33,23 @@ std::unique_ptr<CDisorderData> DisorderWith(std::initializer_list<std::pair<int,
         link = &e->next;
     }
     return d;
+}
+
+// A search for a foe asks early for one line of each candidate: its sides and its life must
+// lie on it, wherever the character was made.
+TEST_F(CharaTest, WhatASearchReadsOfAnotherLiesOnOneLine) {
+    const auto lineOf = [](const void* field) {
+        return reinterpret_cast<uintptr_t>(field) / kestu::kCacheLine;
+    };
+    auto made = std::make_unique<CChara>(data_.get(), 1);
+    CChara onStack(data_.get(), 1);
+    for (const CChara* c : {made.get(), &onStack}) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % kestu::kCacheLine, 0u);
+        for (const void* field :
+             {static_cast<const void*>(&c->party), static_cast<const void*>(&c->summoner),
+              static_cast<const void*>(&c->life)})
+            EXPECT_EQ(lineOf(field), lineOf(&c->group));
+    }
 }
 
 TEST_F(CharaTest, ConstructionFromADefinition) {
