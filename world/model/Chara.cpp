@@ -136,6 +136,13 @@ void CChara::Prefetch() const {
     for (; line <= last; line += kestu::kCacheLine) __builtin_prefetch(line);
 }
 
+void CChara::PrefetchForDrawing() const {
+    __builtin_prefetch(&x);
+    __builtin_prefetch(&life);
+    __builtin_prefetch(&cell);
+    __builtin_prefetch(reinterpret_cast<const char*>(&cell) + kestu::kCacheLine);
+}
+
 void CChara::PrefetchAsOther() const {
     __builtin_prefetch(&x);
     PrefetchSides();

@@ -138,16 +138,18 @@ private:
     CChara* aiTarget_ = nullptr;
 
 public:
-    // Then what its own update and drawing read in every frame.
-    CCharaData* data = nullptr;  // the definition; null only for one made to read a save
+    // Then what its own update reads in every frame. The next two lines, from `cell` on, hold
+    // all that drawing and the animation pass read of it besides its place and its life; that
+    // pass reads only the first of them.
     // Link references: the address of the list link that points at this character's node
     // (a part's list head or the `next` of the node before), null when not linked. `cell` is
     // where it stands, `leftCell` the place it is leaving during a step.
-    CRecord** cell = nullptr;
-    CRecord** leftCell = nullptr;
-    float fade = 1.0f;       // drawing opacity; the death fade lowers it
-    int32_t graphicSet = 0;  // the definition's graphic set it is drawn with
-    int32_t idleFrame = 0;   // frame and frame timer of the standing motion
+    alignas(kestu::kCacheLine) CRecord** cell = nullptr;
+    CCharaAnim* animQueue = nullptr;  // owned: the queued animations, first to run first
+    CCharaData* data = nullptr;       // the definition; null only for one made to read a save
+    float fade = 1.0f;                // drawing opacity; the death fade lowers it
+    int32_t graphicSet = 0;           // the definition's graphic set it is drawn with
+    int32_t idleFrame = 0;            // frame and frame timer of the standing motion
     int32_t idleTimer = 0;
     int32_t stepFoot = 0;      // alternates 0/1 at every step: picks the walking motion
     int32_t stepFrame = 0;     // frames done in the current step; 0: not stepping
@@ -156,15 +158,16 @@ public:
     float stepCarry = 0;       // the fraction of a frame carried into the next step
     int32_t actionFrame = -1;  // frame of the running action motion; -1: none
     int32_t actionTimer = 0;
-    uint8_t drawnOnce = 0;            // met in the first of its two places during this pass
-    uint8_t frozen = 0;               // no AI
-    uint8_t registered = 0;           // set while it is in g_registeredCharas
-    uint8_t processed = 0;            // handled by this frame's update
-    int32_t facingOverride = -1;      // facing drawn instead of the real one; -1: none
-    CCharaAnim* animQueue = nullptr;  // owned: the queued animations, first to run first
+    uint8_t drawnOnce = 0;        // met in the first of its two places during this pass
+    uint8_t frozen = 0;           // no AI
+    uint8_t registered = 0;       // set while it is in g_registeredCharas
+    int32_t facingOverride = -1;  // facing drawn instead of the real one; -1: none
+    int32_t marks = 0;            // draw marks of this frame: 1 red, 2 blue
+    CRecord** leftCell = nullptr;
     float lifeChange = 0;    // gauge changes gathered during one attack, magic or item use,
     float magicChange = 0;   // positive for losses
     int32_t popupCount = 0;  // floating texts raised above it this frame
+    int32_t lifetime = -1;   // frames left for a summoned creature; -1: unlimited
     int32_t minRange = -1;   // reach of the equipped ranged weapon in cells; -1: melee
     int32_t maxRange = -1;
     uint8_t needsRecalc = 0;  // a disorder came or went: recalculate next update
@@ -175,11 +178,11 @@ public:
     CDisorderNode* disorders = nullptr;  // owned: the active disorders
     CEquipSlot* equipSlots = nullptr;    // owned
     CChara* summoned = nullptr;          // the creature this one summoned, not owned
-    int32_t lifetime = -1;               // frames left for a summoned creature; -1: unlimited
-    int32_t marks = 0;                   // draw marks of this frame: 1 red, 2 blue
-    // Kept by the map list (CharaList) and its grid (CharaGrid), read by nobody else: the key
-    // of its first node in g_mapCharas (-1 while it is not there), and the block and entry of
-    // the grid that file it by its cell.
+    // Kept by the map list (CharaList) and its grid (CharaGrid), read by nobody else: whether
+    // this frame's update handled it, the key of its first node in g_mapCharas (-1 while it
+    // is not there), and the block and entry of the grid that file it by its cell. With its
+    // place, all that the walk's setup reads of it.
+    uint8_t processed = 0;
     int32_t mapKey = -1;
     int32_t gridBlock = -1;
     int32_t gridEntry = -1;
@@ -227,12 +230,14 @@ public:
 
     // A new character with this one's map-part fields.
     CRecord* Clone() const override;
-    // Asks early for the memory a frame's update and drawing read of it first: the walks over a
-    // crowd call it a few characters ahead, so as not to wait on each character in turn.
+    // Asks early for the memory a frame's update reads of it: the update's walk over a crowd
+    // calls it a few characters ahead, so as not to wait on each character in turn.
     void Prefetch() const;
     // The same for what another character's decisions and blows read of it: its place, its
     // sides, life and pursuers (PrefetchSides), its defence and the gauge changes a hit gathers.
     void PrefetchAsOther() const;
+    // The same for what drawing reads of it: its place, its life and the two lines from `cell`.
+    void PrefetchForDrawing() const;
     // What a search for a foe reads of another: its group, party and summoner and its life,
     // which lie on one line with the head of its pursuers.
     void PrefetchSides() const { __builtin_prefetch(&group); }

@@ -260,13 +260,15 @@ void DeleteDropped(CChara* chara) {
     g_targetsDropped = nullptr;
 }
 
-// What a walk over the map list reads of each character besides its fields.
-enum class AlsoAhead { kNothing, kGridEntry };
+// What a walk over the map list reads of each character: the frame's update all its fields
+// up to its grid entry; the walk's setup its place, its walk and grid fields and its grid
+// entry; the animation pass the line of its place link and queue.
+enum class WalkReads { kUpdate, kSetup, kAnimations };
 
 // A walk over the map list by key waits, in a crowd, on each node and each character in turn:
 // so it asks early for the node some keys ahead, for the character of one nearer and, for the
 // walk that compares every character's grid entry with where it stands, the entry nearer still.
-void PrefetchAhead(int32_t key, AlsoAhead also) {
+void PrefetchAhead(int32_t key, WalkReads reads) {
     constexpr size_t kNodeAhead = 16;
     constexpr size_t kCharaAhead = 8;
     constexpr size_t kEntryAhead = 4;
@@ -277,8 +279,21 @@ void PrefetchAhead(int32_t key, AlsoAhead also) {
         __builtin_prefetch(nodes[k + kNodeAhead]);
     if (k + kCharaAhead < nodes.size())
         if (const CCharaList* node = nodes[k + kCharaAhead])
-            if (const CChara* chara = node->Chara()) chara->Prefetch();
-    if (also == AlsoAhead::kGridEntry && k + kEntryAhead < nodes.size())
+            if (const CChara* chara = node->Chara()) {
+                switch (reads) {
+                    case WalkReads::kUpdate:
+                        chara->Prefetch();
+                        break;
+                    case WalkReads::kSetup:
+                        __builtin_prefetch(&chara->x);
+                        __builtin_prefetch(&chara->mapKey);
+                        break;
+                    case WalkReads::kAnimations:
+                        __builtin_prefetch(&chara->cell);
+                        break;
+                }
+            }
+    if (reads == WalkReads::kSetup && k + kEntryAhead < nodes.size())
         if (const CCharaList* node = nodes[k + kEntryAhead])
             if (const CChara* chara = node->Chara()) PrefetchCharaGridEntry(chara);
 }
@@ -314,9 +329,9 @@ void PrefetchSurroundings(int32_t key) {
 // Every node of the map list in list order (which is the order of the keys), the index read
 // afresh at each key.
 template <class Visit>
-void ForEachMapNode(Visit visit, AlsoAhead also = AlsoAhead::kNothing) {
+void ForEachMapNode(Visit visit, WalkReads reads) {
     for (int32_t key = 0; size_t(key) < g_mapIndex.nodes.size(); ++key) {
-        PrefetchAhead(key, also);
+        PrefetchAhead(key, reads);
         if (CCharaList* node = g_mapIndex.nodes[size_t(key)]) visit(node);
     }
 }
@@ -534,7 +549,7 @@ CMapCharaWalk::CMapCharaWalk() : outer_(g_walks) {
             // What moved a character without telling the grid (between frames) is seen here.
             if (node->key == chara->mapKey) RefileInCharaGrid(chara);
         },
-        AlsoAhead::kGridEntry);
+        WalkReads::kSetup);
     g_walks = this;
 }
 
@@ -557,7 +572,7 @@ CChara* CMapCharaWalk::Next() {
     }
     while (size_t(passed_) + 1 < g_mapIndex.nodes.size()) {
         ++passed_;
-        PrefetchAhead(passed_, AlsoAhead::kNothing);
+        PrefetchAhead(passed_, WalkReads::kUpdate);
         PrefetchSurroundings(passed_);
         if (CChara* chara = TakeIfDue(passed_)) return chara;
     }
@@ -589,10 +604,12 @@ void UpdateMapCharas() {
 }
 
 void RunAllAnimQueues() {
-    ForEachMapNode([](CCharaList* node) {
-        CChara* chara = node->Chara();
-        if (chara != nullptr && chara->cell != nullptr) chara->RunAnimQueue();
-    });
+    ForEachMapNode(
+        [](CCharaList* node) {
+            CChara* chara = node->Chara();
+            if (chara != nullptr && chara->cell != nullptr) chara->RunAnimQueue();
+        },
+        WalkReads::kAnimations);
 }
 
 bool AreAllCharaAnimsDone() {

@@ -54,7 +54,8 @@ bool ObjectChipReaches(const CObjectData& kind, int64_t sx, int64_t sy) {
 // Drawing a crowded map waits on memory: the cells come in draw order, not in the order they
 // lie in, and each character's link node and the character itself lie anywhere. So the pass
 // keeps the cells it will draw next in a ring and asks early for what drawing them will read:
-// the cell's slot, its bottom surface, the first character node there, that character.
+// the cell's slot, its bottom surface, the first character node there, what is drawn of that
+// character.
 // Each stage follows the links as they stand at that moment (the drawing before may move
 // or take off characters) and only prefetches, so a hint that comes to nothing costs little.
 template <class Visit>
@@ -81,7 +82,8 @@ void ForEachCellLookingAhead(const CMap& map, int32_t d, int64_t originX, int64_
             if (n >= kCharaLag) {
                 PrefetchCellStage(at(n - kSurfaceLag).slot, 1);
                 PrefetchCellStage(at(n - kNodeLag).slot, 2);
-                if (const CChara* c = PrefetchCellStage(at(n - kCharaLag).slot, 3)) c->Prefetch();
+                if (const CChara* c = PrefetchCellStage(at(n - kCharaLag).slot, 3))
+                    c->PrefetchForDrawing();
             }
             if (n + 1 >= kRing) {
                 const Ahead& due = at(n + 1 - kRing);

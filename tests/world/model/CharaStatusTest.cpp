@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "scenario/DisorderData.h"
 #include "tests/world/CharaFixture.h"
@@ -35,20 +36,50 @@ std::unique_ptr<CDisorderData> DisorderWith(std::initializer_list<std::pair<int,
     return d;
 }
 
-// A search for a foe asks early for one line of each candidate: its sides and its life must
-// lie on it, wherever the character was made.
-TEST_F(CharaTest, WhatASearchReadsOfAnotherLiesOnOneLine) {
+// The passes over a crowd ask early for only some lines of each character: what each reads of
+// it must lie on them, wherever the character was made. Each row: the field the lines start
+// at, how many lines, and the fields that must lie there.
+TEST_F(CharaTest, WhatEachPassReadsOfACharacterLiesOnTheLinesItAsksFor) {
+    using Fields = std::vector<const void*>;
+    struct Row {
+        const char* pass;
+        const void* first;
+        uintptr_t lines;
+        Fields fields;
+    };
     const auto lineOf = [](const void* field) {
         return reinterpret_cast<uintptr_t>(field) / kestu::kCacheLine;
     };
     auto made = std::make_unique<CChara>(data_.get(), 1);
     CChara onStack(data_.get(), 1);
-    for (const CChara* c : {made.get(), &onStack}) {
+    for (CChara* c : {made.get(), &onStack}) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % kestu::kCacheLine, 0u);
-        for (const void* field :
-             {static_cast<const void*>(&c->party), static_cast<const void*>(&c->summoner),
-              static_cast<const void*>(&c->life)})
-            EXPECT_EQ(lineOf(field), lineOf(&c->group));
+        const Row rows[] = {
+            {"a search, of a candidate", &c->group, 1, {&c->party, &c->summoner, &c->life}},
+            {"drawing, its place",
+             &c->x,
+             1,
+             {&c->y, &c->gap, &c->height, &c->dir, &c->effect, &c->z, &c->stepStartZ}},
+            {"drawing, the rest besides its life",
+             &c->cell,
+             2,
+             {&c->leftCell, &c->data, &c->fade, &c->graphicSet, &c->idleFrame, &c->idleTimer,
+              &c->stepFoot, &c->stepFrame, &c->stepLength, &c->speedMode, &c->actionFrame,
+              &c->actionTimer, &c->drawnOnce, &c->facingOverride, &c->marks, &c->popupCount,
+              &c->lifetime, &c->animQueue}},
+            {"the animation pass", &c->cell, 1, {&c->animQueue, &c->stepFrame, &c->actionFrame}},
+            {"the walk's setup, besides its place",
+             &c->processed,
+             1,
+             {&c->mapKey, &c->gridBlock, &c->gridEntry}},
+        };
+        for (const Row& row : rows)
+            for (const void* field : row.fields) {
+                const uintptr_t line = lineOf(field);
+                EXPECT_TRUE(line >= lineOf(row.first) && line < lineOf(row.first) + row.lines)
+                    << row.pass << ": field at +"
+                    << (reinterpret_cast<uintptr_t>(field) - reinterpret_cast<uintptr_t>(c));
+            }
     }
 }
 
