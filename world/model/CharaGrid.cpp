@@ -205,7 +205,9 @@ void RefileInCharaGrid(CChara* chara) {
     g_grid.Fit();
     if (chara->gridBlock < 0) return;
     Entry& entry = g_grid.EntryOf(chara);
-    entry.key = chara->mapKey;
+    // Written only when it changed: every walk refiles every character, and a crowd's grid
+    // lines that stay clean need not go back to memory.
+    if (entry.key != chara->mapKey) entry.key = chara->mapKey;
     if (entry.x == chara->x && entry.y == chara->y) return;
     if (g_grid.BlockOf(chara->x, chara->y) == chara->gridBlock) {
         entry.x = chara->x;
