@@ -1,16 +1,95 @@
 #include "platform/HugePagePool.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 namespace kestu {
 
 namespace {
 
 constexpr size_t kChunkBytes = size_t{2} << 20;  // one huge page
+
+// A chunk straight from the heap, its pages still untouched.
+void* NewChunk() {
+    void* chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
+    if (chunk == nullptr) throw std::bad_alloc();
+    // Asked before the first touch, so the faults bring huge pages; only a hint, and a
+    // kernel that refuses it leaves the pages small.
+    madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+    return chunk;
+}
+
+// Chunks made ready ahead for every pool. The first touch of a chunk's pages waits while the
+// kernel clears 2 MiB (on a virtual machine, also while the host backs them): a pool that ran
+// out in the middle of a battle's frame held that frame by milliseconds. So a helper thread
+// takes a few chunks from the heap and touches their pages beforehand; a pool that finds none
+// ready makes its own, as before. The helper holds nothing of the pools and changes nothing a
+// player sees.
+class ChunkReserve {
+public:
+    static ChunkReserve& Get() {
+        static auto* reserve = new ChunkReserve;  // never destroyed, like the pools
+        return *reserve;
+    }
+
+    void* Take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!started_) {
+                started_ = true;
+                // A machine that cannot start a thread goes without chunks made ahead.
+                try {
+                    std::thread([this] { Fill(); }).detach();
+                } catch (const std::system_error&) {
+                }
+            }
+            if (!ready_.empty()) {
+                void* chunk = ready_.back();
+                ready_.pop_back();
+                wanted_.notify_one();
+                return chunk;
+            }
+        }
+        wanted_.notify_one();
+        return NewChunk();
+    }
+
+private:
+    static constexpr size_t kReady = 4;
+
+    ChunkReserve() { ready_.reserve(kReady); }
+
+    void Fill() {
+        const auto page = size_t(std::max(4096L, sysconf(_SC_PAGESIZE)));
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wanted_.wait(lock, [this] { return ready_.size() < kReady; });
+            lock.unlock();
+            void* chunk = nullptr;
+            try {
+                chunk = NewChunk();
+                for (size_t at = 0; at < kChunkBytes; at += page)
+                    static_cast<volatile char*>(chunk)[at] = 0;
+            } catch (const std::bad_alloc&) {
+                return;  // the pools make their own from now on
+            }
+            lock.lock();
+            ready_.push_back(chunk);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wanted_;
+    std::vector<void*> ready_;
+    bool started_ = false;
+};
 
 }  // namespace
 
@@ -39,11 +118,7 @@ void* HugePagePool::Take() {
         return block;
     }
     if (size_t(end_ - next_) < blockSize_) {
-        void* chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
-        if (chunk == nullptr) throw std::bad_alloc();
-        // Asked before the first touch, so the faults bring huge pages; only a hint, and a
-        // kernel that refuses it leaves the pages small.
-        madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+        void* chunk = ChunkReserve::Get().Take();
         chunks_.push_back(chunk);
         next_ = static_cast<char*>(chunk);
         end_ = next_ + kChunkBytes;

@@ -1,8 +1,9 @@
 // Blocks of one size for the objects a world holds by the ten thousand and reads all over in
 // every frame (characters, their list nodes, the cells of a map, the particles of a battle).
 // They come from chunks of 2 MiB that the kernel is asked to back with huge pages, so that
-// reaching any of them costs few address translations; a freed block waits on a list for the
-// next object of its class.
+// reaching any of them costs few address translations; a helper thread touches a few chunks'
+// pages ahead, so that a pool growing in the middle of a frame does not wait for them. A freed
+// block waits on a list for the next object of its class.
 // The chunks stay until the end: the pool holds at most what the most objects at once took.
 //
 // Under AddressSanitizer the pools stand aside and every object comes from the heap, so that

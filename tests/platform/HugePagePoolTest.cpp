@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/HugePagePool.h"
@@ -49,6 +50,38 @@ TEST(HugePagePool, BlocksAreAlignedAndApartAcrossChunks) {
         }
         for (unsigned char* block : blocks) pool.Give(block);
     }
+}
+
+// Pools on several threads at once, each running through more chunks than are made ready
+// ahead for all of them: every block is its own and keeps what was written into it.
+TEST(HugePagePool, PoolsGrowingAtOnceOnSeveralThreadsNeverShareABlock) {
+    constexpr int kThreads = 4;
+    constexpr size_t kBlock = 4096;
+    constexpr size_t kPerThread = (size_t{6} << 20) / kBlock;  // three chunks each
+    std::vector<std::vector<unsigned char*>> taken(kThreads);
+    std::vector<std::unique_ptr<HugePagePool>> pools;
+    for (int t = 0; t < kThreads; ++t) pools.push_back(std::make_unique<HugePagePool>(kBlock));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < kPerThread; ++i) {
+                auto* block = static_cast<unsigned char*>(pools[size_t(t)]->Take());
+                std::memset(block, t + 1, kBlock);
+                taken[size_t(t)].push_back(block);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::vector<unsigned char*> all;
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(taken[size_t(t)].size(), kPerThread);
+        for (unsigned char* block : taken[size_t(t)]) {
+            ASSERT_EQ(block[0], t + 1);
+            ASSERT_EQ(block[kBlock - 1], t + 1);
+            all.push_back(block);
+        }
+    }
+    std::sort(all.begin(), all.end());
+    for (size_t i = 1; i < all.size(); ++i) ASSERT_GE(size_t(all[i] - all[i - 1]), kBlock);
 }
 
 TEST(HugePagePool, GivenBlocksComeBackBeforeNewOnes) {
