@@ -1,5 +1,7 @@
 #include "platform/HugePagePool.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -44,11 +46,16 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             if (!started_) {
                 started_ = true;
-                // A machine that cannot start a thread goes without chunks made ahead.
+                // It takes no signal: those stay with the thread that runs the game. A machine
+                // that cannot start a thread goes without chunks made ahead.
+                sigset_t all, old;
+                sigfillset(&all);
+                pthread_sigmask(SIG_SETMASK, &all, &old);
                 try {
                     std::thread([this] { Fill(); }).detach();
                 } catch (const std::system_error&) {
                 }
+                pthread_sigmask(SIG_SETMASK, &old, nullptr);
             }
             if (!ready_.empty()) {
                 void* chunk = ready_.back();

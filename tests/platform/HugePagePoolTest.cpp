@@ -1,11 +1,16 @@
 // The pools behind the world's most numerous objects: blocks that never overlap, reuse of what
 // was given back, growth past one chunk, and the heap for any other size.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,6 +87,27 @@ TEST(HugePagePool, PoolsGrowingAtOnceOnSeveralThreadsNeverShareABlock) {
     }
     std::sort(all.begin(), all.end());
     for (size_t i = 1; i < all.size(); ++i) ASSERT_GE(size_t(all[i] - all[i - 1]), kBlock);
+}
+
+// The thread that makes chunks ready takes no signal: an interrupt or a termination sent to
+// the player reaches the thread that runs the game.
+TEST(HugePagePool, TheThreadThatMakesChunksReadyTakesNoSignal) {
+    HugePagePool pool(64);
+    pool.Give(pool.Take());  // the first chunk starts it
+    const std::string self = std::to_string(gettid());
+    int others = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        uint64_t blocked = 0;
+        while (std::getline(status, line))
+            if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            EXPECT_NE(blocked & (uint64_t{1} << (signal - 1)), 0u) << "signal " << signal;
+        ++others;
+    }
+    EXPECT_GE(others, 1);
 }
 
 TEST(HugePagePool, GivenBlocksComeBackBeforeNewOnes) {
