@@ -22,9 +22,7 @@ constexpr size_t kChunkBytes = size_t{2} << 20;  // one huge page
 void* NewChunk() {
     void* chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
     if (chunk == nullptr) throw std::bad_alloc();
-    // Asked before the first touch, so the faults bring huge pages; only a hint, and a
-    // kernel that refuses it leaves the pages small.
-    madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+    AdviseHugePages(chunk, kChunkBytes);
     return chunk;
 }
 
@@ -64,8 +62,7 @@ public:
                 return chunk;
             }
         }
-        wanted_.notify_one();
-        return NewChunk();
+        return NewChunk();  // the helper, short of chunks, is at work already
     }
 
 private:
