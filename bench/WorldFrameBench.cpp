@@ -46,7 +46,10 @@
 // percentile and maximum in wall time and in the thread's CPU time (the machine may be shared), the
 // update's and the render's means, the placement in milliseconds (wall and CPU), the attacks a
 // frame; the label carries the run hash. KESTU_CROWD_FRAMES, when set, runs that many frames
-// instead (for runs of code that takes seconds a frame).
+// instead (for runs of code that takes seconds a frame). The two largest crowds also report how
+// fast the machine's memory answered, the mean of a measure just before their placement and one
+// just after their frames (MeasureMemory): on a virtual machine it changes by the minute, and
+// the crowd's frames with it.
 //
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
@@ -668,6 +671,49 @@ double ThreadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// How fast this machine's memory answers now: the nanoseconds of a read that waits on the one
+// before (one chain), and the nanoseconds a line when 32 such chains run side by side, through
+// random lines of 256 MiB, about as far apart as a large crowd's frame reads them. The memory of
+// a virtual machine slows down and recovers by the minute with the load of its host, and a
+// crowd's frame with it; so a crowd's figures are read beside these, taken just before its
+// placement and just after its frames.
+struct MemorySpeed {
+    double latencyNs;
+    double nsPerLine;
+};
+
+MemorySpeed MeasureMemory() {
+    constexpr size_t kLine = 64;
+    constexpr size_t kLines = (size_t{256} << 20) / kLine;
+    constexpr size_t kVisited = size_t{1} << 20;  // lines of the cycle the chains run through
+    constexpr size_t kChains = 32;
+    constexpr size_t kSteps = size_t{1} << 16;  // of all the chains together, a chain's
+    struct alignas(kLine) Line {
+        uint32_t next;
+    };
+    std::vector<Line> lines(kLines);
+    std::vector<uint32_t> cycle(kLines);
+    for (size_t i = 0; i < kLines; ++i) cycle[i] = uint32_t(i);
+    std::mt19937 random(7);
+    std::shuffle(cycle.begin(), cycle.end(), random);
+    for (size_t i = 0; i < kVisited; ++i) lines[cycle[i]].next = cycle[(i + 1) % kVisited];
+    // Nanoseconds a read of `chains` chains side by side.
+    const auto run = [&](size_t chains, size_t steps) {
+        std::array<uint32_t, kChains> at{};
+        for (size_t c = 0; c < chains; ++c) at[c] = cycle[c * (kVisited / kChains)];
+        const auto start = Clock::now();
+        for (size_t step = 0; step < steps; ++step)
+            for (size_t c = 0; c < chains; ++c) at[c] = lines[at[c]].next;
+        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        uint32_t sum = 0;
+        for (uint32_t line : at) sum += line;
+        benchmark::DoNotOptimize(sum);
+        return ns / double(steps * chains);
+    };
+    const double latency = run(1, kSteps);
+    return {latency, run(kChains, kSteps)};
+}
+
 int CrowdFrames(int frames) {
     const char* given = std::getenv("KESTU_CROWD_FRAMES");
     const int n = given != nullptr ? std::atoi(given) : 0;
@@ -680,6 +726,9 @@ void CrowdFrame(benchmark::State& state) {
     const int32_t side = int32_t(state.range(0));
     const int count = int(state.range(1));
     const int fighters = int(int64_t{count} * state.range(2) / 100);
+    // Only the crowds that wait on memory.
+    constexpr int kProbedCrowd = 20000;
+    const MemorySpeed memoryBefore = count >= kProbedCrowd ? MeasureMemory() : MemorySpeed{};
     worldtest::PlayHarness h;
     h.host.KeepAudioLines(false);
     worldtest::CrowdRun run(h, side, kCrowdSeed);
@@ -720,6 +769,11 @@ void CrowdFrame(benchmark::State& state) {
         state.SetIterationTime(frame.back() / 1e6);
     }
     g_showBlood = blood;
+    if (count >= kProbedCrowd) {
+        const MemorySpeed memoryAfter = MeasureMemory();
+        state.counters["memory_latency_ns"] = (memoryBefore.latencyNs + memoryAfter.latencyNs) / 2;
+        state.counters["memory_ns_line"] = (memoryBefore.nsPerLine + memoryAfter.nsPerLine) / 2;
+    }
     const double frames = double(frame.size());
     state.counters["frame_mean_us"] = Mean(frame);
     state.counters["frame_p95_us"] = Percentile95(frame);
