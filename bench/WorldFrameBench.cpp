@@ -687,7 +687,7 @@ MemorySpeed MeasureMemory() {
     constexpr size_t kLines = (size_t{256} << 20) / kLine;
     constexpr size_t kVisited = size_t{1} << 20;  // lines of the cycle the chains run through
     constexpr size_t kChains = 32;
-    constexpr size_t kSteps = size_t{1} << 16;  // of all the chains together, a chain's
+    constexpr size_t kSteps = size_t{1} << 16;  // reads of each chain
     struct alignas(kLine) Line {
         uint32_t next;
     };
