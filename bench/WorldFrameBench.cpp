@@ -698,20 +698,20 @@ MemorySpeed MeasureMemory() {
     std::shuffle(cycle.begin(), cycle.end(), random);
     for (size_t i = 0; i < kVisited; ++i) lines[cycle[i]].next = cycle[(i + 1) % kVisited];
     // Nanoseconds a read of `chains` chains side by side.
-    const auto run = [&](size_t chains, size_t steps) {
+    const auto run = [&](size_t chains) {
         std::array<uint32_t, kChains> at{};
         for (size_t c = 0; c < chains; ++c) at[c] = cycle[c * (kVisited / kChains)];
         const auto start = Clock::now();
-        for (size_t step = 0; step < steps; ++step)
+        for (size_t step = 0; step < kSteps; ++step)
             for (size_t c = 0; c < chains; ++c) at[c] = lines[at[c]].next;
         const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
         uint32_t sum = 0;
         for (uint32_t line : at) sum += line;
         benchmark::DoNotOptimize(sum);
-        return ns / double(steps * chains);
+        return ns / double(kSteps * chains);
     };
-    const double latency = run(1, kSteps);
-    return {latency, run(kChains, kSteps)};
+    const double latency = run(1);
+    return {latency, run(kChains)};
 }
 
 int CrowdFrames(int frames) {
