@@ -154,7 +154,7 @@ public:
     int32_t stepFoot = 0;      // alternates 0/1 at every step: picks the walking motion
     int32_t stepFrame = 0;     // frames done in the current step; 0: not stepping
     int32_t stepLength = 4;    // frames the step takes
-    int32_t speedMode = 1;     // 1 walk, 2 dash; set by each step
+    int32_t speedMode = 1;     // 1 walk, 2 dash; set by each step, by the run key when operated
     float stepCarry = 0;       // the fraction of a frame carried into the next step
     int32_t actionFrame = -1;  // frame of the running action motion; -1: none
     int32_t actionTimer = 0;

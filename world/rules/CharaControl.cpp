@@ -36,17 +36,19 @@ void CChara::ControlByPlayer() {
             g_currentChara = nullptr;
         return;
     }
-    // The run action changes only the steps that start now.
-    const int32_t mode = Counts(GetActionStatus(kRunAction)) ? 2 : 1;
+    // The run action sets the speed mode in every frame, also in the middle of a step: the
+    // gauges regenerate at the rates of what the character does now. The step's length stays
+    // what it was given when it started.
+    speedMode = Counts(GetActionStatus(kRunAction)) ? 2 : 1;
     // Moves 0-3 are up-left, up-right, down-right and down-left on the screen: turned back by
     // the view direction into map directions. Each is tried in turn; once one has started,
     // the rest are refused, so the earlier of two wins when it is free.
     const int view = DirIndex(g_renderDir);
     const bool held[4] = {Counts(GetActionStatus(0)), Counts(GetActionStatus(1)),
                           Counts(GetActionStatus(2)), Counts(GetActionStatus(3))};
-    if (held[0] && !held[3]) Step((0 - view) & 3, 1, mode);
+    if (held[0] && !held[3]) Step((0 - view) & 3, 1, speedMode);
     for (int action = 1; action < 4; ++action)
-        if (held[action]) Step((action - view) & 3, 1, mode);
+        if (held[action]) Step((action - view) & 3, 1, speedMode);
     if (Counts(GetActionStatus(kCommandAction)) || Counts(GetJoyStatus(JOY_BUTTON_FLAG))) Attack();
 }
 

@@ -81,16 +81,80 @@ TEST_F(Control, MovesFollowTheHeldActionsTurnedByTheView) {
 TEST_F(Control, TheRunActionDashesTheStepsThatStart) {
     h.Hold(kRun);
     h.Update();
-    EXPECT_EQ(hero->speedMode, 1) << "running while standing changes nothing";
-    EXPECT_EQ(hero->stepFrame, 0);
+    EXPECT_EQ(hero->stepFrame, 0) << "running while standing starts nothing";
     h.Hold(2);
     h.Update();
     EXPECT_EQ(hero->speedMode, 2);
     EXPECT_EQ(hero->stepLength, 2);  // speed 7 at 200 %
-    // Let go of the run in the middle of the step: the step stays a dash.
+    // Let go of the run in the middle of the step: it walks on, in the dash's length.
     h.Release(kRun);
+    h.Release(2);
     h.Update();
-    EXPECT_EQ(hero->speedMode, 2);
+    EXPECT_EQ(hero->speedMode, 1);
+    EXPECT_EQ(hero->stepLength, 2);
+}
+
+// The gauges of the operated character frame by frame while it steps, slowed so that a walk
+// takes 15 frames and a dash 7: each frame gains the rates of the run key as it is in that
+// frame, and a queued step keeps the queue's speed mode only while the queue holds it.
+TEST_F(Control, EveryFrameOfAStepRegeneratesAtTheRunKeysRate) {
+    struct Case {
+        const char* what;
+        int32_t queuedMode;  // 0: the player steps in the first frame; else a queued step's mode
+        int32_t queuedCount;
+        std::string run;    // per frame: 'r' the run key held, '.' not
+        std::string rates;  // per frame: the rates gained, 'S' standing, 'W' walking, 'D' dashing
+        int32_t length;     // of the first step
+    };
+    const Case cases[] = {
+        {"the run held throughout", 0, 0, "rrrrrrrr", "DDDDDDDS", 7},
+        {"the run let go mid-step", 0, 0, "rrr.....", "DDDWWWWS", 7},
+        {"the run pressed mid-step", 0, 0, "....rrrrrrrrrrrr", "WWWWDDDDDDDDDDDS", 15},
+        {"no run", 0, 0, "................", "WWWWWWWWWWWWWWWS", 15},
+        // The queue starts its step in the frame's render; the next frames are the player's.
+        {"a queued dash, no key", 2, 1, "........", "SWWWWWWS", 7},
+        {"a queued walk, no key", 1, 1, "................", "SWWWWWWWWWWWWWWS", 15},
+        {"a queued walk, the run held", 1, 1, "rrrrrrrrrrrrrrrr", "SDDDDDDDDDDDDDDS", 15},
+        {"two queued dashes, no key", 2, 2, "................", "SDDDDDDSWWWWWWWS", 7},
+    };
+    CharaSpec spec = WalkerSpec();
+    spec.id = 3;
+    spec.speed = CGrowthParam(2, 2, 1.0f);
+    h.AddDef(spec);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.run.size(), c.rates.size());
+        CChara* slow = h.Spawn(spec.id, 1, 5, 2);
+        ASSERT_NE(slow, nullptr);
+        h.Operate(slow);
+        slow->actionGauge = 0;
+        slow->magicGauge = 0;
+        if (c.queuedMode != 0)
+            slow->PushAnim(2, c.queuedCount, c.queuedMode);
+        else
+            h.Hold(2);
+        float ap = 0, mp = 0;
+        for (size_t frame = 0; frame < c.rates.size(); ++frame) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame + 1);
+            if (c.run[frame] == 'r')
+                h.Hold(kRun);
+            else
+                h.Release(kRun);
+            h.Frame();
+            h.Release(2);
+            if (frame == 0) {
+                EXPECT_EQ(slow->stepLength, c.length);
+            }
+            const char rate = c.rates[frame];
+            ap += rate == 'S' ? kApStand : rate == 'W' ? kApWalk : kApDash;
+            mp += rate == 'S' ? kMpStand : rate == 'W' ? kMpWalk : kMpDash;
+            EXPECT_FLOAT_EQ(slow->actionGauge, ap);
+            EXPECT_FLOAT_EQ(slow->magicGauge, mp);
+        }
+        EXPECT_EQ(slow->stepFrame, 0);
+        ReleaseAll();
+        RemoveMapChara(slow);
+    }
 }
 
 TEST_F(Control, AScriptAnimationTakesThePlayersControl) {
@@ -118,12 +182,13 @@ TEST_F(Control, GaugesRegenerateAtTheRateOfWhatTheCharacterDoes) {
     EXPECT_FLOAT_EQ(hero->magicGauge, kMpStand + 4 * kMpWalk);
     h.Frame();
     EXPECT_FLOAT_EQ(hero->actionGauge, 2 * kApStand + 4 * kApWalk);
-    // A dash of two frames.
+    // A dash of two frames, the run held through both.
     h.Hold(kRun);
     h.Hold(2);
     h.Frame();
-    ReleaseAll();
+    h.Release(2);
     h.Frame();
+    ReleaseAll();
     EXPECT_FLOAT_EQ(hero->actionGauge, 2 * kApStand + 4 * kApWalk + 2 * kApDash);
     EXPECT_FLOAT_EQ(hero->magicGauge, 2 * kMpStand + 4 * kMpWalk + 2 * kMpDash);
 }
