@@ -69,6 +69,11 @@ constexpr float CChara::*kFixableSlots[] = {
 };
 constexpr int kFixableSlotCount = sizeof(kFixableSlots) / sizeof(kFixableSlots[0]);
 
+// The highest level a save may give a character above its definition's highest level. There
+// the growth curves extrapolate: up to this level they stay finite floats for every exponent up
+// to 7, even over the narrowest range (highest level 2) with the widest span of their ends.
+constexpr int32_t kHighestStoredLevel = 9999;
+
 // Into [low, high]; NaN takes the lower bound.
 float ClampStatus(float value, float low, float high) {
     if (std::isnan(value)) return low;
@@ -238,8 +243,10 @@ bool CChara::Load(CDataFile& file) {
     if (!file.ReadFloat(fade) || !file.Read32(graphicSet) || !name.Load(file) ||
         !messageName.Load(file) || !file.Read32(face) || !file.Read32(level))
         return false;
-    // A level outside the curves' range would give them a negative base.
-    level = std::max(1, std::min(level, MaxLevel()));
+    // The stored level stands, also above a highest level the game has lowered since and
+    // without a definition. Below 1 the curves would take a negative base; a damaged level far
+    // beyond both the definition's range and any real one is bounded where they stay finite.
+    level = std::clamp(level, 1, std::max(kHighestStoredLevel, MaxLevel()));
     for (float CChara::*slot : kStatusSlots)
         if (!file.ReadFloat(this->*slot)) return false;
     if (!file.Read32(minRange) || !file.Read32(maxRange) || !file.Read32(kills) ||

@@ -343,13 +343,58 @@ TEST_F(CharaRecordTest, OnlyAnEarlierSlotHoldingItsOwnItemIsALink) {
               (std::vector<std::string>{"pike", "+0", "-", "-", "-", "-", "sword", "+6", "-"}));
 }
 
+// A game patched since the save, or an older install: the highest level lowered below the
+// character's, or its definition gone. What the save holds stands, through the next save too.
+TEST_F(CharaRecordTest, AStoredLevelAndStatusStandWhateverTheDefinitionSaysNow) {
+    enum Now { kUnchanged, kLowered, kGone };
+    for (int32_t level : {1, 3, 99}) {
+        for (Now now : {kUnchanged, kLowered, kGone}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << ", definition " << now);
+            data_->highestLevel.value = 99;
+            CChara* c = NewChara(level);
+            loose_.push_back(c);
+            ASSERT_EQ(c->level, level);
+            c->exp += 5;  // partway to the next level: nothing of this is recalculated
+            c->life -= 1;
+            const std::vector<uint8_t> bytes = Written(c);
+            if (now == kLowered) data_->highestLevel.value = level - 1;
+            if (now == kGone) harness_.Scenario().charaList = nullptr;
+            CChara* back = Read(bytes);
+            ASSERT_NE(back, nullptr);
+            loose_.push_back(back);
+            CChara* again = Read(Written(back));
+            ASSERT_NE(again, nullptr);
+            loose_.push_back(again);
+            harness_.Scenario().charaList = data_.get();
+            for (const CChara* read : {back, again}) {
+                EXPECT_EQ(read->data, now == kGone ? nullptr : data_.get());
+                EXPECT_EQ(read->level, level);
+                for (int i = 0; i < kStatusSlotCount; ++i)
+                    EXPECT_EQ(read->GetStatus(i), c->GetStatus(i)) << "status " << i;
+            }
+            // Without the definition the next save writes its id as 0: the others byte for byte.
+            if (now != kGone) {
+                EXPECT_EQ(Written(again), bytes);
+            }
+        }
+    }
+}
+
 TEST_F(CharaRecordTest, OutOfRangeValuesAreClampedOrKept) {
     struct Case {
-        int32_t level, dir, expectLevel;
+        int32_t dataId, highest, level, dir, expectLevel;
     };
-    const Case cases[] = {{0, 7, 1}, {-1, -1, 1}, {INT_MAX, 3, 10}, {4, 2, 4}};
+    // Below 1 the level is 1; a damaged one far above the definition's highest level is bounded
+    // at 9999 (a definition whose own range reaches further keeps it).
+    const Case cases[] = {
+        {1, 10, 0, 7, 1},          {1, 10, -1, -1, 1}, {1, 10, -5, 2, 1},
+        {1, 10, INT_MAX, 3, 9999}, {1, 10, 4, 2, 4},   {1, 10, 9999, 0, 9999},
+        {0, 10, INT_MAX, 0, 9999}, {0, 10, 5, 0, 5},   {1, INT_MAX, INT_MAX, 0, INT_MAX}};
     for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.dataId << " " << k.highest << " " << k.level);
+        data_->highestLevel.value = k.highest;
         Record r;
+        r.dataId = k.dataId;
         r.level = k.level;
         r.dir = k.dir;
         r.status[5] = std::nanf("");  // life
@@ -357,19 +402,22 @@ TEST_F(CharaRecordTest, OutOfRangeValuesAreClampedOrKept) {
         CChara* c = Read(r.Encode());
         ASSERT_NE(c, nullptr);
         loose_.push_back(c);
-        EXPECT_EQ(c->level, k.expectLevel) << k.level;
+        EXPECT_EQ(c->level, k.expectLevel);
         EXPECT_EQ(c->dir, k.dir);
         EXPECT_TRUE(std::isnan(c->life));  // the stored values stand
         EXPECT_EQ(c->exp, -3.0f);
     }
-    // Without a definition the max level is 1.
+    // At the bound the curves stay finite even over the narrowest range, with the widest span
+    // of their ends and a steep exponent.
+    data_->highestLevel.value = 2;
+    for (CGrowthParam& g : data_->growth) g = CGrowthParam(INT_MIN, INT_MAX, 7.0f);
     Record r;
-    r.dataId = 0;
-    r.level = 5;
+    r.level = INT_MAX;
     CChara* c = Read(r.Encode());
     ASSERT_NE(c, nullptr);
     loose_.push_back(c);
-    EXPECT_EQ(c->level, 1);
+    c->RecalcStatus();
+    for (int i = 0; i < kStatusSlotCount; ++i) EXPECT_TRUE(std::isfinite(c->GetStatus(i))) << i;
 }
 
 TEST_F(CharaRecordTest, ARecordCutAtAnyByteFails) {
