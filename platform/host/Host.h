@@ -58,7 +58,8 @@ public:
     static constexpr double kWaitSpinMs = 1.5;
 
     // ---- Process --------------------------------------------------------------------------
-    // The folder of the executable as a native (UTF-8) absolute path with a trailing '/'.
+    // The folder of the executable as a native (UTF-8) absolute path with a trailing '/'; empty
+    // when it cannot be found.
     virtual std::string ExeFolder() = 0;
 
     // ---- Mouse cursor ---------------------------------------------------------------------

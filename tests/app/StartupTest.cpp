@@ -61,6 +61,14 @@ TEST(CommandLineRule, TableOfCases) {
     }
 }
 
+// A host that could not tell a folder gives none, and no other folder stands in for it.
+TEST(CommandLineRule, NoFolderWhereTheHostGaveNone) {
+    EXPECT_EQ(ParseCommandLine("", "", "/home/me/").projectFolder, "");
+    EXPECT_EQ(ParseCommandLine("KESTU2KIT_CALL game/Main.ks2", "/e/", "").projectFolder, "");
+    EXPECT_EQ(ParseCommandLine("KESTU2KIT_CALL Main.ks2", "/e/", "").projectFolder, "");
+    EXPECT_EQ(ParseCommandLine("KESTU2KIT_CALL /g/Main.ks2", "/e/", "").projectFolder, "/g/");
+}
+
 TEST(CommandLineRule, ArgumentsJoinWithSingleBlanks) {
     const char* argv[] = {"kestu2run", "KESTU2KIT_CALL", "my", "game/Main.ks2"};
     const std::string line = JoinArguments(4, argv);
