@@ -145,6 +145,7 @@ int WinMain(const char* commandLine) {
     g_mainWindow = new CMainWindow(nullptr);
     // The host has said why; a player nobody can see would never end.
     if (!g_mainWindow->IsShown()) return EndFailedStart();
+    // Hidden while the game runs; a box, the input dialog or a script's ShowCursor(1) shows it.
     kestu::GetHost().ShowCursor(false);
     WriteTrace("step InitServices");
     InitTimer();
