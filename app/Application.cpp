@@ -54,23 +54,16 @@ constexpr double kStartupWaitMs = 3000.0;  // the shortest time from credits to 
 constexpr int kStartupFadeFrames = 10;
 constexpr int kStartupFrameRate = 30;
 
-// The folder the process was started in, absolute, with a trailing '/'.
+// The folder the process was started in, absolute, with a trailing '/'; empty when the host
+// cannot tell it (it was removed), rather than "/", which is another folder.
 std::string WorkingFolder() {
     std::string folder;
     if (char* cwd = getcwd(nullptr, 0)) {
         folder = cwd;
         std::free(cwd);
     }
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
-}
-
-// A Shift-JIS form of the user's path for messages and the resolver; the bytes as given when
-// the code page cannot hold them (the resolver also tries a name as UTF-8).
-std::string ToCp932(const std::string& utf8) {
-    std::string out;
-    if (kestu::Utf8ToCp932(utf8, out)) return out;
-    return utf8;
 }
 
 // A start that failed: nothing is saved; what start-up made is let go so the process ends clean.
@@ -152,6 +145,7 @@ int WinMain(const char* commandLine) {
     g_mainWindow = new CMainWindow(nullptr);
     // The host has said why; a player nobody can see would never end.
     if (!g_mainWindow->IsShown()) return EndFailedStart();
+    // Hidden while the game runs; a box, the input dialog or a script's ShowCursor(1) shows it.
     kestu::GetHost().ShowCursor(false);
     WriteTrace("step InitServices");
     InitTimer();
@@ -173,14 +167,14 @@ int WinMain(const char* commandLine) {
         return EndFailedStart();
     }
     g_toolLaunch = parsed.kind == LaunchKind::Tool;
-    if (parsed.projectFolder.size() >= kFolderBufferSize) {
-        // A folder the player's path buffer cannot hold cannot be opened either.
-        MessageBoxF(kCannotOpenFileMessage, ToCp932(parsed.projectFile).c_str());
+    if (parsed.projectFolder.empty() || parsed.projectFolder.size() >= kFolderBufferSize) {
+        // No folder to run in, or one the player's path buffer cannot hold: nothing in it can
+        // be opened, and no other folder stands in for it.
+        MessageBoxF(kCannotOpenFileMessage, kestu::Utf8ToCp932Lossy(parsed.projectFile).c_str());
         return EndFailedStart();
     }
     std::strncpy(g_projectFolder, parsed.projectFolder.c_str(), kFolderBufferSize - 1);
     GetPathResolver().SetProjectFolder(g_projectFolder);
-    const std::string projectFile = ToCp932(parsed.projectFile);
 
     WriteTrace("step LoadConfig");
     LoadConfig();
@@ -192,7 +186,7 @@ int WinMain(const char* commandLine) {
             ShowOpeningCredits();
         }
         const double deadline = GetTime() + kStartupWaitMs;
-        if (!LoadScenarioData(projectFile.c_str()) || !LoadScriptModule() ||
+        if (!LoadScenarioData(parsed.projectFile.c_str()) || !LoadScriptModule() ||
             !LoadSystemResources()) {
             return EndFailedStart();
         }

@@ -13,17 +13,9 @@ std::string JoinArguments(int argc, const char* const* argv) {
     return line;
 }
 
-std::string HostFolderOf(std::string_view path) {
-    const size_t cut = path.find_last_of("/\\");
-    if (cut == std::string_view::npos) return std::string();
-    std::string folder(path.substr(0, cut + 1));
-    for (char& c : folder) {
-        if (c == '\\') c = '/';
-    }
-    return folder;
-}
-
 namespace {
+
+constexpr std::string_view kHostSeparators = "/\\";
 
 // Length of the UTF-8 character that starts with byte c (1 for a stray continuation byte).
 size_t Utf8Length(unsigned char c) {
@@ -34,6 +26,21 @@ size_t Utf8Length(unsigned char c) {
 }
 
 }  // namespace
+
+std::string HostFolderOf(std::string_view path) {
+    const size_t cut = path.find_last_of(kHostSeparators);
+    if (cut == std::string_view::npos) return std::string();
+    std::string folder(path.substr(0, cut + 1));
+    for (char& c : folder) {
+        if (c == '\\') c = '/';
+    }
+    return folder;
+}
+
+std::string_view HostNameOf(std::string_view path) {
+    const size_t cut = path.find_last_of(kHostSeparators);
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
 
 CommandLine ParseCommandLine(std::string_view line, const std::string& exeFolder,
                              const std::string& workingFolder) {
@@ -54,8 +61,10 @@ CommandLine ParseCommandLine(std::string_view line, const std::string& exeFolder
     result.kind = LaunchKind::Tool;
     result.projectFile = std::string(line.substr(start));
     std::string folder = HostFolderOf(result.projectFile);
-    // Later loaders change the resolver's folder; a relative path must not follow them.
-    if (folder.empty() || folder[0] != '/') folder = workingFolder + folder;
+    // Later loaders change the resolver's folder; a relative path must not follow them. Without
+    // a working folder it names none.
+    if (folder.empty() || folder[0] != '/')
+        folder = workingFolder.empty() ? "" : workingFolder + folder;
     result.projectFolder = folder;
     return result;
 }

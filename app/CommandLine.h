@@ -27,11 +27,17 @@ struct CommandLine {
 // The command line as the system gets it: the arguments joined with single blanks.
 std::string JoinArguments(int argc, const char* const* argv);
 
-// The start-up rule. exeFolder and workingFolder are absolute host folders with a trailing '/';
-// a relative tool path is taken against the working folder, once, before anything changes it.
+// The start-up rule. exeFolder and workingFolder are absolute host folders with a trailing '/'
+// (either may be empty when the host could not tell it); a relative tool path is taken against
+// the working folder, once, before anything changes it. The project folder is empty when there
+// is none: no executable's folder, or a relative path and no working folder.
 CommandLine ParseCommandLine(std::string_view line, const std::string& exeFolder,
                              const std::string& workingFolder);
 
-// The host folder of a host path: everything up to its last '/' or '\' (in UTF-8 a 0x5C byte is
-// always a backslash), backslashes turned into '/'; empty when the path has no separator.
+// A host path is split at its '/' and '\' bytes (in UTF-8 neither is ever part of a character),
+// never stepped as Shift-JIS.
+// Its folder: everything up to its last separator, backslashes turned into '/'; empty when the
+// path has no separator.
 std::string HostFolderOf(std::string_view path);
+// Its last component: what follows the last separator (the whole path without one).
+std::string_view HostNameOf(std::string_view path);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/AppTexts.h"
+#include "app/CommandLine.h"
 #include "app/Config.h"
 #include "app/builtins/BuiltinTable.h"
 #include "platform/CString.h"
@@ -14,9 +15,9 @@
 #include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
 #include "platform/Random.h"
-#include "platform/ShiftJis.h"
 #include "platform/Trace.h"
 #include "platform/host/Host.h"
+#include "platform/host/TextCodec.h"
 #include "scenario/Accessors.h"
 #include "scenario/ScenarioData.h"
 #include "scenario/Sheets.h"
@@ -35,13 +36,13 @@ CCompileLog* g_loadCompileLog = nullptr;
 
 namespace {
 
-// The last component of a Shift-JIS path (a trail byte 0x5C is no separator).
-const char* LastComponent(const char* path) {
-    const char* last = path;
-    for (const char* p = path; *p != '\0'; p = CharNext(p)) {
-        if (*p == '\\' || *p == '/') last = p + 1;
-    }
-    return last;
+// The name the resolver opens for a host path: its last component, in its Shift-JIS form when
+// it has one, else its own bytes, which the resolver matches as they stand.
+std::string ProjectFileName(const char* hostPath) {
+    const std::string_view name = HostNameOf(hostPath);
+    std::string cp932;
+    if (kestu::Utf8ToCp932(name, cp932)) return cp932;
+    return std::string(name);
 }
 
 void LoadSystemPicture(CBitmap& bitmap, const char* name) {
@@ -54,15 +55,16 @@ void LoadSystemPicture(CBitmap& bitmap, const char* name) {
 
 bool LoadScenarioData(const char* path) {
     WriteTrace("step LoadScenarioData");
+    const std::string shown = kestu::Utf8ToCp932Lossy(path);
     GetPathResolver().EnterProjectFolder();
     CDataFile file;
-    if (!file.Open(LastComponent(path), false)) {
-        MessageBoxF(kCannotOpenFileMessage, path);
+    if (!file.Open(ProjectFileName(path).c_str(), false)) {
+        MessageBoxF(kCannotOpenFileMessage, shown.c_str());
         return false;
     }
     if (!file.Unscramble(kScenarioFileKey)) {
         file.Close();
-        MessageBoxF(kNotScenarioFileMessage, path);
+        MessageBoxF(kNotScenarioFileMessage, shown.c_str());
         return false;
     }
     CString id;
@@ -79,12 +81,12 @@ bool LoadScenarioData(const char* path) {
     if (!loaded) {
         delete data;
         file.Close();
-        MessageBoxF(kNotScenarioFileMessage, path);
+        MessageBoxF(kNotScenarioFileMessage, shown.c_str());
         return false;
     }
     g_scenarioData = data;
     g_scenarioData->scenarioKey = id;
-    g_scenarioData->sourceName = CString(path);
+    g_scenarioData->sourceName = CString(shown.c_str());
     g_scenarioData->ResolveReferences();
     file.Close();
     if (g_mainWindow != nullptr) g_mainWindow->SetWindowText(g_scenarioData->title.text);

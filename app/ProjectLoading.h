@@ -15,8 +15,9 @@ static_assert(sizeof(kMapFileKey) == 21, "the map key text is 20 characters");
 // headless player's stderr with --compile-log.
 extern CCompileLog* g_loadCompileLog;
 
-// `path` names the scenario file as the user gave it (Shift-JIS); it is opened in the project
-// folder by its last component, since the project folder is the folder of that path.
+// `path` names the scenario file as the user gave it: a host path (UTF-8 bytes). It is opened in
+// the project folder by its last component, since the project folder is the folder of that
+// path; the messages and the scenario's source name show its Shift-JIS form.
 bool LoadScenarioData(const char* path);
 bool LoadScriptModule();
 bool LoadSystemResources();  // always true

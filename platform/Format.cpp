@@ -1,7 +1,6 @@
 // printf-style formatting into the shared static buffers, and the executable's folder.
 #include "platform/Format.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,19 +52,13 @@ char* GetFormatBuffer() {
     return g_formatBuffer;
 }
 
-void StripFileName(char* path) {
-    // A walk from the start: a trail byte 0x5C is part of its character, never a separator.
-    char* cut = path;  // no separator at all: the empty folder
-    for (char* p = path; *p != '\0'; p = CharNext(p)) {
-        if (*p == '\\' || *p == '/') cut = p + 1;
-    }
-    std::memset(cut, 0, std::strlen(cut));
-}
-
 void GetExeFolder(char* buffer) {
+    // The host's folder as it comes: UTF-8 bytes that already end in '/'. Stepped as Shift-JIS,
+    // a byte of a Japanese name would take the '/' after it for its second half and the cut
+    // would fall one folder higher. A folder that does not fit is left out whole: any shorter
+    // text of it names another folder.
     const std::string folder = kestu::GetHost().ExeFolder();
-    const size_t n = std::min(folder.size(), kFolderBufferSize - 1);
+    const size_t n = folder.size() < kFolderBufferSize ? folder.size() : 0;
     std::memcpy(buffer, folder.data(), n);
     buffer[n] = '\0';
-    StripFileName(buffer);
 }

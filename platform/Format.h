@@ -19,8 +19,6 @@ const char* FormatString(const char* format, ...) __attribute__((format(printf, 
 const char* FormatString2(const char* format, ...) __attribute__((format(printf, 1, 2)));
 char* GetFormatBuffer();
 
-// Cuts `path` behind its last separator ('/' or a real '\'), which stays; a path without
-// one becomes empty (the start folder).
-void StripFileName(char* path);
-// The executable's folder with its trailing separator, at most kFolderBufferSize bytes.
+// The executable's folder as the host gives it (UTF-8, with its trailing '/'); empty when the
+// host knows none or it does not fit in kFolderBufferSize bytes.
 void GetExeFolder(char* buffer);

@@ -23,6 +23,7 @@ struct Conversion {
     bool flags[kFlagCount] = {};
     int width = -1;      // -1: none given
     int precision = -1;  // -1: none given
+    int intBits = 32;    // "h": 16, "hh": 8; an integer letter takes its value cut to these
     char letter = 0;
 };
 
@@ -46,10 +47,13 @@ const char* ReadField(const char* p, int& out) {
     return p;
 }
 
-// The length modifiers are read and ignored: the value's kind follows from the letter alone.
-const char* SkipLength(const char* p) {
+// The length modifiers: "h" and "hh" cut an integer to a short or a char, as printf does; the
+// others are read and ignored, since the value's kind follows from the letter alone.
+const char* ReadLength(const char* p, Conversion& c) {
     switch (*p) {
         case 'h':
+            c.intBits = p[1] == 'h' ? 8 : 16;
+            return c.intBits == 8 ? p + 2 : p + 1;
         case 'l':
             return p[1] == p[0] ? p + 2 : p + 1;
         case 'L':
@@ -72,7 +76,7 @@ const char* ParseConversion(const char* p, Conversion& c) {
     for (int f; (f = FlagIndex(*p)) >= 0; ++p) c.flags[f] = true;
     if (*p >= '0' && *p <= '9') p = ReadField(p, c.width);
     if (*p == '.') p = ReadField(p + 1, c.precision);
-    p = SkipLength(p);
+    p = ReadLength(p, c);
     const unsigned char letter = static_cast<unsigned char>(*p);
     if (letter < 0x80 && std::isalpha(letter)) {
         c.letter = static_cast<char>(letter);
@@ -89,6 +93,17 @@ int32_t ToInt(const FormValue& v) {
     if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
     if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(d);
+}
+
+// The value cut to its low `bits` (32, 16 or 8), as a printf of a short or a char sees it.
+uint32_t UnsignedIn(int32_t v, int bits) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    return bits >= 32 ? u : u & ((uint32_t{1} << bits) - 1);
+}
+int32_t SignedIn(int32_t v, int bits) {
+    if (bits == 16) return static_cast<int16_t>(UnsignedIn(v, bits));
+    if (bits == 8) return static_cast<int8_t>(UnsignedIn(v, bits));
+    return v;
 }
 
 double ToDouble(const FormValue& v) {
@@ -125,17 +140,18 @@ std::string FormatConversion(const Conversion& c, const FormValue& value, size_t
     switch (letter) {
         case 'd':
         case 'i':
-            FormatPiece(buffer, RebuildSpec(c, "-+ 0", true, letter).c_str(), ToInt(value));
+            FormatPiece(buffer, RebuildSpec(c, "-+ 0", true, letter).c_str(),
+                        SignedIn(ToInt(value), c.intBits));
             break;
         case 'u':
             FormatPiece(buffer, RebuildSpec(c, "-0", true, letter).c_str(),
-                        static_cast<uint32_t>(ToInt(value)));
+                        UnsignedIn(ToInt(value), c.intBits));
             break;
         case 'o':
         case 'x':
         case 'X':
             FormatPiece(buffer, RebuildSpec(c, "-#0", true, letter).c_str(),
-                        static_cast<uint32_t>(ToInt(value)));
+                        UnsignedIn(ToInt(value), c.intBits));
             break;
         case 'c':
             FormatPiece(buffer, RebuildSpec(c, "-", false, letter).c_str(),

@@ -21,8 +21,9 @@ constexpr uint32_t kFormFieldLimit = 65535;
 constexpr size_t kFormResultLimit = 65535;
 
 // Formats `value` by the first conversion of `format` that takes a value (one of
-// d i u o x X c p e E f F g G a A, after the flags "-+ #0", a width, a "." precision and an
-// ignored length), converted to that letter's kind. Literal bytes are copied, "%%" gives "%";
-// later conversions, other letters, "*" and an unfinished conversion are copied as they stand.
+// d i u o x X c p e E f F g G a A, after the flags "-+ #0", a width, a "." precision and a
+// length), converted to that letter's kind; "h" and "hh" cut an integer to 16 and 8 bits, the
+// other lengths are ignored. Literal bytes are copied, "%%" gives "%"; later conversions, other
+// letters, "*" and an unfinished conversion are copied as they stand.
 // The script's text never reaches printf: only a conversion rebuilt here does.
 std::string FormatScriptValue(const char* format, const FormValue& value);

@@ -5,7 +5,7 @@
 
 namespace kestu {
 
-// The folder of /proc/self/exe with a trailing '/'; "./" when the link cannot be read.
+// The folder of /proc/self/exe with a trailing '/'; empty when the link cannot be read.
 std::string ReadExeFolder();
 
 }  // namespace kestu

@@ -58,13 +58,15 @@ public:
     static constexpr double kWaitSpinMs = 1.5;
 
     // ---- Process --------------------------------------------------------------------------
-    // The folder of the executable as a native (UTF-8) absolute path with a trailing '/'.
+    // The folder of the executable as a native (UTF-8) absolute path with a trailing '/'; empty
+    // when it cannot be found.
     virtual std::string ExeFolder() = 0;
 
     // ---- Mouse cursor ---------------------------------------------------------------------
-    // A show counter as the original platform keeps it: the cursor is visible while the count is
-    // 0 or more. It starts at -1 (hidden; the game hides the cursor while it runs). Each call
-    // adds or takes one and answers the new count.
+    // A show counter: the cursor is visible while the count is 0 or more. It starts at 0
+    // (shown); the start-up hides it once the main window is made, and a box, the input dialog
+    // or a script's ShowCursor(1) shows it again. Each call adds or takes one and answers the
+    // new count.
     int ShowCursor(bool show);
     int CursorShowCount() const { return cursorShowCount_; }
     bool IsCursorVisible() const { return cursorShowCount_ >= 0; }
@@ -202,7 +204,7 @@ protected:
     void ComposeFrame(const uint32_t* frame, uint32_t* out) const;
 
 private:
-    int cursorShowCount_ = -1;
+    int cursorShowCount_ = 0;
 };
 
 // The running host. GetHost() reports and aborts when none is installed: every program (the

@@ -172,6 +172,42 @@ std::string Cp932ToUtf8Lossy(std::string_view cp932) {
     return out;
 }
 
+namespace {
+
+// Bytes of the UTF-8 sequence that starts at text[0]: its lead byte and as many continuation
+// bytes as that lead asks for; 1 for a byte that starts no whole sequence, so a stray byte
+// never takes the '/' or the letter after it along.
+size_t SequenceLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (length > text.size()) return 1;
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string Utf8ToCp932Lossy(std::string_view utf8, std::string_view replacement) {
+    std::string out;
+    if (Utf8ToCp932(utf8, out)) return out;
+    // One character at a time, so one that CP932 lacks loses only itself.
+    std::string one;
+    while (!utf8.empty()) {
+        const size_t length = SequenceLength(utf8);
+        if (Utf8ToCp932(utf8.substr(0, length), one))
+            out += one;
+        else
+            out += replacement;
+        utf8.remove_prefix(length);
+    }
+    return out;
+}
+
 std::string Cp932Literal(std::string_view utf8) {
     std::string out;
     if (!Utf8ToCp932(utf8, out)) {

@@ -16,6 +16,10 @@ bool Utf8ToCp932(std::string_view utf8, std::string& out);
 
 // For display only (boxes, titles, messages): undefined sequences become U+FFFD.
 std::string Cp932ToUtf8Lossy(std::string_view cp932);
+// UTF-8 to CP932 keeping what CP932 can hold: each character it lacks, and each byte that
+// starts no whole UTF-8 sequence, becomes `replacement` ("?" for a host path in a message,
+// nothing for typed text); the rest is kept in order.
+std::string Utf8ToCp932Lossy(std::string_view utf8, std::string_view replacement = "?");
 
 // The CP932 bytes of a UTF-8 text written in the source, for tests and tools that state an
 // expected text readably. The player's own texts never come through here: the build writes

@@ -310,8 +310,10 @@ Picture Compass() {
         const int y = 32 * d;
         p.Oval(4, y + 2, 56, 28, kCompassRim);
         p.Oval(8, y + 4, 48, 24, kCompassFace);
-        // North's needle points to one corner of the diamond view per direction.
-        const int nx[4] = {16, 48, 48, 16}, ny[4] = {8, 8, 24, 24};
+        // The red half points to the map's north (the top of the map page: the town's row 0,
+        // away from its south gate) as the view draws it in direction d: up-right in the
+        // first direction, a quarter turn clockwise with each turn after it.
+        const int nx[4] = {48, 48, 16, 16}, ny[4] = {8, 24, 24, 8};
         for (int k = 0; k <= 8; ++k) {
             p.Fill(32 + (nx[d] - 32) * k / 8 - 1, y + 16 + (ny[d] - 16) * k / 8 - 1, 3, 3,
                    kCompassNorth);

@@ -119,11 +119,22 @@ std::vector<std::string> RunResult::OutLines() const {
     return Lines(out);
 }
 
+const fs::path& HeadlessPlayer() {
+    static const fs::path player =
+        fs::path(kestu::ReadExeFolder()) / "../../app/kestu2run-headless";
+    return player;
+}
+
 RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& options,
                       const std::vector<std::string>& systemArgs,
                       const std::vector<std::string>& prefix, bool trace) {
-    static const fs::path player =
-        fs::path(kestu::ReadExeFolder()) / "../../app/kestu2run-headless";
+    return RunPlayer(HeadlessPlayer(), cwd, options, systemArgs, prefix, trace);
+}
+
+RunResult RunPlayer(const fs::path& player, const fs::path& cwd,
+                    const std::vector<std::string>& options,
+                    const std::vector<std::string>& systemArgs,
+                    const std::vector<std::string>& prefix, bool trace) {
     const fs::path scratch = fs::temp_directory_path() / ("a1-run-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     const fs::path out = scratch / "out", err = scratch / "err", traceFile = scratch / "trace";

@@ -51,6 +51,13 @@ struct RunResult {
 RunResult RunHeadless(const fs::path& cwd, const std::vector<std::string>& options,
                       const std::vector<std::string>& systemArgs,
                       const std::vector<std::string>& prefix = {}, bool trace = true);
+// The build's kestu2run-headless.
+const fs::path& HeadlessPlayer();
+// RunHeadless with another copy of the player, such as one placed beside a project.
+RunResult RunPlayer(const fs::path& player, const fs::path& cwd,
+                    const std::vector<std::string>& options,
+                    const std::vector<std::string>& systemArgs,
+                    const std::vector<std::string>& prefix = {}, bool trace = true);
 
 // Every file under `folder` with its bytes, for "nothing changed" checks.
 std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder);

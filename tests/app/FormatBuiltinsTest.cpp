@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -28,7 +29,7 @@ TEST_F(FormatBuiltins, ScriptsFormatOneValue) {
         {"FormInt(\"%u\", -1)", "4294967295"},
         {"FormInt(\"%o\", 8)", "10"},
         {"FormInt(\"%I64d\", 7)", "7"},
-        {"FormInt(\"%hd|%ld|%lld|%I32d|%zd\", 70000)", "70000|%ld|%lld|%I32d|%zd"},
+        {"FormInt(\"%hd|%ld|%lld|%I32d|%zd\", 70000)", "4464|%ld|%lld|%I32d|%zd"},
         {"FormInt(\"%s\", 1)", "%s"},
         {"FormInt(\"%n\", 1)", "%n"},
         {"FormInt(\"%d %d\", 1)", "1 %d"},
@@ -65,6 +66,49 @@ TEST_F(FormatBuiltins, ScriptsFormatOneValue) {
         RunMain("s = " + row.call + ";");
         EXPECT_EQ(GlobalString("s"), row.expected) << row.call;
     }
+}
+
+// "h" and "hh" cut an int to a short and a char, byte for byte as the C library's printf
+// formats the same value so cut; the other lengths leave it whole.
+TEST_F(FormatBuiltins, ShortAndCharLengthsCutTheValueAsPrintfDoes) {
+    struct Row {
+        const char* format;
+        int32_t value;
+        std::string printed;  // the C library's answer
+    };
+    char c[64];
+    const auto printed = [&c](const char* format, auto value) {
+        std::snprintf(c, sizeof c, format, value);
+        return std::string(c);
+    };
+    const Row rows[] = {
+        {"%hd", 70000, printed("%hd", static_cast<short>(70000))},
+        {"%hi", -70000, printed("%hi", static_cast<short>(-70000))},
+        {"%hd", 32768, printed("%hd", static_cast<short>(32768))},
+        {"%hu", -1, printed("%hu", static_cast<unsigned short>(-1))},
+        {"%ho", 0x12345, printed("%ho", static_cast<unsigned short>(0x12345))},
+        {"%hx", -1, printed("%hx", static_cast<unsigned short>(-1))},
+        {"%04hX", 0x12345, printed("%04hX", static_cast<unsigned short>(0x12345))},
+        {"%#hx", 0x10000, printed("%#hx", static_cast<unsigned short>(0x10000))},
+        {"%hhd", 200, printed("%hhd", static_cast<signed char>(200))},
+        {"%hhx", -1, printed("%hhx", static_cast<unsigned char>(-1))},
+        {"%+6.4hhi", 0x17F, printed("%+6.4hhi", static_cast<signed char>(0x17F))},
+        {"%hhu", 256, printed("%hhu", static_cast<unsigned char>(256))},
+        {"%ld", 70000, printed("%ld", 70000L)},  // the value taken whole
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        EXPECT_EQ(FormatScriptValue(row.format, FormValue::OfInt(row.value)), row.printed);
+    }
+    // The answers themselves, as a reader expects them.
+    EXPECT_EQ(rows[0].printed, "4464");
+    EXPECT_EQ(rows[5].printed, "ffff");
+    EXPECT_EQ(rows[3].printed, "65535");
+    EXPECT_EQ(rows[6].printed, "2345");
+    // Through the real call path, and a double cut the same way after its truncation.
+    RunMain("s = FormInt(\"%hd %hhx\", 70000); t = FormDouble(\"%hu\", 65537.9);");
+    EXPECT_EQ(GlobalString("s"), "4464 %hhx");
+    EXPECT_EQ(GlobalString("t"), "1");
 }
 
 TEST_F(FormatBuiltins, WidthPrecisionAndResultAreCapped) {

@@ -25,8 +25,11 @@ class PlatformBuiltins : public BuiltinRowTest {
 protected:
     void SetUp() override {
         BuiltinRowTest::SetUp();
-        host_.SetBoxSink([](const std::string&) {});
+        // Whether the pointer showed while each box or dialog was open.
+        host_.SetBoxSink(
+            [this](const std::string&) { shownInBox_.push_back(host_.CursorShown()); });
         g_cursorShown = false;
+        host_.ShowCursor(false);  // as the start-up leaves it once the main window is made
         RegisterInputDialogClass(nullptr);
     }
     void TearDown() override {
@@ -36,6 +39,7 @@ protected:
     std::string LastBoxLine() const {
         return host_.BoxLines().empty() ? "" : host_.BoxLines().back();
     }
+    std::vector<bool> shownInBox_;
 };
 
 TEST_F(PlatformBuiltins, DialogsShowTheTextWholeAndAnswer) {
@@ -76,7 +80,11 @@ TEST_F(PlatformBuiltins, DialogsShowTheTextWholeAndAnswer) {
         EXPECT_TRUE(line == row.boxLine)
             << row.body.substr(0, 40) << ": " << line.size() << " bytes, ending "
             << line.substr(line.size() > 40 ? line.size() - 40 : 0);
-        EXPECT_EQ(host_.CursorShowCount(), shown);  // shown while open, hidden again
+        EXPECT_EQ(host_.CursorShowCount(), shown);
+        // Shown while open, hidden again.
+        ASSERT_FALSE(shownInBox_.empty());
+        EXPECT_TRUE(shownInBox_.back());
+        EXPECT_FALSE(host_.CursorShown());
     }
 }
 
@@ -107,6 +115,9 @@ TEST_F(PlatformBuiltins, InputStringStoresTheEnteredText) {
         EXPECT_EQ(GlobalString("s"), row.s) << row.body;
         EXPECT_EQ(host_.BoxLines().size(), lines + 1) << row.body;
         EXPECT_EQ(host_.CursorShowCount(), shown);
+        ASSERT_FALSE(shownInBox_.empty());
+        EXPECT_TRUE(shownInBox_.back()) << row.body;
+        EXPECT_FALSE(host_.CursorShown()) << row.body;
     }
     EXPECT_EQ(LastBoxLine(), "input \"\" \"p\" -> decided \"x\"");
 }
@@ -114,7 +125,7 @@ TEST_F(PlatformBuiltins, InputStringStoresTheEnteredText) {
 TEST_F(PlatformBuiltins, CursorShowsOncePerChangeAndReportsThePicturePosition) {
     struct Row {
         const char* body;
-        int showCount;  // the host's count afterwards (-1 hidden at start)
+        int showCount;  // the host's count afterwards (-1, hidden, as the start-up leaves it)
     };
     const Row rows[] = {
         {"ShowCursor(1);", 0},
@@ -126,6 +137,7 @@ TEST_F(PlatformBuiltins, CursorShowsOncePerChangeAndReportsThePicturePosition) {
     for (const Row& row : rows) {
         RunMain(row.body);
         EXPECT_EQ(host_.CursorShowCount(), row.showCount) << row.body;
+        EXPECT_EQ(host_.CursorShown(), row.showCount >= 0) << row.body;
     }
     RunMain("ShowCursor(0);");
 

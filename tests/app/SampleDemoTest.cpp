@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "app/ProjectLoading.h"
+#include "platform/Bitmap.h"
 #include "platform/PathResolver.h"
 #include "platform/host/TextCodec.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "samples/art/SampleColours.h"
+#include "scenario/MapKindData.h"
 #include "scenario/ScenarioData.h"
 #include "tests/app/PlayFixture.h"
 #include "tools/pack/Project.h"
@@ -189,14 +192,17 @@ TEST(SampleDemo, PlaysTheWholeTaleInOrderTheSameTwice) {
     // their frame one cell around their content.
     using namespace sampleart;
     {
-        // The elder's words: the script's window at cell (9, 23), its frame's left line two
+        // The elder's words: the script's window at cell (10, 23), its frame's left line two
         // pixels in, its background below the black beyond the town; his face in the face
-        // window at cell (0, 22).
+        // window at cell (0, 20), inside the screen right beside it: the face window's right
+        // and bottom frame lines two pixels in from its edges at x = 160 and y = 480.
         const apptest::PngPicture elder = apptest::ReadPng(run.shots / "02-elder.png");
-        EXPECT_EQ(elder.At(146, 424), kFrameLine);
-        EXPECT_EQ(elder.At(150, 370), kFrameLine);
+        EXPECT_EQ(elder.At(162, 424), kFrameLine);
+        EXPECT_EQ(elder.At(166, 370), kFrameLine);
         EXPECT_EQ(elder.At(300, 456), OverBlack(kFrameBackground));
-        EXPECT_EQ(elder.At(80, 430), kLooks[kElderLook].skin);
+        EXPECT_EQ(elder.At(157, 400), kFrameLine);
+        EXPECT_EQ(elder.At(80, 477), kFrameLine);
+        EXPECT_EQ(elder.At(80, 400), kLooks[kElderLook].skin);
     }
     {
         // The shop's purchase window shows the medicine in a picture window at cell (19, 7):
@@ -237,11 +243,12 @@ TEST(SampleDemo, PlaysTheWholeTaleInOrderTheSameTwice) {
             for (int x = 272; x < 288; ++x) ASSERT_NE(after.At(x, y), kFrameLine) << x << "," << y;
     }
     {
-        // The compass in its window at cell (0, 26), the view turned to its first direction:
-        // the north half of the needle towards the upper left, the south half the other way.
+        // The compass in its window at cell (0, 26), its picture from (16, 432), the view in its
+        // first direction: the north half of the needle towards the upper right, the south
+        // half the other way (CompassNeedlePointsToTheMapsNorth checks every direction).
         const apptest::PngPicture town = apptest::ReadPng(run.shots / "17-reloaded.png");
-        EXPECT_EQ(town.At(32, 440), kCompassNorth);
-        EXPECT_EQ(town.At(48, 448), kCompassSouth);
+        EXPECT_EQ(town.At(56, 444), kCompassNorth);
+        EXPECT_EQ(town.At(40, 452), kCompassSouth);
     }
     // The operated character stands in the middle of the view: the hero while he casts, the
     // companion after the switch.
@@ -305,6 +312,80 @@ TEST(SampleProject, PacksTheSameTwiceAndLoadsEveryMapWithItsKinds) {
         EXPECT_EQ(g_currentMap->width, width);
         EXPECT_EQ(g_currentMap->height, width);
         EXPECT_EQ(PartsWithoutKind(*g_currentMap), 0);
+    }
+    delete g_currentMap;
+    g_currentMap = new CMap(0, 0);
+    delete g_scenarioData;
+    g_scenarioData = nullptr;
+}
+
+// The compass against the view's own projection: in each of the four view directions the red
+// half of the needle points where the view draws the map's north. North is the map page's up:
+// the page shows the field below the town, and the town's gate posts, between which the way to
+// the field leaves it, stand in its last row.
+TEST(SampleProject, CompassNeedlePointsToTheMapsNorthInEveryViewDirection) {
+    kestu::HeadlessHost host;
+    kestu::ScopedHost scoped(host);
+    PathResolver& resolver = GetPathResolver();
+    resolver.SetProjectFolder(std::string(KESTU_SAMPLE_FOLDER) + "/");
+    ASSERT_TRUE(LoadScenarioData("Main.ks2"));
+    ASSERT_TRUE(LoadMapFile("Field.map"));
+    const int32_t fieldMarkerY = g_currentMap->markerY.value;
+    ASSERT_TRUE(LoadMapFile("Town.map"));
+    const CMap& town = *g_currentMap;
+    EXPECT_GT(fieldMarkerY, town.markerY.value);
+
+    const std::string gatePost = kestu::Cp932Literal("門柱");
+    std::vector<std::pair<int32_t, int32_t>> posts;
+    for (int32_t y = 0; y < town.height; ++y)
+        for (int32_t x = 0; x < town.width; ++x)
+            for (const CMapSurface* s = town.GetCell(x, y); s != nullptr; s = s->Next())
+                for (const CMapObject* o = s->objects; o != nullptr; o = o->Next())
+                    if (o->kind != nullptr && gatePost == o->kind->name.text)
+                        posts.push_back({x, y});
+    ASSERT_FALSE(posts.empty());
+    for (const auto& [x, y] : posts) EXPECT_EQ(y, town.height - 1) << x;
+
+    resolver.EnterProjectFolder();
+    ASSERT_TRUE(resolver.ChangeDirectory("DATA"));
+    CBitmap compass;
+    ASSERT_TRUE(compass.LoadFile("_Compass.bmp"));
+    compass.Unscramble(g_scenarioData->scenarioKey.text);
+    ASSERT_EQ(compass.width, 64);
+    ASSERT_EQ(compass.height, 128);
+
+    const int32_t middle = town.width / 2;
+    for (int32_t d = 0; d < 4; ++d) {
+        SCOPED_TRACE(d);
+        // On the screen: one cell's step north, and the way from the middle to the gate posts.
+        int32_t mx = 0, my = 0, nx = 0, ny = 0;
+        town.ProjectCell(&mx, &my, middle, middle, 0, 0, d);
+        town.ProjectCell(&nx, &ny, middle, middle - 1, 0, 0, d);
+        const double northX = nx - mx, northY = ny - my;
+        double gateX = 0, gateY = 0;
+        for (const auto& [x, y] : posts) {
+            int32_t px = 0, py = 0;
+            town.ProjectCell(&px, &py, x, y, 0, 0, d);
+            gateX += double(px - mx) / double(posts.size());
+            gateY += double(py - my) / double(posts.size());
+        }
+        EXPECT_LT(northX * gateX + northY * gateY, 0.0);
+        // The needle's red half: the mean of its pixels, from the middle of picture d.
+        double redX = 0, redY = 0;
+        int red = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                if ((compass.pixels[size_t(32 * d + y) * 64 + size_t(x)] & 0xFFFFFF) ==
+                    sampleart::kCompassNorth) {
+                    redX += x - 32;
+                    redY += y - 16;
+                    ++red;
+                }
+        ASSERT_GT(red, 0);
+        const double cosine =
+            (redX * northX + redY * northY) / (std::hypot(redX, redY) * std::hypot(northX, northY));
+        EXPECT_GT(cosine, 0.99) << "red (" << redX / red << ", " << redY / red << "), north ("
+                                << northX << ", " << northY << ")";
     }
     delete g_currentMap;
     g_currentMap = new CMap(0, 0);

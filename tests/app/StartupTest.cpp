@@ -11,8 +11,12 @@
 #include <fstream>
 #include <functional>
 
+#include "app/Application.h"
 #include "app/CommandLine.h"
 #include "platform/DataFile.h"
+#include "platform/MainWindow.h"
+#include "platform/ShutDown.h"
+#include "platform/host/headless/HeadlessHost.h"
 #include "tests/app/AppFixture.h"
 #include "tools/pack/TempFolder.h"
 
@@ -61,6 +65,14 @@ TEST(CommandLineRule, TableOfCases) {
     }
 }
 
+// A host that could not tell a folder gives none, and no other folder stands in for it.
+TEST(CommandLineRule, NoFolderWhereTheHostGaveNone) {
+    EXPECT_EQ(ParseCommandLine("", "", "/home/me/").projectFolder, "");
+    EXPECT_EQ(ParseCommandLine("KESTU2KIT_CALL game/Main.ks2", "/e/", "").projectFolder, "");
+    EXPECT_EQ(ParseCommandLine("KESTU2KIT_CALL Main.ks2", "/e/", "").projectFolder, "");
+    EXPECT_EQ(ParseCommandLine("KESTU2KIT_CALL /g/Main.ks2", "/e/", "").projectFolder, "/g/");
+}
+
 TEST(CommandLineRule, ArgumentsJoinWithSingleBlanks) {
     const char* argv[] = {"kestu2run", "KESTU2KIT_CALL", "my", "game/Main.ks2"};
     const std::string line = JoinArguments(4, argv);
@@ -68,6 +80,36 @@ TEST(CommandLineRule, ArgumentsJoinWithSingleBlanks) {
     const CommandLine got = ParseCommandLine(line, "/e/", "/w/");
     EXPECT_EQ(got.projectFile, "my game/Main.ks2");
     EXPECT_EQ(got.projectFolder, "/w/my game/");
+}
+
+// ---- The pointer through the real start-up --------------------------------------------------
+
+// WinMain on the headless host in this process, ended by its refusals. A box before the main
+// window shows the pointer as the desktop does, and leaves it shown; once the window is made the
+// start-up hides it, and the refusal's box shows it while it is open and hides it again.
+TEST(StartUpCursor, BoxesShowThePointerWhileTheyAreOpen) {
+    kestu::HeadlessHost host;
+    kestu::ScopedHost scoped(host);
+    std::vector<bool> shownInBox;
+    host.SetBoxSink([&](const std::string&) { shownInBox.push_back(host.CursorShown()); });
+    const std::string lock = std::string(kMainWindowClass) + "." + std::to_string(getuid());
+    {
+        kestu::HeadlessHost other;  // a player that runs already
+        ASSERT_TRUE(other.AcquireInstanceLock(lock));
+        EXPECT_EQ(WinMain(""), kExitFailedStart);
+    }
+    ASSERT_EQ(shownInBox.size(), 1u);
+    EXPECT_TRUE(shownInBox[0]);
+    EXPECT_TRUE(host.CursorShown());
+
+    host.QueueBoxAnswer(kestu::BoxAnswer::Ok);
+    EXPECT_EQ(WinMain("kestu2kit_call Main.ks2"), kExitFailedStart);
+    ASSERT_EQ(shownInBox.size(), 2u);
+    EXPECT_EQ(host.BoxLines().back(),
+              "box \"Kestu II RPG ランタイム\" \"コマンドライン引数が不正です。\" -> OK");
+    EXPECT_TRUE(shownInBox[1]);
+    EXPECT_FALSE(host.CursorShown());
+    SetShutDownRoutine(nullptr);
 }
 
 // ---- End to end -----------------------------------------------------------------------------

@@ -259,7 +259,9 @@ TEST_F(WindowRows, WindowGeometryAndSettings) {
         {"InitWindow(0, 0, -5, 3, 1);", 0, 0, 1, 3},
         {"InitWindow(0, 0, 10, 100000, 1);", 0, 0, 10, kMaxWindowCells},
         {"InitWindow(-2147483647 - 1, 2147483647, 0, 0, -1);", -kMaxWindowCellPosition,
-         kMaxWindowCellPosition, 1, 1},
+         kMaxWindowCellPosition, 1, 0},
+        {"InitWindow(5, 5, 10, 0, 0);", 5, 5, 10, 0},
+        {"InitWindow(5, 5, 10, -3, 0);", 5, 5, 10, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.body);
@@ -292,6 +294,34 @@ TEST_F(WindowRows, WindowGeometryAndSettings) {
         "SetWindowGraph(2147483647, -5, 99, -2147483647 - 1, -1);\n"
         "SetWindowGraph(100, 0, 0, 50, 100); r = Message();");
     EXPECT_EQ(GlobalInt("r"), 1);
+}
+
+// A window of height 0 is its frame alone: two cells high, no row of text, and its message
+// still answers the decide key.
+TEST_F(WindowRows, WindowOfHeightZeroIsItsFrameAlone) {
+    Schedule("on \"window message\" tap Z\n");
+    RunMain(
+        "FillRect(-1, 0, 0, 640, 480, 0x000000); FlipScreen(); InitWindow(5, 5, 10, 0, 0);\n"
+        "PushString(\"first\\n\", 0xFFFFFF, 0); PushString(\"last\", 0xFFFFFF, 0);\n"
+        "r = Message();");
+    EXPECT_EQ(GlobalInt("r"), 1);
+    const TraceLine* open = Traced("window message");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text, "window message \"\" 0");
+    // Cells 5 to 16 across, 5 and 6 down: the frame's top and bottom rows; the wait mark stands
+    // in the bottom row's last inner cell (15, 6). Below them the picture as it was.
+    const int shown = open->presents + 1;
+    for (int x = 5 * 16; x < 17 * 16; x += 8) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(FramePixel(shown, x + 4, 5 * 16 + 8), kFrameColour);
+        if (x < 15 * 16 || x >= 16 * 16) {
+            EXPECT_EQ(FramePixel(shown, x + 4, 6 * 16 + 8), kFrameColour);
+        }
+        EXPECT_EQ(FramePixel(shown, x + 4, 7 * 16 + 8), 0u);
+        EXPECT_EQ(FramePixel(shown, x + 4, 5 * 16 - 8), 0u);
+    }
+    EXPECT_EQ(FramePixel(shown, 15 * 16 + 8, 6 * 16 + 8), kMarkColour);
+    RunMain("ResetWindow();");
 }
 
 // The pictures of DrawFace and DrawItem stay on the screen after the call.

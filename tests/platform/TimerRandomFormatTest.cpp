@@ -1,4 +1,4 @@
-// Timer, the random generator, formatting into the shared buffers, and StripFileName.
+// Timer, the random generator, formatting into the shared buffers, and the executable's folder.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -137,41 +137,28 @@ TEST(Format, AnOverlongTextIsCutBeforeAHalfCharacter) {
     EXPECT_EQ(std::strlen(FormatString2("%s", longText.c_str())), kFormatBufferSize - 1);
 }
 
-TEST(Format, StripFileNameCutsBehindTheLastRealSeparator) {
-    struct Case {
-        const char* path;
-        const char* folder;
-    } cases[] = {
-        {"C:\\Games\\Kestu\\Game.exe", "C:\\Games\\Kestu\\"},
-        {"/opt/kestu/kestu2run", "/opt/kestu/"},
-        {"data\\", "data\\"},
-        {"Main.ks2", ""},  // no separator: the start folder
-        {"", ""},
-        {"\x95\x5c", ""},                    // 表: its trail byte is no separator
-        {"dir\\\x83\x5c\x95\x5c", "dir\\"},  // dir\ソ表
-        {"a/b\\c", "a/b\\"},
-        {"\\", "\\"},
-    };
-    for (const Case& c : cases) {
-        char buffer[64] = {};
-        std::strcpy(buffer, c.path);
-        const size_t before = std::strlen(c.path);
-        StripFileName(buffer);
-        EXPECT_STREQ(buffer, c.folder) << c.path;
-        for (size_t i = std::strlen(c.folder); i < before; ++i) EXPECT_EQ(buffer[i], '\0');
-    }
-}
-
 using ExeFolder = WithHost;
 
-TEST_F(ExeFolder, IsTheHostsFolderWithItsSeparator) {
-    host.SetExeFolder("/opt/kestu/");
+TEST_F(ExeFolder, IsTheHostsFolderAsItComes) {
+    // UTF-8 names whose bytes a Shift-JIS walk would pair with the '/' after them.
+    const std::string folders[] = {
+        "/opt/kestu/",
+        "/home/me/さくら/",
+        "/home/me/outer/ぼうけん/",
+        "/home/me/Fuß/",
+        "/home/me/caf\xE9/",  // Latin-1: no UTF-8 at all
+        "/" + std::string(kFolderBufferSize - 3, 'x') + "/",
+    };
     char buffer[kFolderBufferSize];
+    for (const std::string& folder : folders) {
+        host.SetExeFolder(folder);
+        GetExeFolder(buffer);
+        EXPECT_EQ(std::string(buffer), folder);
+    }
+    // One byte too long for the buffer: left out whole, never cut to a folder above it.
+    host.SetExeFolder("/" + std::string(kFolderBufferSize - 2, 'x') + "/");
     GetExeFolder(buffer);
-    EXPECT_STREQ(buffer, "/opt/kestu/");
-    host.SetExeFolder("/" + std::string(2000, 'x') + "/");  // longer than the buffer
-    GetExeFolder(buffer);
-    EXPECT_LT(std::strlen(buffer), kFolderBufferSize);
+    EXPECT_STREQ(buffer, "");
 }
 
 }  // namespace

@@ -111,11 +111,13 @@ CMessageWindow::~CMessageWindow() {
 void CMessageWindow::Init(int32_t cellX, int32_t cellY, int32_t cellsW, int32_t cellsH,
                           int32_t flags) {
     // Bounded so that the bitmaps can be made, the indent range is never inverted and no pixel
-    // rectangle or piece count grows without end.
+    // rectangle or piece count grows without end. A width of at least one cell keeps the wrap
+    // from running on without end; a height of 0 is the frame alone, two cells high, with no
+    // row of text.
     x = std::clamp(cellX, -kMaxWindowCellPosition, kMaxWindowCellPosition);
     y = std::clamp(cellY, -kMaxWindowCellPosition, kMaxWindowCellPosition);
     w = std::clamp(cellsW, 1, kMaxWindowCells);
-    h = std::clamp(cellsH, 1, kMaxWindowCells);
+    h = std::clamp(cellsH, 0, kMaxWindowCells);
     frameX = kCell * x;
     frameY = kCell * y;
     frameWidth = kCell * (w + 2);
@@ -196,8 +198,8 @@ void CMessageWindow::StampFrame() {
 }
 
 bool CMessageWindow::FrameOnScreen() const {
-    // A window never sized has no frame to look for.
-    if (!frameStamped_ || g_screen == nullptr || w < 1 || h < 1 ||
+    // A window never sized has no frame to look for (one of height 0 has its top and bottom).
+    if (!frameStamped_ || g_screen == nullptr || w < 1 ||
         !frameImage.HasSize(frameWidth, frameHeight))
         return false;
     const CBitmap& screen = *g_screen;
@@ -328,8 +330,8 @@ void CMessageWindow::ScrollByActions() {
 
 void CMessageWindow::TraceLoop(const char* loop) const {
     if (!TraceActive()) return;
-    std::string first;
-    for (const CTextLine* line = lines; line != nullptr; line = line->Older()) {
+    std::string first;  // none in a window of height 0
+    for (const CTextLine* line = h > 0 ? lines : nullptr; line != nullptr; line = line->Older()) {
         if (line->index == scroll) {
             first = line->Text();
             break;

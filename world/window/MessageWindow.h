@@ -21,8 +21,8 @@ extern CBitmap g_graphSkin;
 // when either could not be loaded (that one is then 1 x 1).
 bool LoadWindowSkins();
 
-// Init's limits: a window 1 to 128 cells each way, its cell position within +-2^20, so every
-// pixel rectangle and every piece count stays small.
+// Init's limits: a window 1 to 128 cells wide and 0 to 128 high (0: the frame alone), its cell
+// position within +-2^20, so every pixel rectangle and every piece count stays small.
 constexpr int32_t kMaxWindowCells = 128;
 constexpr int32_t kMaxWindowCellPosition = 1 << 20;
 // The longest number an entry takes, in characters.

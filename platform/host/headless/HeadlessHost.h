@@ -293,7 +293,7 @@ private:
     bool fullscreen_ = false;
     bool refuseFullscreen_ = false;
     bool active_ = true;
-    bool cursorVisible_ = false;
+    bool cursorVisible_ = true;
     std::vector<uint32_t> lastFrame_;  // what the window shows, before the overlay
     RecentRecords<Frame> frames_{kKeptFrameRecords};
     std::vector<uint32_t> lastShown_;  // the last frame hashed, overlay included

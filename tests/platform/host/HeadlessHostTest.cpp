@@ -71,11 +71,13 @@ TEST(HostWait, PassedDeadlineReturnsAtOnce) {
     EXPECT_EQ(host.yields, 0);
 }
 
-TEST(HostCursor, CounterStartsHiddenAndReportsCrossingsOnly) {
+TEST(HostCursor, CounterStartsShownAndReportsCrossingsOnly) {
     RecordingHost host;
-    EXPECT_EQ(host.CursorShowCount(), -1);
+    EXPECT_EQ(host.CursorShowCount(), 0);
+    EXPECT_TRUE(host.IsCursorVisible());
+    EXPECT_EQ(host.ShowCursor(false), -1);  // the start-up's hide
     EXPECT_FALSE(host.IsCursorVisible());
-    EXPECT_EQ(host.ShowCursor(true), 0);
+    EXPECT_EQ(host.ShowCursor(true), 0);  // a box while it is open
     EXPECT_TRUE(host.IsCursorVisible());
     EXPECT_EQ(host.ShowCursor(true), 1);
     EXPECT_EQ(host.ShowCursor(false), 0);
@@ -84,7 +86,7 @@ TEST(HostCursor, CounterStartsHiddenAndReportsCrossingsOnly) {
     EXPECT_EQ(host.ShowCursor(false), -2);
     EXPECT_EQ(host.ShowCursor(true), -1);
     EXPECT_FALSE(host.IsCursorVisible());
-    EXPECT_EQ(host.cursorChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host.cursorChanges, (std::vector<bool>{false, true, false}));
 }
 
 TEST(HostInstall, ScopedHostRestoresThePrevious) {

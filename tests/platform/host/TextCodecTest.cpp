@@ -59,6 +59,29 @@ TEST(TextCodec, LossyReplacesOnlyTheBadBytes) {
     EXPECT_EQ(Cp932ToUtf8Lossy("ok"), "ok");
 }
 
+// A host path shown in a message: what CP932 lacks becomes "?" one character at a time, and a
+// byte that starts no whole UTF-8 sequence never takes the separator after it along.
+TEST(TextCodec, LossyToCp932KeepsWhatCp932Holds) {
+    struct Case {
+        std::string utf8;
+        std::string shown;  // UTF-8 of the CP932 result
+    };
+    const Case cases[] = {
+        {"/home/さくら/Main.ks2", "/home/さくら/Main.ks2"},
+        {"/home/Fuß/Main.ks2", "/home/Fu?/Main.ks2"},
+        {"/home/caf\xE9/Main.ks2", "/home/caf?/Main.ks2"},  // Latin-1
+        {"/home/\xE3/x", "/home/?/x"},                      // a lead byte before '/'
+        {"/home/🎮ゲーム/x", "/home/?ゲーム/x"},             // four bytes, one character
+        {"end\xE3\x81", "end??"},                           // cut at the end
+        {"\xC0\xAF", "??"},                                 // an overlong '/'
+    };
+    for (const Case& c : cases) {
+        const std::string cp932 = Utf8ToCp932Lossy(c.utf8);
+        EXPECT_EQ(Cp932ToUtf8Lossy(cp932), c.shown) << c.shown;
+    }
+    EXPECT_EQ(Utf8ToCp932Lossy("aß€b", ""), "ab");  // typed text drops what CP932 lacks
+}
+
 TEST(TextCodec, LiteralGivesCp932Bytes) {
     EXPECT_EQ(Cp932Literal("はい"), "\x82\xCD\x82\xA2");
     EXPECT_EQ(Cp932Literal("Kestu II RPG ランタイム"),

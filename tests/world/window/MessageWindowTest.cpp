@@ -29,8 +29,8 @@ TEST_F(Window, InitKeepsTheGeometryWithinItsBounds) {
     const int far = kMaxWindowCellPosition;
     const Case cases[] = {
         {3, 4, 20, 5, 3, 4, 20, 5},
-        {0, 0, -5, -5, 0, 0, 1, 1},
-        {0, 0, 0, 0, 0, 0, 1, 1},
+        {0, 0, -5, -5, 0, 0, 1, 0},  // height 0: the frame alone
+        {0, 0, 0, 0, 0, 0, 1, 0},
         {0, 0, 100000, 100000, 0, 0, 128, 128},
         {INT_MIN, INT_MIN, 4, 4, -far, -far, 4, 4},
         {INT_MAX, INT_MAX, 4, 4, far, far, 4, 4},
@@ -48,7 +48,9 @@ TEST_F(Window, InitKeepsTheGeometryWithinItsBounds) {
         EXPECT_EQ(window.contentY, 16 * (c.wantY + 1));
         EXPECT_TRUE(window.background.HasSize(16 * (c.wantW + 2), 16 * (c.wantH + 2)));
         EXPECT_TRUE(window.frameImage.HasSize(16 * (c.wantW + 2), 16 * (c.wantH + 2)));
-        EXPECT_TRUE(window.content.HasSize(16 * c.wantW, 16 * c.wantH));
+        if (c.wantH > 0) {
+            EXPECT_TRUE(window.content.HasSize(16 * c.wantW, 16 * c.wantH));
+        }
         EXPECT_EQ(window.translucent, 1);
         EXPECT_EQ(window.scrollMarks, 1);
         EXPECT_EQ(window.savedLineCount, -1);
