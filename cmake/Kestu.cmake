@@ -22,11 +22,12 @@ function(kestu_library name)
   endif()
 endfunction()
 
-# kestu_add_test(NAME n LABELS l... SOURCES s... LIBS l... [ENV VAR=value...] [SERIAL])
+# kestu_add_test(NAME n LABELS l... SOURCES s... LIBS l... [ENV VAR=value...] [SERIAL]
+#                [LOCK resource])
 # A GoogleTest executable; each test case becomes a ctest test with the given labels.
 # A block with no sources is skipped, so blocks can stand ready for work to come.
 function(kestu_add_test)
-  cmake_parse_arguments(K "SERIAL" "NAME" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(K "SERIAL" "NAME;LOCK" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT K_SOURCES)
     return()
   endif()
@@ -45,9 +46,14 @@ function(kestu_add_test)
   # through gtest_discover_tests' PROPERTIES, a list of labels is split and keeps only its first.
   # SERIAL: the tests run with no other test beside them (ones that time a run in wall time,
   # which the load of tests beside them would stretch).
+  # LOCK: no two tests that name the same resource run at once (a folder of the build that
+  # some tests change and others copy).
   set(serial "")
   if(K_SERIAL)
     set(serial " RUN_SERIAL TRUE")
+  endif()
+  if(K_LOCK)
+    string(APPEND serial " RESOURCE_LOCK ${K_LOCK}")
   endif()
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${K_NAME}_labels.cmake)
   file(WRITE ${labels_file}
