@@ -22,27 +22,33 @@ EXPECTED = [
 ]
 
 
-def main():
-    python, check, fixture = sys.argv[1:4]
-    run = subprocess.run([python, check, fixture], capture_output=True, text=True)
+def matches(run, expected):
+    """Whether the check's run exited 1 and printed exactly the expected lines, nothing on
+    stderr; says what differs."""
     lines = run.stdout.splitlines()
     ok = True
     if run.returncode != 1:
         print(f"the check exited {run.returncode}, not 1")
         ok = False
-    for line in EXPECTED:
+    for line in expected:
         if line not in lines:
             print(f"missing: {line}")
             ok = False
     for line in lines:
-        if line not in EXPECTED:
+        if line not in expected:
             print(f"unexpected: {line}")
             ok = False
     if run.stderr:
         print(run.stderr, end="")
         ok = False
     print("the fixture's problems, all and only" if ok else "the check's answer differs")
-    return 0 if ok else 1
+    return ok
+
+
+def main():
+    python, check, fixture = sys.argv[1:4]
+    run = subprocess.run([python, check, fixture], capture_output=True, text=True)
+    return 0 if matches(run, EXPECTED) else 1
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-// CChara: construction and destruction, the status block, and the links into the lists of the
-// map parts.
+// CChara: construction and destruction, the status block, the placing on the map, the leaving of
+// it and death, the links into the lists of the map parts, and the position in the world.
 #include "world/model/Chara.h"
 
 #include <algorithm>
@@ -18,9 +18,11 @@
 #include "world/model/Group.h"
 #include "world/model/ItemContainer.h"
 #include "world/model/MagicEntry.h"
+#include "world/model/ParticleRecords.h"
 #include "world/model/Party.h"
 #include "world/model/TargetOrigin.h"
 #include "world/model/UseLog.h"
+#include "world/window/WorldMath.h"
 
 namespace {
 
@@ -387,7 +389,7 @@ CString CChara::GetName(int32_t which) const {
     return which == 0 ? name : messageName;
 }
 
-// ---- Placing and control ----------------------------------------------------------------------
+// ---- Placing, leaving and death ---------------------------------------------------------------
 
 bool CChara::PutOnMap(int32_t px, int32_t py, int32_t pz, int32_t facing, int mode) {
     RemoveFromMap(3);
@@ -406,37 +408,52 @@ bool CChara::PutOnMap(int32_t px, int32_t py, int32_t pz, int32_t facing, int mo
     return true;
 }
 
-void CChara::SwitchControl(int32_t step) {
-    if (party == nullptr) return;
-    PlayCursorSound();
-    // Each member is tried once at most, from the operated character's place in this party
-    // (the first place when it is not a member): a party without members, or a current
-    // character outside the list, cannot keep the loop going.
-    const int n = party->MemberCount();
-    int index = 0;
-    int at = 0;
-    for (CCharaList* node = party->members; node != nullptr; node = node->Next(), ++at) {
-        if (node->Chara() == g_currentChara) {
-            index = at;
-            break;
+void CChara::LeaveMap() {
+    stepFrame = 0;
+    idleFrame = 0;
+    actionFrame = -1;
+    RecalcStatus();
+    actionGauge = 0;
+    RemoveFromMap(3);
+    ReleasePursuers(true);
+}
+
+void CChara::Kill() {
+    // A creature dies with its summoner, and what it summoned with it, down the chain: walked
+    // in a loop, each link cut as it is met, so a damaged pair of links cannot go round.
+    std::vector<CChara*> dying;
+    for (CChara* c = this; c != nullptr && std::find(dying.begin(), dying.end(), c) == dying.end();
+         c = c->summoned) {
+        if (c->deaths < INT32_MAX) ++c->deaths;
+        c->life = 0;
+        c->fade = 0.9f;  // the death fade starts; below 1.0 it also marks the death as handled
+        if (c->summoner != nullptr) {
+            c->summoner->summoned = nullptr;
+            c->summoner = nullptr;
         }
+        dying.push_back(c);
     }
-    for (int tries = 0; tries < n; ++tries) {
-        int64_t wrapped = (int64_t{index} + step) % n;
-        if (wrapped < 0) wrapped += n;
-        index = int(wrapped);
-        auto* node = static_cast<CCharaList*>(CRecord::GetAt(party->members, index));
-        CChara* next = node != nullptr ? node->Chara() : nullptr;
-        g_currentChara = next;
-        if (next != nullptr && next->life > 0) {
-            next->CenterView();
-            return;
+    // The deepest first, as each death finishes after those it caused.
+    for (auto it = dying.rbegin(); it != dying.rend(); ++it) {
+        CChara* c = *it;
+        if (c->data != nullptr && c->data->deathText.text != nullptr &&
+            c->data->deathText.text[0] != '\0') {
+            c->popupCount = ClampToInt(int64_t{c->popupCount} + 1);
+            float wx = 0, wy = 0, wz = 0;
+            c->GetWorldPos(&wx, &wy, &wz);
+            auto* text = new CTextParticle(c->data->deathText.text, GetDeathTextColor());
+            text->x = wx;
+            text->y = wy;
+            text->z = float(double{wz} + c->popupCount * 1.6 + c->height);
+            text->vz = 0.1f;
+            text->life = 3.0f;
+            text->decay = 0.1f;
         }
-        if (next == this) break;
+        delete c->disorders;
+        c->disorders = nullptr;
+        delete c->animQueue;
+        c->animQueue = nullptr;
     }
-    // No living member: this character keeps control while it lives.
-    g_currentChara = life > 0 ? this : nullptr;
-    if (g_currentChara != nullptr) CenterView();
 }
 
 // ---- The map links --------------------------------------------------------------------------
@@ -510,4 +527,32 @@ void CChara::ReleasePursuers(bool onlyMapCharas) {
 
 double CChara::GetDistance(const CChara* other) const {
     return CellDistance(x, y, other->x, other->y);
+}
+
+// ---- The position in the world ----------------------------------------------------------------
+
+void CChara::GetWorldPos(float* px, float* py, float* pz) const {
+    // r runs from just above -1 to 0 along the step: how far back toward the cell it leaves.
+    float r = 0;
+    if (stepFrame != 0 && stepLength != 0)
+        r = float(int64_t{stepFrame} - stepLength) / float(stepLength);
+    float fx = float(x);
+    float fy = float(y);
+    switch (DirIndex(dir)) {
+        case 0:
+            fx -= r;
+            break;
+        case 1:
+            fy -= r;
+            break;
+        case 2:
+            fx += r;
+            break;
+        default:
+            fy += r;
+            break;
+    }
+    if (px != nullptr) *px = fx;
+    if (py != nullptr) *py = fy;
+    if (pz != nullptr) *pz = float(z) + r * float(int64_t{z} - stepStartZ);
 }

@@ -1,5 +1,6 @@
 // What a character is given: at construction its inventory, the skills and magic of its level,
-// its equipment slots and its initial items; later its money.
+// its equipment slots and its initial items; later the skills and magic it learns, when it meets
+// their requirements, and its money.
 #include <algorithm>
 #include <limits>
 
@@ -11,8 +12,10 @@
 #include "scenario/MagicData.h"
 #include "scenario/SkillData.h"
 #include "world/model/Chara.h"
+#include "world/model/CharaNodes.h"
 #include "world/model/Equipment.h"
 #include "world/model/ItemContainer.h"
+#include "world/model/MagicEntry.h"
 #include "world/model/ParticleRecords.h"
 #include "world/window/WorldMath.h"
 
@@ -33,6 +36,12 @@ int32_t PiecesThatFit(const CItemContainer& container, const CItemData& item, in
     const int64_t stackRoom =
         std::numeric_limits<int32_t>::max() - int64_t{container.CountItem(&item)};
     return int32_t(std::clamp<int64_t>(std::min(fit, stackRoom), 0, pieces));
+}
+
+CLearnedSkillNode* FindSkill(CLearnedSkillNode* head, const CSkillData* skill) {
+    for (CLearnedSkillNode* node = head; node != nullptr; node = node->Next())
+        if (node->Skill() == skill) return node;
+    return nullptr;
 }
 
 }  // namespace
@@ -95,6 +104,51 @@ void CChara::TakeBelongings() {
             if (fit > 0) inventory->AddItem(item, fit);
         }
     }
+}
+
+int32_t CChara::CheckRequirements(int32_t requiredLevel, const CSkillRefNode* prerequisites) const {
+    const int32_t result = requiredLevel > level ? 1 : 0;
+    for (const CRecord* p = prerequisites; p != nullptr; p = p->next) {
+        const auto* entry = static_cast<const CSkillRefNode*>(p);
+        const auto* skill = static_cast<const CSkillData*>(entry->ref.record);
+        if (skill == nullptr) continue;
+        const CLearnedSkillNode* learned = FindSkill(skills, skill);
+        if (learned == nullptr || learned->level < entry->requiredSkillLevel.value)
+            return result + 2;
+    }
+    return result;
+}
+
+int32_t CChara::GainSkill(CSkillData* skill, int32_t skillLevel, bool forced) {
+    if (skill == nullptr) return 4;  // nothing to learn
+    const int32_t met = CheckRequirements(skill->requiredLevel.value, skill->prerequisites);
+    if (met != 0) return met;
+    // The lower bound wins over a max level below 1.
+    const int32_t n = std::max(1, std::min(skillLevel, skill->highestLevel.value));
+    if (CLearnedSkillNode* learned = FindSkill(skills, skill)) {
+        if (learned->level >= n) return 4;
+        if (int64_t{learned->level} < int64_t{n} - 1 && !forced) return 5;
+        learned->level = n;
+        return 0;
+    }
+    if (n > 1 && !forced) return 5;
+    auto* node = new CLearnedSkillNode(skill);
+    node->level = n;
+    CRecord* head = CRecord::Append(skills, node);
+    CRecord::Sort(&head);
+    skills = static_cast<CLearnedSkillNode*>(head);
+    return 0;
+}
+
+int32_t CChara::GainMagic(CMagicData* newMagic) {
+    if (newMagic == nullptr) return 4;  // nothing to learn
+    const int32_t met = CheckRequirements(newMagic->requiredLevel.value, newMagic->prerequisites);
+    if (met != 0) return met;
+    if (FindListNodeByValue(magic, newMagic) != nullptr) return 4;
+    CRecord* head = CRecord::Append(magic, new CMagicEntry(newMagic));
+    CRecord::Sort(&head);
+    magic = static_cast<CMagicEntry*>(head);
+    return 0;
 }
 
 void CChara::GainMoney(int32_t amount) {

@@ -1,5 +1,5 @@
-// CParty: the member list, the inn rest and the member choice; the party registry and its
-// stored form.
+// CParty: the member list, which a character joins and leaves, and the member choice; the party
+// registry and its stored form.
 #include "world/model/Party.h"
 
 #include <initializer_list>
@@ -85,14 +85,20 @@ void CParty::RemoveMember(const CChara* chara) {
     members = static_cast<CCharaList*>(RemoveRefNode(members, chara));
 }
 
-int CParty::MemberCount() const {
-    return CRecord::Count(members);
+void CChara::SetParty(CParty* newParty, bool update) {
+    if (!update) {
+        party = newParty;
+        return;
+    }
+    if (party != nullptr) party->RemoveMember(this);
+    party = newParty;
+    // A party out of keys cannot take it: it belongs to none rather than to one that does not
+    // list it.
+    if (party != nullptr && !party->AddMember(this)) party = nullptr;
 }
 
-void CParty::RecoverAll() {
-    // The rest moves members on the map, never in or out of this list.
-    for (CCharaList* node = members; node != nullptr; node = node->Next())
-        if (CChara* chara = node->Chara()) chara->RecoverFully();
+int CParty::MemberCount() const {
+    return CRecord::Count(members);
 }
 
 CChara* CParty::SelectMember(CMessageWindow* window, const CChara* chara, int* index) {

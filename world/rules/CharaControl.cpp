@@ -1,9 +1,7 @@
-// The per-frame update of a character: the player's control of the operated character, the
-// common update (regeneration, disorders, the gauge clamps) and death.
-#include <algorithm>
+// The per-frame update of a character: the player's control of the operated character and the
+// switch to another member, and the common update (regeneration, disorders, the gauge clamps).
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "platform/Input.h"
 #include "scenario/Accessors.h"
@@ -11,7 +9,7 @@
 #include "world/model/Chara.h"
 #include "world/model/CharaList.h"
 #include "world/model/CharaNodes.h"
-#include "world/view/Particles.h"
+#include "world/model/Party.h"
 #include "world/view/View.h"
 #include "world/window/WorldMath.h"
 
@@ -26,6 +24,39 @@ bool Counts(int status) {
 }
 
 }  // namespace
+
+void CChara::SwitchControl(int32_t step) {
+    if (party == nullptr) return;
+    PlayCursorSound();
+    // Each member is tried once at most, from the operated character's place in this party
+    // (the first place when it is not a member): a party without members, or a current
+    // character outside the list, cannot keep the loop going.
+    const int n = party->MemberCount();
+    int index = 0;
+    int at = 0;
+    for (CCharaList* node = party->members; node != nullptr; node = node->Next(), ++at) {
+        if (node->Chara() == g_currentChara) {
+            index = at;
+            break;
+        }
+    }
+    for (int tries = 0; tries < n; ++tries) {
+        int64_t wrapped = (int64_t{index} + step) % n;
+        if (wrapped < 0) wrapped += n;
+        index = int(wrapped);
+        auto* node = static_cast<CCharaList*>(CRecord::GetAt(party->members, index));
+        CChara* next = node != nullptr ? node->Chara() : nullptr;
+        g_currentChara = next;
+        if (next != nullptr && next->life > 0) {
+            next->CenterView();
+            return;
+        }
+        if (next == this) break;
+    }
+    // No living member: this character keeps control while it lives.
+    g_currentChara = life > 0 ? this : nullptr;
+    if (g_currentChara != nullptr) CenterView();
+}
 
 void CChara::ControlByPlayer() {
     if (animQueue != nullptr) return;  // a script animation is running
@@ -75,42 +106,4 @@ void CChara::UpdateCommon() {
     life = ClampGauge(life, lifeMax);
     magicGauge = ClampGauge(magicGauge, magicGaugeMax);
     if (!(life > 0)) Kill();
-}
-
-void CChara::Kill() {
-    // A creature dies with its summoner, and what it summoned with it, down the chain: walked
-    // in a loop, each link cut as it is met, so a damaged pair of links cannot go round.
-    std::vector<CChara*> dying;
-    for (CChara* c = this; c != nullptr && std::find(dying.begin(), dying.end(), c) == dying.end();
-         c = c->summoned) {
-        if (c->deaths < INT32_MAX) ++c->deaths;
-        c->life = 0;
-        c->fade = 0.9f;  // the death fade starts; below 1.0 it also marks the death as handled
-        if (c->summoner != nullptr) {
-            c->summoner->summoned = nullptr;
-            c->summoner = nullptr;
-        }
-        dying.push_back(c);
-    }
-    // The deepest first, as each death finishes after those it caused.
-    for (auto it = dying.rbegin(); it != dying.rend(); ++it) {
-        CChara* c = *it;
-        if (c->data != nullptr && c->data->deathText.text != nullptr &&
-            c->data->deathText.text[0] != '\0') {
-            c->popupCount = ClampToInt(int64_t{c->popupCount} + 1);
-            float wx = 0, wy = 0, wz = 0;
-            c->GetWorldPos(&wx, &wy, &wz);
-            auto* text = new CTextParticle(c->data->deathText.text, GetDeathTextColor());
-            text->x = wx;
-            text->y = wy;
-            text->z = float(double{wz} + c->popupCount * 1.6 + c->height);
-            text->vz = 0.1f;
-            text->life = 3.0f;
-            text->decay = 0.1f;
-        }
-        delete c->disorders;
-        c->disorders = nullptr;
-        delete c->animQueue;
-        c->animQueue = nullptr;
-    }
 }

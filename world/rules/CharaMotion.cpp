@@ -1,5 +1,5 @@
 // How characters move: the step with its duration, the knock-back, the queue of scripted
-// animations, the motion that advances once per render pass, and the geometry of positions.
+// animations, and the geometry of positions.
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
@@ -152,37 +152,6 @@ bool CChara::IsIdle() const {
     return stepFrame == 0 && actionFrame < 0 && animQueue == nullptr;
 }
 
-void CChara::LeaveMap() {
-    stepFrame = 0;
-    idleFrame = 0;
-    actionFrame = -1;
-    RecalcStatus();
-    actionGauge = 0;
-    RemoveFromMap(3);
-    ReleasePursuers(true);
-}
-
-void CChara::UpdateMotion() {
-    if (g_animateFlag && stepFrame != 0) {
-        if (stepFrame == stepLength) {
-            stepFrame = 0;
-            RemoveFromMap(2);
-        } else if (life > 0) {
-            stepFrame =
-                stepFrame < stepLength ? stepFrame + 1 : stepLength;  // a dead one's freezes
-        }
-    }
-    // A summoned creature's time runs out also in passes that stand still.
-    if (life > 0 && lifetime > 0) {
-        --lifetime;
-        if (lifetime == 0) Kill();
-    }
-    if (g_animateFlag && !(life > 0)) {
-        fade -= 0.1f;
-        if (fade <= 0) LeaveMap();
-    }
-}
-
 void CChara::GetPos(int32_t* px, int32_t* py, int32_t* pz) const {
     int32_t cx = x;
     int32_t cy = y;
@@ -212,71 +181,6 @@ void CChara::GetFacingVectors(int32_t* fx, int32_t* fy, int32_t* sx, int32_t* sy
     if (fy != nullptr) *fy = forward[1];
     if (sx != nullptr) *sx = side[0];
     if (sy != nullptr) *sy = side[1];
-}
-
-void CChara::GetWorldPos(float* px, float* py, float* pz) const {
-    // r runs from just above -1 to 0 along the step: how far back toward the cell it leaves.
-    float r = 0;
-    if (stepFrame != 0 && stepLength != 0)
-        r = float(int64_t{stepFrame} - stepLength) / float(stepLength);
-    float fx = float(x);
-    float fy = float(y);
-    switch (DirIndex(dir)) {
-        case 0:
-            fx -= r;
-            break;
-        case 1:
-            fy -= r;
-            break;
-        case 2:
-            fx += r;
-            break;
-        default:
-            fy += r;
-            break;
-    }
-    if (px != nullptr) *px = fx;
-    if (py != nullptr) *py = fy;
-    if (pz != nullptr) *pz = float(z) + r * float(int64_t{z} - stepStartZ);
-}
-
-void CChara::GetScreenPos(int32_t* dx, int32_t* dy, bool fromLeftCell) const {
-    int64_t ox = 0;
-    int64_t oy = 0;
-    if (stepFrame != 0) {
-        // In 64 bits: a long step times a tall climb.
-        const int64_t n = stepLength >= 1 ? stepLength : 1;
-        const int64_t k = n - stepFrame;
-        const int64_t h = (int64_t{z} - stepStartZ) * 10;
-        int64_t a = 20 * k / n;
-        int64_t b = 10 * k / n;
-        int64_t c = h * k / n;
-        if (fromLeftCell) {
-            a -= 20;
-            b -= 10;
-            c -= h;
-        }
-        switch (TurnDir(dir, g_renderDir)) {
-            case 0:
-                ox = -a;
-                oy = -(b + c);
-                break;
-            case 1:
-                ox = a;
-                oy = -(b + c);
-                break;
-            case 2:
-                ox = a;
-                oy = b - c;
-                break;
-            default:
-                ox = -a;
-                oy = b - c;
-                break;
-        }
-    }
-    if (dx != nullptr) *dx = ClampToInt(ox);
-    if (dy != nullptr) *dy = ClampToInt(oy);
 }
 
 bool CChara::CheckPos(int32_t px, int32_t py, int32_t pz) const {

@@ -1,20 +1,15 @@
-// The character's rules: names, group and party, relations and the player's side, the learning
-// of skills and magic, and the disorders that come and go.
+// The character's rules: names and group, relations and the player's side, and the disorders
+// that come and go, with the inn rest of a character and of its party.
 #include "world/rules/CharaRules.h"
-
-#include <algorithm>
 
 #include "platform/Random.h"
 #include "scenario/CharaData.h"
 #include "scenario/DisorderData.h"
-#include "scenario/MagicData.h"
-#include "scenario/SkillData.h"
 #include "world/model/Chara.h"
 #include "world/model/CharaList.h"
 #include "world/model/CharaNodes.h"
 #include "world/model/Group.h"
 #include "world/model/ItemContainer.h"
-#include "world/model/MagicEntry.h"
 #include "world/model/Party.h"
 
 namespace {
@@ -25,12 +20,6 @@ constexpr int32_t kCuredByRest = 3;
 const CChara* RootSummoner(const CChara* chara) {
     while (chara->summoner != nullptr) chara = chara->summoner;
     return chara;
-}
-
-CLearnedSkillNode* FindSkill(CLearnedSkillNode* head, const CSkillData* skill) {
-    for (CLearnedSkillNode* node = head; node != nullptr; node = node->Next())
-        if (node->Skill() == skill) return node;
-    return nullptr;
 }
 
 // Some attribute of the character's definition is in the list.
@@ -71,7 +60,7 @@ CDisorderNode* DropDisorders(CDisorderNode* head, Pick pick) {
 
 }  // namespace
 
-// ---- Names, group and party -----------------------------------------------------------------
+// ---- Names and group ------------------------------------------------------------------------
 
 void CChara::SetName(const char* newName, const char* newMessageName) {
     name.Assign(newName != nullptr ? newName : "");
@@ -84,18 +73,6 @@ void CChara::SetName(const char* newName, const char* newMessageName) {
 
 void CChara::SetGroup(CGroup* newGroup) {
     group = newGroup;
-}
-
-void CChara::SetParty(CParty* newParty, bool update) {
-    if (!update) {
-        party = newParty;
-        return;
-    }
-    if (party != nullptr) party->RemoveMember(this);
-    party = newParty;
-    // A party out of keys cannot take it: it belongs to none rather than to one that does not
-    // list it.
-    if (party != nullptr && !party->AddMember(this)) party = nullptr;
 }
 
 // ---- Relations ------------------------------------------------------------------------------
@@ -113,53 +90,6 @@ bool CChara::IsPlayerSide() const {
     if (g_currentChara == nullptr) return false;
     if (g_currentChara == this) return true;
     return g_currentChara->party != nullptr && g_currentChara->party == party;
-}
-
-// ---- Learning -------------------------------------------------------------------------------
-
-int32_t CChara::CheckRequirements(int32_t requiredLevel, const CSkillRefNode* prerequisites) const {
-    const int32_t result = requiredLevel > level ? 1 : 0;
-    for (const CRecord* p = prerequisites; p != nullptr; p = p->next) {
-        const auto* entry = static_cast<const CSkillRefNode*>(p);
-        const auto* skill = static_cast<const CSkillData*>(entry->ref.record);
-        if (skill == nullptr) continue;
-        const CLearnedSkillNode* learned = FindSkill(skills, skill);
-        if (learned == nullptr || learned->level < entry->requiredSkillLevel.value)
-            return result + 2;
-    }
-    return result;
-}
-
-int32_t CChara::GainSkill(CSkillData* skill, int32_t skillLevel, bool forced) {
-    if (skill == nullptr) return 4;  // nothing to learn
-    const int32_t met = CheckRequirements(skill->requiredLevel.value, skill->prerequisites);
-    if (met != 0) return met;
-    // The lower bound wins over a max level below 1.
-    const int32_t n = std::max(1, std::min(skillLevel, skill->highestLevel.value));
-    if (CLearnedSkillNode* learned = FindSkill(skills, skill)) {
-        if (learned->level >= n) return 4;
-        if (int64_t{learned->level} < int64_t{n} - 1 && !forced) return 5;
-        learned->level = n;
-        return 0;
-    }
-    if (n > 1 && !forced) return 5;
-    auto* node = new CLearnedSkillNode(skill);
-    node->level = n;
-    CRecord* head = CRecord::Append(skills, node);
-    CRecord::Sort(&head);
-    skills = static_cast<CLearnedSkillNode*>(head);
-    return 0;
-}
-
-int32_t CChara::GainMagic(CMagicData* newMagic) {
-    if (newMagic == nullptr) return 4;  // nothing to learn
-    const int32_t met = CheckRequirements(newMagic->requiredLevel.value, newMagic->prerequisites);
-    if (met != 0) return met;
-    if (FindListNodeByValue(magic, newMagic) != nullptr) return 4;
-    CRecord* head = CRecord::Append(magic, new CMagicEntry(newMagic));
-    CRecord::Sort(&head);
-    magic = static_cast<CMagicEntry*>(head);
-    return 0;
 }
 
 // ---- Disorders ------------------------------------------------------------------------------
@@ -221,6 +151,12 @@ void CChara::RecoverFully() {
     y = leader->y;
     z = leader->z;
     AddMapChara(this);
+}
+
+void CParty::RecoverAll() {
+    // The rest moves members on the map, never in or out of this list.
+    for (CCharaList* node = members; node != nullptr; node = node->Next())
+        if (CChara* chara = node->Chara()) chara->RecoverFully();
 }
 
 // ---- Rolls ----------------------------------------------------------------------------------

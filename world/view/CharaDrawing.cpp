@@ -1,7 +1,8 @@
 // The drawing of characters: one frame from the character sheet (which graphic set, which motion
 // chain and which frame of it, the frame timers of the standing and action motions, the lunge of
 // an action without pictures of its own, the stamp for the mode and fade), and a character as
-// the map pass meets it on the parts it stands on.
+// the map pass meets it on the parts it stands on, with the advance of its motion that each pass
+// makes.
 #include <cstdint>
 
 #include "platform/Bitmap.h"
@@ -229,4 +230,25 @@ void CChara::DrawInCell(int cellX, int cellY, int partZ, int sx, int sy, int d, 
     }
     marks = 0;
     UpdateMotion();
+}
+
+void CChara::UpdateMotion() {
+    if (g_animateFlag && stepFrame != 0) {
+        if (stepFrame == stepLength) {
+            stepFrame = 0;
+            RemoveFromMap(2);
+        } else if (life > 0) {
+            stepFrame =
+                stepFrame < stepLength ? stepFrame + 1 : stepLength;  // a dead one's freezes
+        }
+    }
+    // A summoned creature's time runs out also in passes that stand still.
+    if (life > 0 && lifetime > 0) {
+        --lifetime;
+        if (lifetime == 0) Kill();
+    }
+    if (g_animateFlag && !(life > 0)) {
+        fade -= 0.1f;
+        if (fade <= 0) LeaveMap();
+    }
 }

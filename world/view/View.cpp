@@ -1,4 +1,5 @@
-// The view: projection of cells and points, the draw order, centring and the view direction.
+// The view: projection of cells and points, the draw order, centring and the view direction, and
+// a stepping character's offset on the screen.
 #include "world/view/View.h"
 
 #include <algorithm>
@@ -141,4 +142,43 @@ void CChara::FollowWithView() const {
     GetScreenPos(&dx, &dy, false);
     g_renderOriginX = ClampToInt(int64_t{g_renderOriginX} + dx);
     g_renderOriginY = ClampToInt(int64_t{g_renderOriginY} + dy);
+}
+
+void CChara::GetScreenPos(int32_t* dx, int32_t* dy, bool fromLeftCell) const {
+    int64_t ox = 0;
+    int64_t oy = 0;
+    if (stepFrame != 0) {
+        // In 64 bits: a long step times a tall climb.
+        const int64_t n = stepLength >= 1 ? stepLength : 1;
+        const int64_t k = n - stepFrame;
+        const int64_t h = (int64_t{z} - stepStartZ) * 10;
+        int64_t a = 20 * k / n;
+        int64_t b = 10 * k / n;
+        int64_t c = h * k / n;
+        if (fromLeftCell) {
+            a -= 20;
+            b -= 10;
+            c -= h;
+        }
+        switch (TurnDir(dir, g_renderDir)) {
+            case 0:
+                ox = -a;
+                oy = -(b + c);
+                break;
+            case 1:
+                ox = a;
+                oy = -(b + c);
+                break;
+            case 2:
+                ox = a;
+                oy = b - c;
+                break;
+            default:
+                ox = -a;
+                oy = b - c;
+                break;
+        }
+    }
+    if (dx != nullptr) *dx = ClampToInt(ox);
+    if (dy != nullptr) *dy = ClampToInt(oy);
 }

@@ -1,0 +1,2 @@
+// The bottom layer: anything above may call it.
+int Base() { return 1; }

@@ -1,0 +1,3 @@
+// The script calls the scenario, which stands beside it.
+int ScenarioOnly();
+int Side() { return ScenarioOnly(); }
