@@ -98,7 +98,7 @@ private:
     std::vector<int16_t> clockScratch_;  // clock-driven output on its way to the capture
     std::function<double()> clock_;
     double clockStartMs_ = 0;
-    uint64_t clockFrames_ = 0;  // frames rendered since the clock was set
+    uint64_t clockFrames_ = 0;  // frames caught up with since the clock was set
     SampleBlock* capture_ = nullptr;
     uint64_t musicStarts_ = 0;
 };

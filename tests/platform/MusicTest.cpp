@@ -314,6 +314,10 @@ TEST_F(MusicTest, TheMidiReadingGivesTheLengthThroughTempoChanges) {
     afterTheEnd.insert(afterTheEnd.end(), {0x12, 0x34});
     MidiBytes withChunkBehind = MidiFile({kOneNoteTrack});
     PutMidiChunk(withChunkBehind, "XFIH", {1, 2, 3});
+    MidiBytes longest;  // 2^31 - 16 ticks: seven deltas of 2^28 - 1 and one of 2^28 - 9
+    for (int i = 0; i < 7; ++i)
+        longest.insert(longest.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+    longest.insert(longest.end(), {0xFF, 0xFF, 0xFF, 0x77, 0xFF, 0x2F, 0x00});
     std::vector<MidiBytes> most(kMaxMidiTracks, kOneNoteTrack);
     MidiBytes mostTracks = MidiFile({}, 1);
     mostTracks[11] = uint8_t(most.size());
@@ -340,6 +344,7 @@ TEST_F(MusicTest, TheMidiReadingGivesTheLengthThroughTempoChanges) {
         {"bytes after the End-of-Track", MidiFile({afterTheEnd}), 480, 22050},
         {"a chunk after the last track", withChunkBehind, 480, 22050},
         {"the most tracks the player keeps", mostTracks, 480, 22050},
+        {"the longest track the player counts", MidiFile({longest}), 2147483632, 98650029345},
         {"status bytes inside a sysex",
          MidiFile({{0x00, 0xF0, 0x03, 0x90, 0xFF, 0xF7, 0x83, 0x60, 0xFF, 0x2F, 0x00}}), 480,
          22050},
