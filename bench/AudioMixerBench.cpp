@@ -1,13 +1,21 @@
 // Benchmark: the mixer rendering 16 sound effect voices and looping MIDI music, as a multiple
-// of real time.
+// of real time; and, without a device, the first sound after a long quiet spell with the
+// sample's field music looping.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "platform/MidiMusic.h"
+#include "platform/Music.h"
+#include "platform/PathResolver.h"
+#include "platform/Sound.h"
 #include "platform/host/AudioMixer.h"
+#include "platform/host/ExeFolder.h"
+#include "platform/host/headless/HeadlessHost.h"
 #include "tools/pack/SoundsSection.h"
 
 namespace {
@@ -57,5 +65,45 @@ void BM_MixerVoicesAndMidi(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixerVoicesAndMidi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The headless host has no device, so the mixer runs on its clock, as the player does when no
+// device opens. The sample's Field.mid loops while the clock moves on by the argument's minutes
+// with no call into the sound layer (a player reading a long text); then the title's cursor
+// sound is asked for. The time is that one call's.
+void BM_QuietThenSound(benchmark::State& state) {
+    const std::filesystem::path sample =
+        std::filesystem::path(kestu::ReadExeFolder()) / ".." / "sample";
+    if (!std::filesystem::is_regular_file(sample / "SOUND" / "Field.mid")) {
+        state.SkipWithError("the sample is not built");
+        return;
+    }
+    kestu::HeadlessHost host;
+    kestu::ScopedHost scoped(host);
+    host.SetBoxSink(nullptr);
+    host.KeepAudioLines(false);
+    GetPathResolver().SetProjectFolder(sample.string());
+    InitSound();
+    InitMusic();
+    if (!PlayMusicFile("Field.mid", true) || !PlaySoundFile("Select.wav", false)) {
+        state.SkipWithError("the sample's Field.mid or Select.wav does not play");
+    }
+    const double quietMs = 60'000.0 * double(state.range(0));
+    for (auto _ : state) {
+        host.AdvanceMs(quietMs);
+        const auto start = std::chrono::steady_clock::now();
+        PlaySoundFile("Select.wav", false);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    ShutDownMusic();
+    ShutDownSound();
+}
+BENCHMARK(BM_QuietThenSound)
+    ->ArgName("minutes")
+    ->Arg(1)
+    ->Arg(5)
+    ->Iterations(5)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 }  // namespace

@@ -168,3 +168,23 @@ void Mp3Stream::Render(int16_t* out, size_t frames) {
         position_ += step;
     }
 }
+
+void Mp3Stream::Skip(size_t frames) {
+    // Nobody hears a looping music: where it stands does not matter.
+    if (loop_ || finished_) return;
+    const double target = position_ + static_cast<double>(frames) * rate_ / kMixRate;
+    if (target < static_cast<double>(Available())) {
+        position_ = target;
+        return;
+    }
+    // Past what is decoded: the decoder seeks to the sample there without decoding the rest,
+    // and a seek past the end finds nothing more to decode.
+    const double beyond = target - static_cast<double>(Available());
+    const off_t decoded = mpg123_tell(decoder_);
+    source_.clear();
+    position_ = beyond - std::floor(beyond);
+    if (decoderDone_ || decoded < 0 ||
+        mpg123_seek(decoder_, decoded + static_cast<off_t>(beyond), SEEK_SET) < 0 || !Refill()) {
+        finished_ = true;
+    }
+}

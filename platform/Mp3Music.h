@@ -22,6 +22,7 @@ public:
     ~Mp3Stream() override;
 
     void Render(int16_t* out, size_t frames) override;
+    void Skip(size_t frames) override;
     bool IsPlaying() const override { return !finished_; }
 
 private:

@@ -25,6 +25,13 @@ MixerVoice::MixerVoice(std::shared_ptr<const SampleBlock> samples) : samples_(st
     if (!samples_) samples_ = std::make_shared<const SampleBlock>();
 }
 
+size_t MixerVoice::Advance(size_t frames) {
+    const size_t take = std::min(GetFrameCount() - position_, frames);
+    position_ += take;
+    if (position_ >= GetFrameCount()) playing_ = false;
+    return take;
+}
+
 void AudioMixer::Render(int16_t* out, size_t frames) {
     std::lock_guard<std::mutex> guard(lock_);
     RenderLocked(out, frames);
@@ -37,14 +44,9 @@ void AudioMixer::RenderLocked(int16_t* out, size_t frames) {
         sum_.assign(samples, 0);
         for (MixerVoice* voice : voices_) {
             if (!voice->playing_) continue;
-            const SampleBlock& block = *voice->samples_;
-            const size_t left = voice->GetFrameCount() - voice->position_;
-            const size_t take = std::min(left, n);
-            const int16_t* src = block.data() + voice->position_ * kMixChannels;
+            const int16_t* src = voice->samples_->data() + voice->position_ * kMixChannels;
+            const size_t take = voice->Advance(n);
             for (size_t i = 0; i < take * kMixChannels; ++i) sum_[i] += src[i];
-            voice->position_ += take;
-            // The flag drops in the very block that plays the last frame.
-            if (voice->position_ >= voice->GetFrameCount()) voice->playing_ = false;
         }
         if (music_) {
             musicScratch_.resize(samples);
@@ -85,9 +87,11 @@ void AudioMixer::CatchUpLocked() {
     if (!(elapsed > 0)) return;
     const uint64_t due =
         static_cast<uint64_t>(std::floor(elapsed * kMixFramesPerMs + kFrameEpsilon));
-    if (!capture_ && !music_ &&
-        std::none_of(voices_.begin(), voices_.end(), [](MixerVoice* v) { return v->playing_; })) {
-        clockFrames_ = std::max(clockFrames_, due);  // silence nobody hears: nothing to render
+    if (due <= clockFrames_) return;
+    if (!capture_) {
+        // Rendering what nobody hears would cost the game thread the whole quiet spell at once.
+        SkipLocked(due - clockFrames_);
+        clockFrames_ = due;
         return;
     }
     while (clockFrames_ < due) {
@@ -98,6 +102,14 @@ void AudioMixer::CatchUpLocked() {
         if (capture_) capture_->insert(capture_->end(), clockScratch_.begin(), clockScratch_.end());
         clockFrames_ += n;
     }
+}
+
+void AudioMixer::SkipLocked(uint64_t frames) {
+    const size_t n = static_cast<size_t>(frames);
+    for (MixerVoice* voice : voices_) {
+        if (voice->playing_) voice->Advance(n);
+    }
+    if (music_) music_->Skip(n);
 }
 
 void AudioMixer::Attach(MixerVoice* voice) {

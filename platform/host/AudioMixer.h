@@ -26,6 +26,9 @@ public:
 
 private:
     friend class AudioMixer;
+    // Moves on by up to `frames` and answers how many it passed; the flag drops in the very
+    // step that passes the last frame.
+    size_t Advance(size_t frames);
     std::shared_ptr<const SampleBlock> samples_;
     size_t position_ = 0;  // next frame to mix
     bool playing_ = false;
@@ -37,14 +40,19 @@ public:
     virtual ~MusicStream() = default;
     // Writes `frames` interleaved stereo frames; silence once the music has ended.
     virtual void Render(int16_t* out, size_t frames) = 0;
+    // Moves on by `frames` that nobody hears, at a cost that does not grow with them: a music
+    // played once comes that much nearer its end; a looping one may stay where it is.
+    virtual void Skip(size_t frames) = 0;
     // True while the music still sounds (a looping music never ends).
     virtual bool IsPlaying() const = 0;
 };
 
 // Renders voices and music into one saturating sum. The audio device pulls `Render` from its
 // own thread; the main thread changes voices and music through the other entries, all under one
-// lock. Without a device the mixer is driven by a clock instead: every entry first renders the
-// frames that the clock has passed, so sounds end on time and music advances as if heard.
+// lock. Without a device the mixer is driven by a clock instead: every entry first catches up
+// with the frames that the clock has passed, so sounds end on time and music advances as if
+// heard. Those frames are rendered only into a capture; with none, nobody hears them, and the
+// voices and the music move on by arithmetic, however long the clock ran since the last entry.
 class AudioMixer {
 public:
     AudioMixer() = default;
@@ -59,7 +67,7 @@ public:
     bool IsClockDriven() const;
     // Keeps every clock-rendered frame in `capture` (tests); null drops them.
     void SetCapture(SampleBlock* capture);
-    // Renders what the clock has passed; every entry below does this first.
+    // Catches up with what the clock has passed; every entry below does this first.
     void CatchUp();
 
     // A voice is known to the mixer from `Attach` to `Detach`; the owner keeps it alive.
@@ -79,16 +87,18 @@ public:
 private:
     void RenderLocked(int16_t* out, size_t frames);
     void CatchUpLocked();
+    // Moves the voices and the music on by frames that are not rendered.
+    void SkipLocked(uint64_t frames);
 
     std::mutex lock_;
     std::vector<MixerVoice*> voices_;
     std::unique_ptr<MusicStream> music_;
     std::vector<int32_t> sum_;           // mixing accumulator, reused between calls
     std::vector<int16_t> musicScratch_;  // one block of music, reused
-    std::vector<int16_t> clockScratch_;  // clock-driven output that nobody hears
+    std::vector<int16_t> clockScratch_;  // clock-driven output on its way to the capture
     std::function<double()> clock_;
     double clockStartMs_ = 0;
-    uint64_t clockFrames_ = 0;  // frames rendered since the clock was set
+    uint64_t clockFrames_ = 0;  // frames caught up with since the clock was set
     SampleBlock* capture_ = nullptr;
     uint64_t musicStarts_ = 0;
 };

@@ -2,15 +2,17 @@
 // it and played headless from its credits on, through its own demo where a run needs to get
 // somewhere: a copy without the field's map, a save slot of random bytes and one whose game is
 // damaged, the scripts repacked with a source renamed, a read-only copy played by an
-// unprivileged user, and Escape at seeded points of the demo.
+// unprivileged user, Escape at seeded points of the demo, and title music of every shape.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "platform/host/TextCodec.h"
+#include "platform/host/headless/HeadlessHost.h"
 #include "tests/app/BadInputChecks.h"
 #include "tests/app/e2e/WorldRun.h"
+#include "tests/platform/MidiShapes.h"
 #include "tools/pack/Project.h"
 #include "tools/pack/TempFolder.h"
 
@@ -31,6 +33,21 @@ const fs::path kSchedules = KESTU_SAMPLE_BAD;
 // Where the demo is cut: its walk out of the town's gate, and the box its inn's save shows.
 const char* const kToTheField = "on \"music \\\"Field.mid\\\"\"";
 const char* const kSaveDone = "on \"window message \\\"セーブ: データ0\\\"\"";
+
+// Each of `steps` begins a trace line of the run, in this order.
+void ExpectInOrder(const RunResult& r, const std::vector<std::string>& steps) {
+    const Lines lines = r.TraceLines();
+    size_t from = 0;
+    for (const std::string& step : steps) {
+        const int at = Find(lines, step, from);
+        if (at < 0) {
+            ADD_FAILURE() << "missing after line " << from << ": " << step << "\n"
+                          << WorldRun::Story(r);
+            return;
+        }
+        from = size_t(at) + 1;
+    }
+}
 
 class SampleBadInput : public ::testing::Test {
 public:
@@ -174,16 +191,9 @@ TEST_F(SampleBadInput, AReadOnlyCopyPlaysAndWritesNothing) {
     if (!readOnly.Prefix()) GTEST_SKIP() << "no setpriv to play as an unprivileged user";
     const RunResult r = Run(DemoBefore(kSaveDone) + Schedule("readonly.txt"), *readOnly.Prefix());
     ASSERT_EQ(r.status, 0) << WorldRun::Story(r);
-    const Lines lines = r.TraceLines();
-    size_t from = 0;
-    for (const char* step : {"map \"Town.map\" ok", "map \"Field.map\" ok", "map \"Town.map\" ok",
-                             "sound \"Inn.wav\"", "window select \"セーブ\"", "box ",
-                             "window select \"セーブ\"", "shutdown PostQuitMessage"}) {
-        const int at = Find(lines, step, from);
-        ASSERT_GE(at, 0) << "missing after line " << from << ": " << step << "\n"
-                         << WorldRun::Story(r);
-        from = size_t(at) + 1;
-    }
+    ExpectInOrder(r, {"map \"Town.map\" ok", "map \"Field.map\" ok", "map \"Town.map\" ok",
+                      "sound \"Inn.wav\"", "window select \"セーブ\"", "box ",
+                      "window select \"セーブ\"", "shutdown PostQuitMessage"});
     const auto writes = apptest::ReadOnlyPlay::Count(r);
     EXPECT_EQ(writes.global, 2) << WorldRun::Story(r);  // the save menu's and the end's
     EXPECT_EQ(writes.slot, 1) << WorldRun::Story(r);
@@ -220,5 +230,58 @@ TEST_P(SampleEscape, AtSeededPointsOfTheDemoTheGameEndsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Halves, SampleEscape, ::testing::Values(0, 1));
+
+// The title music replaced by a MIDI file of each shape, the ones that play and the ones our
+// reading refuses: the title comes, its cursor moves with its sound, and the run ends by its
+// frame limit; asked again and sent SIGTERM after the cursor's sound, it ends in order.
+class SampleTitleMusic : public SampleBadInput,
+                         public ::testing::WithParamInterface<kestu::testing::MidiShape> {
+public:
+    // A player held for good ignores its limit and the signal alike: killed after two minutes,
+    // the run fails instead of hanging.
+    static std::vector<std::string> Watched() { return {"timeout", "-s", "KILL", "120"}; }
+    // Runs the watched player from a shell that sends it SIGTERM once its trace shows a line
+    // beginning with `line`.
+    static std::vector<std::string> TermAfter(const std::string& line) {
+        const std::string script =
+            "for a; do [ \"$prev\" = --trace ] && trace=$a; prev=$a; done\n"
+            "\"$@\" & pid=$!\n"
+            "n=0\n"
+            "until grep -q \"^$0\" \"$trace\" 2>/dev/null || [ $n -ge 12000 ]; do\n"
+            "  sleep 0.01; n=$((n + 1))\n"
+            "done\n"
+            "kill -TERM $pid\n"
+            "wait $pid\n";
+        std::vector<std::string> prefix = {"sh", "-c", script, line};
+        for (const std::string& word : Watched()) prefix.push_back(word);
+        return prefix;
+    }
+};
+
+TEST_P(SampleTitleMusic, TheTitlePlaysAndEndsByItsLimitAndBySigterm) {
+    const kestu::testing::MidiShape& shape = GetParam();
+    std::ofstream(game_ / "SOUND" / "Title.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(shape.bytes.data()),
+               std::streamsize(shape.bytes.size()));
+    const std::string title =
+        "on \"phase title\" tap Z\non \"window select\" tap DOWN\n+3 tap DOWN\n";
+    const std::string music =
+        std::string("music \"Title.mid\" loop=1 -> ") + (shape.accepted ? "1" : "0");
+    const char* const cursor = "sound \"Select.wav\"";
+
+    const RunResult limited = Run(title + "limit presents 150\n", Watched());
+    EXPECT_EQ(limited.status, kestu::HeadlessHost::kLimitExitStatus) << WorldRun::Story(limited);
+    EXPECT_NE(limited.err.find("headless: limit reached (presents)"), std::string::npos);
+    ExpectInOrder(limited, {music, "window select", cursor, cursor});
+
+    const RunResult signalled = Run(title, TermAfter(cursor));
+    EXPECT_EQ(signalled.status, 0) << WorldRun::Story(signalled);
+    ExpectInOrder(signalled, {music, cursor, "shutdown SaveGlobalSave", "shutdown SaveConfig",
+                              "shutdown PostQuitMessage"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SampleTitleMusic,
+                         ::testing::ValuesIn(kestu::testing::MidiShapes()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -82,7 +82,8 @@ TEST(AudioMixer, DetachedAndStoppedVoicesAreSilent) {
     for (int16_t s : Render(mixer, 10)) ASSERT_EQ(s, 0);
 }
 
-// A music stream that writes a constant, to see it summed with the voices.
+// A music stream that writes a constant, to see it summed with the voices, and counts the
+// frames it was asked to render and to skip.
 class ConstantMusic : public MusicStream {
 public:
     explicit ConstantMusic(int16_t value) : value_(value) {}
@@ -90,8 +91,10 @@ public:
         std::fill(out, out + frames * kMixChannels, value_);
         rendered += frames;
     }
+    void Skip(size_t frames) override { skipped += frames; }
     bool IsPlaying() const override { return true; }
     size_t rendered = 0;
+    size_t skipped = 0;
 
 private:
     int16_t value_;
@@ -121,6 +124,49 @@ TEST(AudioMixer, ClockDrivesRenderingAtFramesPerMillisecond) {
     EXPECT_EQ(captured[0], 7);
     EXPECT_EQ(captured[440 * kMixChannels], 7);
     EXPECT_EQ(captured[441 * kMixChannels], -3);
+}
+
+// With no capture nobody hears the clock's frames: voices end at the frame they end at when
+// rendered, and the music is told to skip what it was not asked to render, however long the
+// clock ran.
+TEST(AudioMixer, ClockWithoutCaptureMovesOnWithoutRendering) {
+    AudioMixer mixer;
+    double now = 5000;
+    mixer.SetClock([&now] { return now; });
+    auto music = std::make_unique<ConstantMusic>(-3);
+    ConstantMusic* stream = music.get();
+    mixer.SetMusic(std::move(music));
+    MixerVoice shortVoice(Constant(10, 441)), longVoice(Constant(10, 3 * kMixRate));
+    mixer.Attach(&shortVoice);
+    mixer.Attach(&longVoice);
+    mixer.Play(&shortVoice);
+    mixer.Play(&longVoice);
+
+    now += 9.9;
+    EXPECT_TRUE(mixer.IsPlaying(&shortVoice));
+    now += 0.1;
+    EXPECT_FALSE(mixer.IsPlaying(&shortVoice));
+    now += 2990 - 0.1;
+    EXPECT_TRUE(mixer.IsPlaying(&longVoice));
+    now += 0.1;
+    EXPECT_FALSE(mixer.IsPlaying(&longVoice));
+    mixer.Play(&shortVoice);
+    now += 5 * 60'000.0;
+    EXPECT_FALSE(mixer.IsPlaying(&shortVoice));
+    EXPECT_EQ(stream->rendered, 0u);
+    EXPECT_EQ(stream->skipped, size_t(3 + 5 * 60) * kMixRate);
+
+    // A capture from now on gets every frame again.
+    SampleBlock captured;
+    mixer.SetCapture(&captured);
+    mixer.Play(&shortVoice);
+    now += 20;
+    mixer.CatchUp();
+    EXPECT_EQ(stream->rendered, 882u);
+    ASSERT_EQ(captured.size(), 882u * kMixChannels);
+    EXPECT_EQ(captured[440 * kMixChannels], 7);
+    EXPECT_EQ(captured[441 * kMixChannels], -3);
+    mixer.SetCapture(nullptr);
 }
 
 }  // namespace

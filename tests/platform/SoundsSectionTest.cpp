@@ -55,7 +55,9 @@ TEST(SoundsSection, WritesTheDescribedWavAndMidiFiles) {
         EXPECT_EQ(wave.size, e.bytes) << e.file;
     }
     const std::vector<uint8_t> midi = ReadBack(folder.Path() / "SOUND" / "Tune.mid");
-    EXPECT_TRUE(IsStandardMidiFile(midi.data(), midi.size()));
+    const std::optional<MidiLength> length = ReadMidiFile(midi.data(), midi.size());
+    ASSERT_TRUE(length);
+    EXPECT_EQ(length->ticks, 840u);
     MidiSpec spec;
     spec.bpm = 90;
     spec.program = 5;
