@@ -12,6 +12,7 @@
 #include "scenario/CharaData.h"
 #include "scenario/ScenarioData.h"
 #include "script/runtime/HandleTable.h"
+#include "world/model/CharaGrid.h"
 #include "world/model/CharaList.h"
 #include "world/model/CharaNodes.h"
 #include "world/model/Equipment.h"
@@ -116,7 +117,10 @@ CChara::~CChara() {
     ForgetChara(this);
     SetAITarget(nullptr);
     RemoveUseRecords(this);
-    if (summoned != nullptr && summoned->summoner == this) summoned->summoner = nullptr;
+    if (summoned != nullptr && summoned->summoner == this) {
+        summoned->summoner = nullptr;
+        RefileSidesInCharaGrid(summoned);  // its own root summoner now
+    }
     if (summoner != nullptr && summoner->summoned == this) summoner->summoned = nullptr;
     if (party != nullptr) party->RemoveMember(this);
     delete animQueue;
@@ -430,6 +434,18 @@ void CChara::SwitchControl(int32_t step) {
     // No living member: this character keeps control while it lives.
     g_currentChara = life > 0 ? this : nullptr;
     if (g_currentChara != nullptr) CenterView();
+}
+
+// ---- Sides ----------------------------------------------------------------------------------
+
+int32_t CChara::Side() const {
+    const CGroup* own = RootSummoner()->group;
+    return own != nullptr ? own->Side() : kNoSide;
+}
+
+uint64_t CChara::FoeSides() const {
+    const CGroup* own = RootSummoner()->group;
+    return own != nullptr ? own->FoeSides() : 0;
 }
 
 // ---- The map links --------------------------------------------------------------------------

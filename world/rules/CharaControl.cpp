@@ -9,6 +9,7 @@
 #include "scenario/Accessors.h"
 #include "scenario/CharaData.h"
 #include "world/model/Chara.h"
+#include "world/model/CharaGrid.h"
 #include "world/model/CharaList.h"
 #include "world/model/CharaNodes.h"
 #include "world/view/Particles.h"
@@ -90,6 +91,8 @@ void CChara::Kill() {
         }
         dying.push_back(c);
     }
+    // Each is its own root summoner now, and takes its side from its own group.
+    for (CChara* c : dying) RefileSidesInCharaGrid(c);
     // The deepest first, as each death finishes after those it caused.
     for (auto it = dying.rbegin(); it != dying.rend(); ++it) {
         CChara* c = *it;

@@ -10,6 +10,7 @@
 #include "scenario/MagicData.h"
 #include "scenario/SkillData.h"
 #include "world/model/Chara.h"
+#include "world/model/CharaGrid.h"
 #include "world/model/CharaList.h"
 #include "world/model/CharaNodes.h"
 #include "world/model/Group.h"
@@ -21,11 +22,6 @@ namespace {
 
 // The disorder parameter that an inn rest cures.
 constexpr int32_t kCuredByRest = 3;
-
-const CChara* RootSummoner(const CChara* chara) {
-    while (chara->summoner != nullptr) chara = chara->summoner;
-    return chara;
-}
 
 CLearnedSkillNode* FindSkill(CLearnedSkillNode* head, const CSkillData* skill) {
     for (CLearnedSkillNode* node = head; node != nullptr; node = node->Next())
@@ -84,6 +80,7 @@ void CChara::SetName(const char* newName, const char* newMessageName) {
 
 void CChara::SetGroup(CGroup* newGroup) {
     group = newGroup;
+    RefileSidesInCharaGrid(this);
 }
 
 void CChara::SetParty(CParty* newParty, bool update) {
@@ -102,8 +99,8 @@ void CChara::SetParty(CParty* newParty, bool update) {
 
 CharaRelation CChara::Relation(const CChara* other) const {
     if (other == nullptr) return RELATION_NEUTRAL;
-    const CChara* a = RootSummoner(this);
-    const CChara* b = RootSummoner(other);
+    const CChara* a = RootSummoner();
+    const CChara* b = other->RootSummoner();
     if (a->party != nullptr && a->party == b->party) return RELATION_FRIEND;
     if (a->group == nullptr || b->group == nullptr) return RELATION_NEUTRAL;
     return CharaRelation(a->group->RelationTo(b->group));
