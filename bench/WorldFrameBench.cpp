@@ -51,6 +51,12 @@
 // just after their frames (MeasureMemory): on a virtual machine it changes by the minute, and
 // the crowd's frames with it.
 //
+// The dense crowds: the crowds' frame with a horde of one group packed on the 10 x 10 cells in
+// the middle of the 128 x 128 field (5,000 and 20,000, sharing places) and a party of four
+// beside it that is no foe to it, alone or with 100 of a hostile group far off in a corner;
+// and the packed swarm, the handle table's size of one group on a 2 x 2 field around a single
+// foe. Counters as the crowds'.
+//
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
 

@@ -443,7 +443,7 @@ int32_t CChara::Side() const {
     return own != nullptr ? own->Side() : kNoSide;
 }
 
-uint64_t CChara::FoeSides() const {
+uint32_t CChara::FoeSides() const {
     const CGroup* own = RootSummoner()->group;
     return own != nullptr ? own->FoeSides() : 0;
 }

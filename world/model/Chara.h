@@ -299,9 +299,9 @@ public:
     CharaRelation Relation(const CChara* other) const;
     // Its side (CGroup::Side): its root summoner's group's, kNoSide without one.
     int32_t Side() const;
-    // The sides of every character it can regard as hostile: those of the groups its root
-    // summoner's group is hostile to (a party only makes friends).
-    uint64_t FoeSides() const;
+    // The sides of every character it can regard as hostile (a SideSet): those of the groups
+    // its root summoner's group is hostile to (a party only makes friends).
+    uint32_t FoeSides() const;
     // The operated character, or a member of its party.
     bool IsPlayerSide() const;
     // 0 met; 1 the level is too low; 2 a prerequisite is missing or too low; 3 both.

@@ -50,6 +50,9 @@ struct Bucket {
 struct alignas(kestu::kCacheLine) Block {
     static constexpr int32_t kHeld = 2;
     int32_t count = 0;  // the first ones, then those in the buckets
+    // The sides it holds: a search for foes asks here before it reads the entries, so a place
+    // of allies costs it this word of a line it asks for early anyway.
+    SideSet sides = 0;
     Entry held[kHeld];
     // A bucket stays, empty, until the block has no more than its first ones: a crowd's place
     // keeps one for each of the few sides it holds.
@@ -60,26 +63,28 @@ struct alignas(kestu::kCacheLine) Block {
     }
     // The entries of the sides given.
     template <class Read>
-    void ForEachOf(uint64_t sides, Read read) const {
+    void ForEachOf(SideSet of, Read read) const {
+        if ((sides & of) == 0) return;
         const int32_t n = std::min(count, kHeld);
         for (int32_t i = 0; i < n; ++i)
-            if ((SideBit(held[i].side) & sides) != 0) read(held[i]);
+            if ((SideBit(held[i].side) & of) != 0) read(held[i]);
         if (count > kHeld)
             for (const Bucket& bucket : *more)
-                if ((SideBit(bucket.side) & sides) != 0)
+                if ((SideBit(bucket.side) & of) != 0)
                     for (const Entry& e : bucket.entries) read(e);
     }
-    // The sides it holds.
-    uint64_t Sides() const {
-        uint64_t sides = 0;
+    // The sides its entries are of.
+    SideSet SidesHeld() const {
+        SideSet of = 0;
         const int32_t n = std::min(count, kHeld);
-        for (int32_t i = 0; i < n; ++i) sides |= SideBit(held[i].side);
+        for (int32_t i = 0; i < n; ++i) of |= SideBit(held[i].side);
         if (count > kHeld)
             for (const Bucket& bucket : *more)
-                if (!bucket.entries.empty()) sides |= SideBit(bucket.side);
-        return sides;
+                if (!bucket.entries.empty()) of |= SideBit(bucket.side);
+        return of;
     }
 };
+static_assert(sizeof(Block) == kestu::kCacheLine);
 
 // On a grid of single cells a search reads the cells in order of their distance, nearest
 // first, so it ends with the first distance past the nearest foe and asks about nobody
@@ -124,20 +129,17 @@ struct Grid {
     // around it (most of them on a thinly peopled map) cost a bit of a small array each rather
     // than a cache line of the large one.
     std::vector<uint64_t> held;
-    // The sides each block holds: a search for foes asks here next, so a block of allies costs
-    // a word rather than its cache line and its characters.
-    std::vector<uint64_t> sides;
     // The characters filed of each side, and the sides of which any are: a search for sides
     // nobody on the map is of ends at once.
     int32_t filed[kSideCount] = {};
-    uint64_t present = 0;
+    SideSet present = 0;
     // The same for each area of kAreaSide x kAreaSide blocks, row by row: a search asks first
     // whether any area its reach overlaps holds a side it looks for, so one whose foes are all
     // out of reach reads a few words rather than a block for every cell in its reach.
     static constexpr int32_t kAreaSide = 8;
     int32_t areasAcross = 0;
     std::vector<std::array<int32_t, kSideCount>> areaFiled;
-    std::vector<uint64_t> areaSides;
+    std::vector<SideSet> areaSides;
 
     int32_t Outside() const { return across * down; }
     bool Holds(int32_t b) const { return ((held[size_t(b) / 64] >> (size_t(b) % 64)) & 1) != 0; }
@@ -165,10 +167,10 @@ struct Grid {
     // map and of the block's area.
     void Count(int32_t b, int32_t side, int32_t change) {
         if (side < 0) return;
-        const uint64_t bit = SideBit(side);
-        const auto count = [&](int32_t& n, uint64_t& sides) {
+        const SideSet bit = SideBit(side);
+        const auto count = [&](int32_t& n, SideSet& of) {
             n += change;
-            sides = n > 0 ? sides | bit : sides & ~bit;
+            of = n > 0 ? of | bit : of & ~bit;
         };
         count(filed[side], present);
         if (b == Outside()) return;
@@ -177,7 +179,7 @@ struct Grid {
     }
     // Some area that the blocks within r cells of (x, y) on the map lie in holds one of the
     // sides.
-    bool AnyAround(int32_t x, int32_t y, int32_t r, uint64_t of) const {
+    bool AnyAround(int32_t x, int32_t y, int32_t r, SideSet of) const {
         const int32_t span = side * kAreaSide;
         const int32_t x0 = std::max(x - r, 0) / span, x1 = std::min(x + r, width - 1) / span;
         const int32_t y0 = std::max(y - r, 0) / span, y1 = std::min(y + r, height - 1) / span;
@@ -208,8 +210,8 @@ struct Grid {
             buckets[k].entries.push_back(e);
         }
         ++block.count;
+        block.sides |= SideBit(side);
         held[size_t(b) / 64] |= uint64_t{1} << (size_t(b) % 64);
-        sides[size_t(b)] |= SideBit(side);
         Count(b, side, 1);
     }
     void Take(CChara* chara) {
@@ -239,7 +241,7 @@ struct Grid {
         if (from != nullptr) from->pop_back();
         if (--block.count <= Block::kHeld) block.more.reset();
         if (block.count == 0) held[b / 64] &= ~(uint64_t{1} << (b % 64));
-        sides[b] = block.Sides();
+        block.sides = block.SidesHeld();
         Count(chara->gridBlock, side, -1);
         chara->gridBlock = -1;
         chara->gridBucket = -1;
@@ -270,7 +272,6 @@ struct Grid {
         laidOut.resize(count);
         blocks.swap(laidOut);
         held.assign((blocks.size() + 63) / 64, 0);
-        sides.assign(blocks.size(), 0);
         std::fill(std::begin(filed), std::end(filed), 0);
         present = 0;
         areasAcross = (across + kAreaSide - 1) / kAreaSide;
@@ -336,7 +337,7 @@ void RefileSidesInCharaGrid(CChara* chara) {
     }
 }
 
-CChara* FindNearestMapChara(const CChara* self, double within, bool below, uint64_t sides,
+CChara* FindNearestMapChara(const CChara* self, double within, bool below, SideSet sides,
                             CharaFilter accept) {
     Grid& grid = g_grid;
     grid.Fit();
@@ -352,11 +353,8 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, uint6
         if (!accept(self, e.chara)) return;
         best = {e.chara, d, e.key};
     };
-    const auto look = [&](int32_t b) {
-        return grid.Holds(b) && (grid.sides[size_t(b)] & sides) != 0;
-    };
     const auto read = [&](int32_t b) {
-        if (!look(b)) return;
+        if (!grid.Holds(b)) return;
         grid.blocks[size_t(b)].ForEachOf(
             sides, [&](const Entry& e) { consider(e, CellDistance(self->x, self->y, e.x, e.y)); });
     };
@@ -392,7 +390,7 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, uint6
             if (!clear && !grid.Inside(x, y)) continue;
             const int32_t b = y * grid.across + x;
             // A one-cell block files only characters whose x, y are that cell, all at distance d.
-            if (look(b))
+            if (grid.Holds(b))
                 grid.blocks[size_t(b)].ForEachOf(sides, [&](const Entry& e) { consider(e, d); });
         }
         return best.chara;
@@ -442,7 +440,7 @@ void PrefetchCharaGridAround(const CChara* chara, int stage) {
         y >= grid.height - kReach)
         return;
     // Nor does one with no foe in these cells, whose search reads none of their blocks.
-    const uint64_t foes = chara->FoeSides();
+    const SideSet foes = chara->FoeSides();
     if ((foes & grid.present) == 0 || !grid.AnyAround(x, y, kReach, foes)) return;
     for (int32_t dy = -kReach; dy <= kReach; ++dy) {
         const int32_t half = halfRow[dy + kReach];
@@ -503,18 +501,18 @@ bool CharaGridIsConsistent() {
                 tally(bucket.side, int32_t(bucket.entries.size()));
             }
         }
-        if (entries != block.count || grid.sides[b] != block.Sides()) return false;
+        if (entries != block.count || block.sides != block.SidesHeld()) return false;
         filed += size_t(block.count);
     }
     // The counts, and the sides of which any are counted.
     const auto agree = [](const int32_t* counts, const std::array<int32_t, kSideCount>& want,
-                          uint64_t sides) {
-        uint64_t held = 0;
+                          SideSet of) {
+        SideSet held = 0;
         for (int32_t side = 0; side < kSideCount; ++side) {
             if (counts[side] != want[size_t(side)]) return false;
             if (want[size_t(side)] > 0) held |= SideBit(side);
         }
-        return held == sides;
+        return held == of;
     };
     if (!agree(grid.filed, ofSide, grid.present)) return false;
     for (size_t a = 0; a < ofArea.size(); ++a)

@@ -22,7 +22,7 @@ void RefileSidesInCharaGrid(CChara* chara);
 // among equally near ones the first of the list. Null when there is none. `accept` is never
 // asked about a character of another side, so it must take none.
 using CharaFilter = bool (*)(const CChara* self, const CChara* other);
-CChara* FindNearestMapChara(const CChara* self, double within, bool below, uint64_t sides,
+CChara* FindNearestMapChara(const CChara* self, double within, bool below, uint32_t sides,
                             CharaFilter accept);
 
 // Asks early for what a search around the character reads first: stage 0 the blocks of the

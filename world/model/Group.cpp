@@ -85,8 +85,8 @@ int32_t CGroup::RelationTo(const CGroup* other) const {
     return entry != nullptr ? entry->relation.value : CGroupRelationNode::kNeutral;
 }
 
-uint64_t CGroup::FoeSides() const {
-    uint64_t sides = 0;
+SideSet CGroup::FoeSides() const {
+    SideSet sides = 0;
     for (const CGroupRelationNode* e = relations; e != nullptr; e = NextEntry(e)) {
         const auto* other = static_cast<const CGroupData*>(e->ref.record);
         if (other != nullptr && e->relation.value == CGroupRelationNode::kHostile)

@@ -9,15 +9,16 @@
 #include "world/model/Serializable.h"
 
 // The sides that the map's grid summarises who stands where by: a group stands for the side of
-// its record's id modulo kSideCount (bit `side` of a set of sides), so the groups of one record
-// share a side, and so may two records; a shared side costs a search a closer look, never an
-// answer.
-constexpr int32_t kSideCount = 64;
+// its record's id modulo kSideCount, so the groups of one record share a side, and so may two
+// records; a shared side costs a search a closer look, never an answer. A set of sides has bit
+// `side` for each; it fits the room a grid block's line has left.
+constexpr int32_t kSideCount = 32;
+using SideSet = uint32_t;
 // Of a character without group, or of a group without record: nobody's foe, since a relation
 // entry names a group by its record.
 constexpr int32_t kNoSide = -1;
-constexpr uint64_t SideBit(int32_t side) {
-    return side >= 0 ? uint64_t{1} << side : 0;
+constexpr SideSet SideBit(int32_t side) {
+    return side >= 0 ? SideSet{1} << side : 0;
 }
 // The side of the groups of a record.
 inline int32_t RecordSide(const CGroupData* record) {
@@ -43,7 +44,7 @@ public:
     int32_t Side() const { return RecordSide(record); }
     // The sides of the entries that are hostile: every group this one is hostile to stands for
     // one of them.
-    uint64_t FoeSides() const;
+    SideSet FoeSides() const;
     // The entry for the other's record takes the value, or a new entry is appended. Nothing
     // for a group without record: no entry could name it.
     void SetRelation(const CGroup* other, int32_t value);

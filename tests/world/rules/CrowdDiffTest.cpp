@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"sparse", 90, 260, 200, 60, 32, {10, 70, 25, 200}},
         // A map large enough that the grid's blocks hold several cells.
         Scenario{"blocks", 300, 400, 320, 30, 33, {10, 40, 90, 4}},
-        // Packed: hundreds of allies a place beside a few foes, while sides change.
+        // Packed: some twenty allies a place, a few foes in a corner, while sides change.
         Scenario{"packed", 24, 400, 360, 40, 34, {10, 3, 0, 6}, 4, true},
         // Packed on a map of blocks of several cells, with sights that go by rings.
         Scenario{"packedBlocks", 520, 400, 360, 20, 35, {10, 70, 1, 8}, 6, true},
