@@ -46,10 +46,10 @@
 // percentile and maximum in wall time and in the thread's CPU time (the machine may be shared), the
 // update's and the render's means, the placement in milliseconds (wall and CPU), the attacks a
 // frame; the label carries the run hash. KESTU_CROWD_FRAMES, when set, runs that many frames
-// instead (for runs of code that takes seconds a frame). The two largest crowds also report how
-// fast the machine's memory answered, the mean of a measure just before their placement and one
-// just after their frames (MeasureMemory): on a virtual machine it changes by the minute, and
-// the crowd's frames with it.
+// instead (for runs of code that takes seconds a frame). Crowds of 20,000 and more also report
+// how fast the machine's memory answered, the mean of a measure just before their placement and
+// one just after their frames (MeasureMemory): on a virtual machine it changes by the minute,
+// and the crowd's frames with it.
 //
 // The dense crowds: the crowds' frame with a horde of one group packed on the 10 x 10 cells in
 // the middle of the 128 x 128 field (5,000 and 20,000, sharing places) and a party of four

@@ -135,8 +135,10 @@ struct Grid {
     SideSet present = 0;
     // The same for each area of kAreaSide x kAreaSide blocks, row by row: a search asks first
     // whether any area its reach overlaps holds a side it looks for, so one whose foes are all
-    // out of reach reads a few words rather than a block for every cell in its reach.
-    static constexpr int32_t kAreaSide = 8;
+    // out of reach reads a few words rather than a block for every cell in its reach. Areas this
+    // large keep the counts, which a step across an area's edge changes, few enough for the
+    // cache, and such steps rare.
+    static constexpr int32_t kAreaSide = 16;
     int32_t areasAcross = 0;
     std::vector<std::array<int32_t, kSideCount>> areaFiled;
     std::vector<SideSet> areaSides;
@@ -190,7 +192,9 @@ struct Grid {
         return false;
     }
 
-    void Put(CChara* chara, int32_t side) {
+    // Put and Take count the character in its area and on the map, unless told it only moves
+    // within its area.
+    void Put(CChara* chara, int32_t side, bool counted = true) {
         const int32_t b = BlockOf(chara->x, chara->y);
         Block& block = blocks[size_t(b)];
         const Entry e{chara, chara->mapKey, chara->x, chara->y, side};
@@ -212,9 +216,9 @@ struct Grid {
         ++block.count;
         block.sides |= SideBit(side);
         held[size_t(b) / 64] |= uint64_t{1} << (size_t(b) % 64);
-        Count(b, side, 1);
+        if (counted) Count(b, side, 1);
     }
-    void Take(CChara* chara) {
+    void Take(CChara* chara, bool counted = true) {
         const size_t b = size_t(chara->gridBlock);
         Block& block = blocks[b];
         const int32_t side = EntryOf(chara).side;
@@ -242,7 +246,7 @@ struct Grid {
         if (--block.count <= Block::kHeld) block.more.reset();
         if (block.count == 0) held[b / 64] &= ~(uint64_t{1} << (b % 64));
         block.sides = block.SidesHeld();
-        Count(chara->gridBlock, side, -1);
+        if (counted) Count(chara->gridBlock, side, -1);
         chara->gridBlock = -1;
         chara->gridBucket = -1;
         chara->gridEntry = -1;
@@ -314,14 +318,20 @@ void RefileInCharaGrid(CChara* chara) {
     // lines that stay clean need not go back to memory.
     if (entry.key != chara->mapKey) entry.key = chara->mapKey;
     if (entry.x == chara->x && entry.y == chara->y) return;
-    if (g_grid.BlockOf(chara->x, chara->y) == chara->gridBlock) {
+    const int32_t from = chara->gridBlock;
+    const int32_t to = g_grid.BlockOf(chara->x, chara->y);
+    if (to == from) {
         entry.x = chara->x;
         entry.y = chara->y;
         return;
     }
+    // Most steps stay in their area, whose counts (far apart in memory) then stay as they are.
+    const int32_t outside = g_grid.Outside();
+    const bool counted =
+        from == outside || to == outside || g_grid.AreaOf(from) != g_grid.AreaOf(to);
     const int32_t side = entry.side;
-    g_grid.Take(chara);
-    g_grid.Put(chara, side);
+    g_grid.Take(chara, counted);
+    g_grid.Put(chara, side, counted);
 }
 
 void RefileSidesInCharaGrid(CChara* chara) {
