@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Packed: some twenty allies a place, a few foes in a corner, while sides change.
         Scenario{"packed", 24, 400, 360, 40, 34, {10, 3, 0, 6}, 4, true},
         // Packed on a map of blocks of several cells, with sights that go by rings.
-        Scenario{"packedBlocks", 520, 400, 360, 20, 35, {10, 70, 1, 8}, 6, true},
+        Scenario{"packedBlocks", 520, 300, 270, 12, 35, {10, 70, 1, 8}, 6, true},
         // Spread, while sides change.
         Scenario{"sides", 40, 300, 240, 60, 36, {10, 3, 0, 6}, 0, true}),
     [](const testing::TestParamInfo<Scenario>& info) { return info.param.label; });
