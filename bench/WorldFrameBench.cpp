@@ -46,10 +46,16 @@
 // percentile and maximum in wall time and in the thread's CPU time (the machine may be shared), the
 // update's and the render's means, the placement in milliseconds (wall and CPU), the attacks a
 // frame; the label carries the run hash. KESTU_CROWD_FRAMES, when set, runs that many frames
-// instead (for runs of code that takes seconds a frame). The two largest crowds also report how
-// fast the machine's memory answered, the mean of a measure just before their placement and one
-// just after their frames (MeasureMemory): on a virtual machine it changes by the minute, and
-// the crowd's frames with it.
+// instead (for runs of code that takes seconds a frame). Crowds of 20,000 and more also report
+// how fast the machine's memory answered, the mean of a measure just before their placement and
+// one just after their frames (MeasureMemory): on a virtual machine it changes by the minute,
+// and the crowd's frames with it.
+//
+// The dense crowds: the crowds' frame with a horde of one group packed on the 10 x 10 cells in
+// the middle of the 128 x 128 field (5,000 and 20,000, sharing places) and a party of four
+// beside it that is no foe to it, alone or with 100 of a hostile group far off in a corner;
+// and the packed swarm, the handle table's size of one group on a 2 x 2 field around a single
+// foe. Counters as the crowds'.
 //
 // The frame's hash is taken outside the timed phases.
 #include <benchmark/benchmark.h>
@@ -81,6 +87,7 @@
 #include "world/model/Chara.h"
 #include "world/model/CharaList.h"
 #include "world/model/Group.h"
+#include "world/model/Party.h"
 #include "world/view/MapRender.h"
 #include "world/view/Particles.h"
 #include "world/view/Trails.h"
@@ -720,18 +727,15 @@ int CrowdFrames(int frames) {
     return n > 0 ? n : frames;
 }
 
-// state.range: the field's side, the characters, the percentage of them fighting.
-void CrowdFrame(benchmark::State& state) {
-    constexpr uint32_t kCrowdSeed = 4242;
-    const int32_t side = int32_t(state.range(0));
-    const int count = int(state.range(1));
-    const int fighters = int(int64_t{count} * state.range(2) / 100);
+// A crowd's frames, after `place` put its characters on the field: the fallen replaced and the
+// walks queued outside the timed phases. The placement is timed once, before the frames; the
+// counters are the crowds' (see the top), the label `what` and the run hash.
+template <class Place>
+void TimeCrowd(benchmark::State& state, worldtest::PlayHarness& h, worldtest::CrowdRun& run,
+               int32_t side, int count, Place place, const std::string& what) {
     // Only the crowds that wait on memory.
     constexpr int kProbedCrowd = 20000;
     const MemorySpeed memoryBefore = count >= kProbedCrowd ? MeasureMemory() : MemorySpeed{};
-    worldtest::PlayHarness h;
-    h.host.KeepAudioLines(false);
-    worldtest::CrowdRun run(h, side, kCrowdSeed);
     const int32_t blood = g_showBlood;
     g_showBlood = 0;
     g_renderDir = 0;
@@ -739,7 +743,7 @@ void CrowdFrame(benchmark::State& state) {
 
     const auto placeStart = Clock::now();
     const double placeCpuStart = ThreadCpuSeconds();
-    const int placed = run.Populate(count, fighters);
+    const int placed = place();
     const double placeCpu = ThreadCpuSeconds() - placeCpuStart;
     const double placeWall = std::chrono::duration<double>(Clock::now() - placeStart).count();
 
@@ -788,11 +792,83 @@ void CrowdFrame(benchmark::State& state) {
     state.counters["placed"] = double(placed);
     state.counters["attacks"] = attacks / frames;
     state.counters["replaced"] = replaced / frames;
-    char label[128];
-    std::snprintf(label, sizeof label,
-                  "%d x %d, %d characters, %d fighting, run hash %016" PRIx64 " after %d frames",
-                  side, side, count, fighters, h.RunHash(), h.FramesRun());
+    char label[160];
+    std::snprintf(label, sizeof label, "%s, run hash %016" PRIx64 " after %d frames", what.c_str(),
+                  h.RunHash(), h.FramesRun());
     state.SetLabel(label);
+}
+
+constexpr uint32_t kCrowdSeed = 4242;
+
+// state.range: the field's side, the characters, the percentage of them fighting.
+void CrowdFrame(benchmark::State& state) {
+    const int32_t side = int32_t(state.range(0));
+    const int count = int(state.range(1));
+    const int fighters = int(int64_t{count} * state.range(2) / 100);
+    worldtest::PlayHarness h;
+    h.host.KeepAudioLines(false);
+    worldtest::CrowdRun run(h, side, kCrowdSeed);
+    char what[96];
+    std::snprintf(what, sizeof what, "%d x %d, %d characters, %d fighting", side, side, count,
+                  fighters);
+    TimeCrowd(
+        state, h, run, side, count, [&] { return run.Populate(count, fighters); }, what);
+}
+
+// The dense crowds: a horde of one group (A) packed on the 10 x 10 cells in the middle of the
+// 128 x 128 field, sharing places, with a party of four of the group F (friendly towards A,
+// neutral back) standing beside it, the first one operated; and, with state.range(1) above 0,
+// that many of the group B, hostile to A, far off in a corner. state.range(0): the horde.
+void DenseFrame(benchmark::State& state) {
+    constexpr int32_t kSide = 128;
+    constexpr int32_t kHordeSide = 10;
+    constexpr int32_t kHordeCorner = (kSide - kHordeSide) / 2;
+    constexpr int kPartySize = 4;
+    const int count = int(state.range(0));
+    const int far = int(state.range(1));
+    worldtest::PlayHarness h;
+    h.host.KeepAudioLines(false);
+    worldtest::CrowdRun run(h, kSide, kCrowdSeed);
+    auto* party = new CParty("party");
+    AddParty(1, party);
+    const auto place = [&] {
+        int placed = run.Horde(count, FindGroup(worldtest::kFightGroupA), kHordeCorner,
+                               kHordeCorner, kHordeSide);
+        for (int i = 0; i < kPartySize; ++i) {
+            CChara* member =
+                h.Spawn(worldtest::kFightDefBase, kHordeCorner - 6, kHordeCorner + 2 * i, 2, 1, 0);
+            if (member == nullptr) continue;
+            member->SetGroup(FindGroup(worldtest::kFightGroupF));
+            member->SetParty(party, true);
+            if (i == 0) g_currentChara = member;
+            ++placed;
+        }
+        return placed + run.Horde(far, FindGroup(worldtest::kFightGroupB), 4, 4, kHordeSide);
+    };
+    char what[96];
+    std::snprintf(what, sizeof what, "%d on 10 x 10 of 128 x 128, party beside, %d foes far off",
+                  count, far);
+    TimeCrowd(state, h, run, kSide, count, place, what);
+    g_currentChara = nullptr;
+    ClearMapCharas();
+    ClearParties();
+}
+
+// The packed swarm: state.range(0) characters of the group A on a 2 x 2 field, all four cells
+// shared, and a single foe of the group B among them (a fallen one replaced).
+void SwarmFrame(benchmark::State& state) {
+    constexpr int32_t kSide = 2;
+    const int count = int(state.range(0));
+    worldtest::PlayHarness h;
+    h.host.KeepAudioLines(false);
+    worldtest::CrowdRun run(h, kSide, kCrowdSeed);
+    const auto place = [&] {
+        return run.Horde(count, FindGroup(worldtest::kFightGroupA), 0, 0, kSide) +
+               run.Horde(1, FindGroup(worldtest::kFightGroupB), 0, 0, kSide);
+    };
+    char what[96];
+    std::snprintf(what, sizeof what, "%d on 2 x 2 around a single foe", count);
+    TimeCrowd(state, h, run, kSide, count, place, what);
 }
 
 }  // namespace
@@ -846,6 +922,25 @@ BENCHMARK(CrowdFrame)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(CrowdFrame)
     ->Args({512, 65536, 100})
+    ->UseManualTime()
+    ->Iterations(CrowdFrames(30))
+    ->Unit(benchmark::kMicrosecond);
+// The dense crowds: 5,000 and 20,000 packed, each alone and with 100 foes far off.
+BENCHMARK(DenseFrame)
+    ->Args({5000, 0})
+    ->Args({5000, 100})
+    ->UseManualTime()
+    ->Iterations(CrowdFrames(150))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(DenseFrame)
+    ->Args({20000, 0})
+    ->Args({20000, 100})
+    ->UseManualTime()
+    ->Iterations(CrowdFrames(60))
+    ->Unit(benchmark::kMicrosecond);
+// The handle table's size of characters packed on 2 x 2 around a single foe.
+BENCHMARK(SwarmFrame)
+    ->Arg(65536)
     ->UseManualTime()
     ->Iterations(CrowdFrames(30))
     ->Unit(benchmark::kMicrosecond);

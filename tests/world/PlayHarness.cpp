@@ -620,6 +620,24 @@ int CrowdRun::Populate(int count, int fighters) {
     return placed;
 }
 
+int CrowdRun::Horde(int count, CGroup* group, int32_t x, int32_t y, int32_t size) {
+    int placed = 0;
+    for (int i = 0; i < count; ++i) {
+        auto* chara = new CChara(h_.Def(kFightDefBase + kFightTypes[i % 4]), 1);
+        // One draw a statement: the order of a call's arguments is the compiler's.
+        const int32_t cx = x + RandomInt(size);
+        const int32_t cy = y + RandomInt(size);
+        const int32_t dir = RandomInt(4);
+        if (chara->PutOnMap(cx, cy, -1, dir, 2)) {
+            chara->SetGroup(group);
+            ++placed;
+        } else {
+            delete chara;
+        }
+    }
+    return placed;
+}
+
 CChara* CrowdRun::Enter(CCharaData* def, CGroup* group) {
     auto* chara = new CChara(def, 1);
     for (int tries = 0; tries < 5; ++tries) {

@@ -237,6 +237,10 @@ public:
 
     // Answers how many were put on the map.
     int Populate(int count, int fighters);
+    // A horde: `count` fighters of the group (the types in turn) on random cells of the square
+    // of `size` x `size` cells from (x, y), sharing places (placement mode 2). Answers how many
+    // were put on the map.
+    int Horde(int count, CGroup* group, int32_t x, int32_t y, int32_t size);
     // A fallen fighter whose fade is done is taken off the map and deleted; a new one of its
     // definition and group takes a random cell. Answers how many were replaced.
     int ReplaceFallen();

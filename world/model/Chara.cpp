@@ -12,6 +12,7 @@
 #include "scenario/CharaData.h"
 #include "scenario/ScenarioData.h"
 #include "script/runtime/HandleTable.h"
+#include "world/model/CharaGrid.h"
 #include "world/model/CharaList.h"
 #include "world/model/CharaNodes.h"
 #include "world/model/Equipment.h"
@@ -123,7 +124,10 @@ CChara::~CChara() {
     ForgetChara(this);
     SetAITarget(nullptr);
     RemoveUseRecords(this);
-    if (summoned != nullptr && summoned->summoner == this) summoned->summoner = nullptr;
+    if (summoned != nullptr && summoned->summoner == this) {
+        summoned->summoner = nullptr;
+        RefileSidesInCharaGrid(summoned);  // its own root summoner now
+    }
     if (summoner != nullptr && summoner->summoned == this) summoner->summoned = nullptr;
     if (party != nullptr) party->RemoveMember(this);
     delete animQueue;
@@ -433,6 +437,8 @@ void CChara::Kill() {
         }
         dying.push_back(c);
     }
+    // Each is its own root summoner now, and takes its side from its own group.
+    for (CChara* c : dying) RefileSidesInCharaGrid(c);
     // The deepest first, as each death finishes after those it caused.
     for (auto it = dying.rbegin(); it != dying.rend(); ++it) {
         CChara* c = *it;
@@ -454,6 +460,18 @@ void CChara::Kill() {
         delete c->animQueue;
         c->animQueue = nullptr;
     }
+}
+
+// ---- Sides ----------------------------------------------------------------------------------
+
+int32_t CChara::Side() const {
+    const CGroup* own = RootSummoner()->group;
+    return own != nullptr ? own->Side() : kNoSide;
+}
+
+uint32_t CChara::FoeSides() const {
+    const CGroup* own = RootSummoner()->group;
+    return own != nullptr ? own->FoeSides() : 0;
 }
 
 // ---- The map links --------------------------------------------------------------------------

@@ -180,9 +180,10 @@ public:
     CChara* summoned = nullptr;          // the creature this one summoned, not owned
     // Kept by the map list (CharaList) and its grid (CharaGrid), read by nobody else: whether
     // this frame's update handled it, the key of its first node in g_mapCharas (-1 while it
-    // is not there), and the block and entry of the grid that file it by its cell. With its
-    // place, all that the walk's setup reads of it.
+    // is not there), and the block, bucket and entry of the grid that file it by its cell.
+    // With its place, all that the walk's setup reads of it.
     uint8_t processed = 0;
+    int8_t gridBucket = -1;
     int32_t mapKey = -1;
     int32_t gridBlock = -1;
     int32_t gridEntry = -1;
@@ -290,9 +291,17 @@ public:
     // With `update` the character leaves its old party's member list and joins the new one's;
     // without, only the pointer is set (re-linking a loaded save).
     void SetParty(CParty* newParty, bool update);
+    // The end of its chain of summoners: the one whose party and group its relations go by.
+    CChara* RootSummoner() { return Root(this); }
+    const CChara* RootSummoner() const { return Root(this); }
     // How this character regards `other`: by the root summoners, party first, then this side's
     // group entry for the other's group (one-sided); neutral when either has no group.
     CharaRelation Relation(const CChara* other) const;
+    // Its side (CGroup::Side): its root summoner's group's, kNoSide without one.
+    int32_t Side() const;
+    // The sides of every character it can regard as hostile (a SideSet): those of the groups
+    // its root summoner's group is hostile to (a party only makes friends).
+    uint32_t FoeSides() const;
     // The operated character, or a member of its party.
     bool IsPlayerSide() const;
     // 0 met; 1 the level is too low; 2 a prerequisite is missing or too low; 3 both.
@@ -451,6 +460,11 @@ private:
     std::unique_ptr<CCharaScriptValues> scriptValues_ = std::make_unique<CCharaScriptValues>();
     // Takes this character's node out of the list at `ref` and clears the reference.
     void Unlink(CRecord**& ref);
+    template <class Chara>
+    static Chara* Root(Chara* chara) {
+        while (chara->summoner != nullptr) chara = chara->summoner;
+        return chara;
+    }
     // Construction with a definition: the inventory, the skills and magic of the level, the
     // equipment slots, and the initial items worn or carried.
     void TakeBelongings();

@@ -1,9 +1,12 @@
 // The grid of the map characters: blocks of cells over the current map, each with the
 // characters whose x, y lie in it, and one block more for those outside the map (never placed,
-// or left from a map of another size), which every search reads whole.
+// or left from a map of another size), which every search reads whole. Each character is filed
+// with its side (its root summoner's group's), and each block says which sides it holds, so
+// that a search for a foe passes a crowd of allies by the block rather than one by one.
 #include "world/model/CharaGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "platform/HugePagePool.h"
 #include "world/model/Chara.h"
 #include "world/model/CharaList.h"
+#include "world/model/Group.h"
 #include "world/model/Map.h"
 
 namespace {
@@ -22,44 +26,65 @@ namespace {
 // empty blocks.
 constexpr int64_t kMostBlocks = 262144;
 
-// A filed character with the key and the cell it is filed by, so a search reads the block
-// without visiting the characters.
+// A filed character with the key, the cell and the side it is filed by, so a search reads the
+// block without visiting the characters.
 struct Entry {
     CChara* chara;
     int32_t key;
     int32_t x;
     int32_t y;
+    int32_t side;
 };
 
-// A block's characters: the first ones in the block itself, so that a search along a row of
-// blocks reads memory in order; any more in a list of their own. A block is one cache line.
+// The entries of one side beyond a block's first ones.
+struct Bucket {
+    int32_t side;
+    std::vector<Entry> entries;
+};
+
+// A block's characters: the first ones, of any side, in the block itself, so that a search
+// along a row of blocks reads memory in order; any more in buckets by side, so that a search
+// in a crowded place reads only the sides it looks for. A block is one cache line. A filed
+// character's gridBucket names its bucket (-1: one of the first ones) and gridEntry its place
+// there.
 struct alignas(kestu::kCacheLine) Block {
     static constexpr int32_t kHeld = 2;
-    int32_t count = 0;
+    int32_t count = 0;  // the first ones, then those in the buckets
+    // The sides it holds: a search for foes asks here before it reads the entries, so a place
+    // of allies costs it this word of a line it asks for early anyway.
+    SideSet sides = 0;
     Entry held[kHeld];
-    std::unique_ptr<std::vector<Entry>> more;
+    // A bucket stays, empty, until the block has no more than its first ones: a crowd's place
+    // keeps one for each of the few sides it holds.
+    std::unique_ptr<std::vector<Bucket>> more;
 
-    Entry& operator[](int32_t i) { return i < kHeld ? held[i] : (*more)[size_t(i - kHeld)]; }
-    void Push(const Entry& e) {
-        if (count < kHeld) {
-            held[count] = e;
-        } else {
-            if (more == nullptr) more = std::make_unique<std::vector<Entry>>();
-            more->push_back(e);
-        }
-        ++count;
+    Entry& At(int32_t bucket, int32_t entry) {
+        return bucket < 0 ? held[entry] : (*more)[size_t(bucket)].entries[size_t(entry)];
     }
-    void PopBack() {
-        if (--count >= kHeld) more->pop_back();
-    }
+    // The entries of the sides given.
     template <class Read>
-    void ForEach(Read read) const {
+    void ForEachOf(SideSet of, Read read) const {
+        if ((sides & of) == 0) return;
         const int32_t n = std::min(count, kHeld);
-        for (int32_t i = 0; i < n; ++i) read(held[i]);
+        for (int32_t i = 0; i < n; ++i)
+            if ((SideBit(held[i].side) & of) != 0) read(held[i]);
         if (count > kHeld)
-            for (const Entry& e : *more) read(e);
+            for (const Bucket& bucket : *more)
+                if ((SideBit(bucket.side) & of) != 0)
+                    for (const Entry& e : bucket.entries) read(e);
+    }
+    // The sides its entries are of.
+    SideSet SidesHeld() const {
+        SideSet of = 0;
+        const int32_t n = std::min(count, kHeld);
+        for (int32_t i = 0; i < n; ++i) of |= SideBit(held[i].side);
+        if (count > kHeld)
+            for (const Bucket& bucket : *more)
+                if (!bucket.entries.empty()) of |= SideBit(bucket.side);
+        return of;
     }
 };
+static_assert(sizeof(Block) == kestu::kCacheLine);
 
 // On a grid of single cells a search reads the cells in order of their distance, nearest
 // first, so it ends with the first distance past the nearest foe and asks about nobody
@@ -104,6 +129,19 @@ struct Grid {
     // around it (most of them on a thinly peopled map) cost a bit of a small array each rather
     // than a cache line of the large one.
     std::vector<uint64_t> held;
+    // The characters filed of each side, and the sides of which any are: a search for sides
+    // nobody on the map is of ends at once.
+    int32_t filed[kSideCount] = {};
+    SideSet present = 0;
+    // The same for each area of kAreaSide x kAreaSide blocks, row by row: a search asks first
+    // whether any area its reach overlaps holds a side it looks for, so one whose foes are all
+    // out of reach reads a few words rather than a block for every cell in its reach. Areas this
+    // large keep the counts, which a step across an area's edge changes, few enough for the
+    // cache, and such steps rare.
+    static constexpr int32_t kAreaSide = 16;
+    int32_t areasAcross = 0;
+    std::vector<std::array<int32_t, kSideCount>> areaFiled;
+    std::vector<SideSet> areaSides;
 
     int32_t Outside() const { return across * down; }
     bool Holds(int32_t b) const { return ((held[size_t(b) / 64] >> (size_t(b) % 64)) & 1) != 0; }
@@ -121,31 +159,96 @@ struct Grid {
         return Inside(x, y) ? (y / side) * across + x / side : Outside();
     }
     Entry& EntryOf(const CChara* chara) {
-        return blocks[size_t(chara->gridBlock)][chara->gridEntry];
+        return blocks[size_t(chara->gridBlock)].At(chara->gridBucket, chara->gridEntry);
+    }
+    size_t AreaOf(int32_t b) const {
+        return size_t(b / across / kAreaSide) * size_t(areasAcross) +
+               size_t(b % across / kAreaSide);
+    }
+    // One more (change 1) or one fewer (-1) of the side filed in block b: the counts of the
+    // map and of the block's area.
+    void Count(int32_t b, int32_t side, int32_t change) {
+        if (side < 0) return;
+        const SideSet bit = SideBit(side);
+        const auto count = [&](int32_t& n, SideSet& of) {
+            n += change;
+            of = n > 0 ? of | bit : of & ~bit;
+        };
+        count(filed[side], present);
+        if (b == Outside()) return;
+        const size_t a = AreaOf(b);
+        count(areaFiled[a][size_t(side)], areaSides[a]);
+    }
+    // Some area that the blocks within r cells of (x, y) on the map lie in holds one of the
+    // sides.
+    bool AnyAround(int32_t x, int32_t y, int32_t r, SideSet of) const {
+        const int32_t span = side * kAreaSide;
+        const int32_t x0 = std::max(x - r, 0) / span, x1 = std::min(x + r, width - 1) / span;
+        const int32_t y0 = std::max(y - r, 0) / span, y1 = std::min(y + r, height - 1) / span;
+        for (int32_t ay = y0; ay <= y1; ++ay)
+            for (int32_t ax = x0; ax <= x1; ++ax)
+                if ((areaSides[size_t(ay) * size_t(areasAcross) + size_t(ax)] & of) != 0)
+                    return true;
+        return false;
     }
 
-    void Put(CChara* chara) {
+    // Put and Take count the character in its area and on the map, unless told it only moves
+    // within its area.
+    void Put(CChara* chara, int32_t side, bool counted = true) {
         const int32_t b = BlockOf(chara->x, chara->y);
         Block& block = blocks[size_t(b)];
+        const Entry e{chara, chara->mapKey, chara->x, chara->y, side};
         chara->gridBlock = b;
-        chara->gridEntry = block.count;
-        block.Push({chara, chara->mapKey, chara->x, chara->y});
+        if (block.count < Block::kHeld) {
+            chara->gridBucket = -1;
+            chara->gridEntry = block.count;
+            block.held[block.count] = e;
+        } else {
+            if (block.more == nullptr) block.more = std::make_unique<std::vector<Bucket>>();
+            std::vector<Bucket>& buckets = *block.more;
+            size_t k = 0;
+            while (k < buckets.size() && buckets[k].side != side) ++k;
+            if (k == buckets.size()) buckets.push_back({side, {}});
+            chara->gridBucket = int8_t(k);
+            chara->gridEntry = int32_t(buckets[k].entries.size());
+            buckets[k].entries.push_back(e);
+        }
+        ++block.count;
+        block.sides |= SideBit(side);
         held[size_t(b) / 64] |= uint64_t{1} << (size_t(b) % 64);
+        if (counted) Count(b, side, 1);
     }
-    void Take(CChara* chara) {
-        Block& block = blocks[size_t(chara->gridBlock)];
-        const int32_t last = block.count - 1;
-        if (chara->gridEntry != last) {
-            Entry& moved = block[chara->gridEntry];
-            moved = block[last];
-            moved.chara->gridEntry = chara->gridEntry;
+    void Take(CChara* chara, bool counted = true) {
+        const size_t b = size_t(chara->gridBlock);
+        Block& block = blocks[b];
+        const int32_t side = EntryOf(chara).side;
+        // The hole is filled with the last of its bucket; a hole among the first ones with the
+        // last of the last bucket that holds any, or else with the last of the first ones.
+        Entry* last = nullptr;
+        std::vector<Entry>* from = nullptr;
+        if (chara->gridBucket >= 0) {
+            from = &(*block.more)[size_t(chara->gridBucket)].entries;
+            last = &from->back();
+        } else if (block.count > Block::kHeld) {
+            for (auto k = block.more->size(); from == nullptr; --k)
+                if (!(*block.more)[k - 1].entries.empty()) from = &(*block.more)[k - 1].entries;
+            last = &from->back();
+        } else {
+            last = &block.held[block.count - 1];
         }
-        block.PopBack();
-        if (block.count == 0) {
-            const size_t b = size_t(chara->gridBlock);
-            held[b / 64] &= ~(uint64_t{1} << (b % 64));
+        Entry& hole = EntryOf(chara);
+        if (&hole != last) {
+            hole = *last;
+            hole.chara->gridBucket = chara->gridBucket;
+            hole.chara->gridEntry = chara->gridEntry;
         }
+        if (from != nullptr) from->pop_back();
+        if (--block.count <= Block::kHeld) block.more.reset();
+        if (block.count == 0) held[b / 64] &= ~(uint64_t{1} << (b % 64));
+        block.sides = block.SidesHeld();
+        if (counted) Count(chara->gridBlock, side, -1);
         chara->gridBlock = -1;
+        chara->gridBucket = -1;
         chara->gridEntry = -1;
     }
     // Laid for the current map's size; when that changed, everyone is filed anew.
@@ -173,9 +276,15 @@ struct Grid {
         laidOut.resize(count);
         blocks.swap(laidOut);
         held.assign((blocks.size() + 63) / 64, 0);
+        std::fill(std::begin(filed), std::end(filed), 0);
+        present = 0;
+        areasAcross = (across + kAreaSide - 1) / kAreaSide;
+        const size_t areas = size_t(areasAcross) * size_t((down + kAreaSide - 1) / kAreaSide);
+        areaFiled.assign(areas, {});
+        areaSides.assign(areas, 0);
         for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
             CChara* chara = node->Chara();
-            if (chara != nullptr && node->key == chara->mapKey) Put(chara);
+            if (chara != nullptr && node->key == chara->mapKey) Put(chara, chara->Side());
         }
         OffsetsByDistance();  // made now rather than in the first search
     }
@@ -194,7 +303,7 @@ struct Nearest {
 
 void FileInCharaGrid(CChara* chara) {
     g_grid.Fit();  // a new layout files every character of the list, this one too
-    if (chara->gridBlock < 0) g_grid.Put(chara);
+    if (chara->gridBlock < 0) g_grid.Put(chara, chara->Side());
 }
 
 void UnfileFromCharaGrid(CChara* chara) {
@@ -209,19 +318,41 @@ void RefileInCharaGrid(CChara* chara) {
     // lines that stay clean need not go back to memory.
     if (entry.key != chara->mapKey) entry.key = chara->mapKey;
     if (entry.x == chara->x && entry.y == chara->y) return;
-    if (g_grid.BlockOf(chara->x, chara->y) == chara->gridBlock) {
+    const int32_t from = chara->gridBlock;
+    const int32_t to = g_grid.BlockOf(chara->x, chara->y);
+    if (to == from) {
         entry.x = chara->x;
         entry.y = chara->y;
         return;
     }
-    g_grid.Take(chara);
-    g_grid.Put(chara);
+    // Most steps stay in their area, whose counts (far apart in memory) then stay as they are.
+    const int32_t outside = g_grid.Outside();
+    const bool counted =
+        from == outside || to == outside || g_grid.AreaOf(from) != g_grid.AreaOf(to);
+    const int32_t side = entry.side;
+    g_grid.Take(chara, counted);
+    g_grid.Put(chara, side, counted);
 }
 
-CChara* FindNearestMapChara(const CChara* self, double within, bool below, CharaFilter accept) {
+void RefileSidesInCharaGrid(CChara* chara) {
+    // In the layout they are filed in (a new one files everyone by their sides anyway), down
+    // the chain of summons while each link is answered by the one back.
+    for (CChara* c = chara; c != nullptr;
+         c = c->summoned != nullptr && c->summoned->summoner == c ? c->summoned : nullptr) {
+        if (c->gridBlock < 0) continue;
+        const int32_t side = c->Side();
+        if (g_grid.EntryOf(c).side == side) continue;
+        g_grid.Take(c);
+        g_grid.Put(c, side);
+    }
+}
+
+CChara* FindNearestMapChara(const CChara* self, double within, bool below, SideSet sides,
+                            CharaFilter accept) {
     Grid& grid = g_grid;
     grid.Fit();
     Nearest best;
+    if ((sides & grid.present) == 0) return best.chara;
     // One filed character at distance d.
     const auto consider = [&](const Entry& e, double d) {
         if (e.chara == self) return;
@@ -234,8 +365,8 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
     };
     const auto read = [&](int32_t b) {
         if (!grid.Holds(b)) return;
-        grid.blocks[size_t(b)].ForEach(
-            [&](const Entry& e) { consider(e, CellDistance(self->x, self->y, e.x, e.y)); });
+        grid.blocks[size_t(b)].ForEachOf(
+            sides, [&](const Entry& e) { consider(e, CellDistance(self->x, self->y, e.x, e.y)); });
     };
     read(grid.Outside());
     if (grid.Outside() == 0) return best.chara;
@@ -245,15 +376,23 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
         return best.chara;
     }
 
+    // Every cell within `within` of the searcher lies within r of it along either axis.
+    const double reach = std::min(within, double(std::max(grid.width, grid.height)));
+    const int32_t r = reach > 0 ? int32_t(std::ceil(reach)) : 0;
+    if (!grid.AnyAround(self->x, self->y, r, sides)) return best.chara;
+
     if (grid.side == 1 && within <= kFarthestOffset) {
-        // No offset read lies farther than `within` along either axis: a searcher that far
-        // from every edge reads only cells of the map.
-        const int32_t r = within > 0 ? int32_t(std::ceil(within)) : 0;
+        // So no offset read lies farther than r along either axis: a searcher that far from
+        // every edge reads only cells of the map.
         const bool clear =
             self->x >= r && self->y >= r && self->x < grid.width - r && self->y < grid.height - r;
+        // Nor is any cell of the map farther than its farthest corner.
+        const int32_t fx = std::max(self->x, grid.width - 1 - self->x);
+        const int32_t fy = std::max(self->y, grid.height - 1 - self->y);
+        const int32_t farthest = fx * fx + fy * fy;
         for (const Offset& o : OffsetsByDistance()) {
             const double d = o.distance;
-            if ((below ? !(d < within) : !(d <= within)) ||
+            if ((below ? !(d < within) : !(d <= within)) || o.d2 > farthest ||
                 (best.chara != nullptr && d > best.distance))
                 break;
             const int32_t x = self->x + o.dx;
@@ -262,7 +401,7 @@ CChara* FindNearestMapChara(const CChara* self, double within, bool below, Chara
             const int32_t b = y * grid.across + x;
             // A one-cell block files only characters whose x, y are that cell, all at distance d.
             if (grid.Holds(b))
-                grid.blocks[size_t(b)].ForEach([&](const Entry& e) { consider(e, d); });
+                grid.blocks[size_t(b)].ForEachOf(sides, [&](const Entry& e) { consider(e, d); });
         }
         return best.chara;
     }
@@ -310,6 +449,9 @@ void PrefetchCharaGridAround(const CChara* chara, int stage) {
     if (!grid.laid || grid.side != 1 || x < kReach || y < kReach || x >= grid.width - kReach ||
         y >= grid.height - kReach)
         return;
+    // Nor does one with no foe in these cells, whose search reads none of their blocks.
+    const SideSet foes = chara->FoeSides();
+    if ((foes & grid.present) == 0 || !grid.AnyAround(x, y, kReach, foes)) return;
     for (int32_t dy = -kReach; dy <= kReach; ++dy) {
         const int32_t half = halfRow[dy + kReach];
         const int32_t first = (y + dy) * grid.across + x - half;
@@ -323,9 +465,12 @@ void PrefetchCharaGridAround(const CChara* chara, int stage) {
             if (stage == 0) {
                 __builtin_prefetch(&block);
             } else {
-                // The first ones filed there; a crowded cell's others wait for the search.
+                // The first ones filed there that may be foes; a crowded cell's others wait
+                // for the search.
                 const int32_t n = std::min(block.count, Block::kHeld);
-                for (int32_t i = 0; i < n; ++i) block.held[i].chara->PrefetchSides();
+                for (int32_t i = 0; i < n; ++i)
+                    if ((SideBit(block.held[i].side) & foes) != 0)
+                        block.held[i].chara->PrefetchSides();
             }
         }
     }
@@ -341,21 +486,63 @@ bool CharaGridIsConsistent() {
     Grid& grid = g_grid;
     grid.Fit();
     size_t filed = 0;
+    std::array<int32_t, kSideCount> ofSide{};
+    std::vector<std::array<int32_t, kSideCount>> ofArea(grid.areaFiled.size());
     for (size_t b = 0; b < grid.blocks.size(); ++b) {
         const Block& block = grid.blocks[b];
         if (block.count < 0 || grid.Holds(int32_t(b)) != (block.count > 0)) return false;
+        if ((block.more != nullptr) != (block.count > Block::kHeld)) return false;
+        int32_t entries = 0;
+        const auto tally = [&](int32_t side, int32_t n) {
+            entries += n;
+            if (side < 0) return;
+            ofSide[size_t(side)] += n;
+            if (int32_t(b) != grid.Outside()) ofArea[grid.AreaOf(int32_t(b))][size_t(side)] += n;
+        };
+        for (int32_t i = 0; i < std::min(block.count, Block::kHeld); ++i)
+            tally(block.held[i].side, 1);
+        if (block.more != nullptr) {
+            for (size_t k = 0; k < block.more->size(); ++k) {
+                const Bucket& bucket = (*block.more)[k];
+                for (size_t j = k + 1; j < block.more->size(); ++j)
+                    if ((*block.more)[j].side == bucket.side) return false;
+                for (const Entry& e : bucket.entries)
+                    if (e.side != bucket.side) return false;
+                tally(bucket.side, int32_t(bucket.entries.size()));
+            }
+        }
+        if (entries != block.count || block.sides != block.SidesHeld()) return false;
         filed += size_t(block.count);
     }
+    // The counts, and the sides of which any are counted.
+    const auto agree = [](const int32_t* counts, const std::array<int32_t, kSideCount>& want,
+                          SideSet of) {
+        SideSet held = 0;
+        for (int32_t side = 0; side < kSideCount; ++side) {
+            if (counts[side] != want[size_t(side)]) return false;
+            if (want[size_t(side)] > 0) held |= SideBit(side);
+        }
+        return held == of;
+    };
+    if (!agree(grid.filed, ofSide, grid.present)) return false;
+    for (size_t a = 0; a < ofArea.size(); ++a)
+        if (!agree(grid.areaFiled[a].data(), ofArea[a], grid.areaSides[a])) return false;
     size_t listed = 0;
     for (const CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
         const CChara* chara = node->Chara();
         if (chara == nullptr || node->key != chara->mapKey) continue;
         ++listed;
         if (chara->gridBlock != grid.BlockOf(chara->x, chara->y)) return false;
-        if (chara->gridEntry < 0 || chara->gridEntry >= grid.blocks[size_t(chara->gridBlock)].count)
-            return false;
+        const Block& block = grid.blocks[size_t(chara->gridBlock)];
+        const int32_t bucket = chara->gridBucket;
+        const size_t size = bucket < 0 ? size_t(std::min(block.count, Block::kHeld))
+                            : block.more != nullptr && size_t(bucket) < block.more->size()
+                                ? (*block.more)[size_t(bucket)].entries.size()
+                                : 0;
+        if (chara->gridEntry < 0 || size_t(chara->gridEntry) >= size) return false;
         const Entry& e = grid.EntryOf(chara);
-        if (e.chara != chara || e.key != chara->mapKey || e.x != chara->x || e.y != chara->y)
+        if (e.chara != chara || e.key != chara->mapKey || e.x != chara->x || e.y != chara->y ||
+            e.side != chara->Side())
             return false;
     }
     return filed == listed;

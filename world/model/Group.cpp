@@ -85,6 +85,16 @@ int32_t CGroup::RelationTo(const CGroup* other) const {
     return entry != nullptr ? entry->relation.value : CGroupRelationNode::kNeutral;
 }
 
+SideSet CGroup::FoeSides() const {
+    SideSet sides = 0;
+    for (const CGroupRelationNode* e = relations; e != nullptr; e = NextEntry(e)) {
+        const auto* other = static_cast<const CGroupData*>(e->ref.record);
+        if (other != nullptr && e->relation.value == CGroupRelationNode::kHostile)
+            sides |= SideBit(RecordSide(other));
+    }
+    return sides;
+}
+
 void CGroup::SetRelation(const CGroup* other, int32_t value) {
     if (other == nullptr || other->record == nullptr) return;
     if (CGroupRelationNode* entry = FindEntry(relations, other->record)) {

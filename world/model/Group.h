@@ -4,11 +4,26 @@
 
 #include <cstdint>
 
+#include "scenario/GroupData.h"
 #include "world/model/CharaList.h"
 #include "world/model/Serializable.h"
 
-class CGroupData;
-class CGroupRelationNode;
+// The sides that the map's grid summarises who stands where by: a group stands for the side of
+// its record's id modulo kSideCount, so the groups of one record share a side, and so may two
+// records; a shared side costs a search a closer look, never an answer. A set of sides has bit
+// `side` for each; it fits the room a grid block's line has left.
+constexpr int32_t kSideCount = 32;
+using SideSet = uint32_t;
+// Of a character without group, or of a group without record: nobody's foe, since a relation
+// entry names a group by its record.
+constexpr int32_t kNoSide = -1;
+constexpr SideSet SideBit(int32_t side) {
+    return side >= 0 ? SideSet{1} << side : 0;
+}
+// The side of the groups of a record.
+inline int32_t RecordSide(const CGroupData* record) {
+    return record != nullptr ? int32_t(uint32_t(record->id) % uint32_t(kSideCount)) : kNoSide;
+}
 
 class CGroup : public CSerializable {
 public:
@@ -25,6 +40,11 @@ public:
 
     // 0 towards itself; the value of the entry for the other's record; 1 without one.
     int32_t RelationTo(const CGroup* other) const;
+    // Its record's side; kNoSide without record.
+    int32_t Side() const { return RecordSide(record); }
+    // The sides of the entries that are hostile: every group this one is hostile to stands for
+    // one of them.
+    SideSet FoeSides() const;
     // The entry for the other's record takes the value, or a new entry is appended. Nothing
     // for a group without record: no entry could name it.
     void SetRelation(const CGroup* other, int32_t value);

@@ -7,6 +7,7 @@
 #include "scenario/MagicData.h"
 #include "scenario/ScenarioData.h"
 #include "world/model/Chara.h"
+#include "world/model/CharaGrid.h"
 #include "world/model/CharaList.h"
 #include "world/model/Group.h"
 #include "world/model/ItemContainer.h"
@@ -134,6 +135,9 @@ bool LoadWorldSections(CDataFile& file) {
         if (CChara* chara = node->Chara()) chara->group = nullptr;
     for (CCharaList* node = g_registeredCharas; node != nullptr; node = node->Next())
         if (CChara* chara = node->Chara()) chara->group = nullptr;
+    // Nobody is of a side now; only then may a creature's side be asked of its summoner.
+    for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next())
+        if (CChara* chara = node->Chara()) RefileSidesInCharaGrid(chara);
     if (!LoadGroups(file) || !LoadRegisteredCharas(file) || !LoadParties(file)) return false;
     int32_t currentId = 0;
     if (!file.Read32(currentId)) return false;

@@ -116,10 +116,11 @@ CChara* CChara::ChooseAITarget() const {
     const double reach = sight > 0 ? sight + 0.5 : 0;
     const double present = aiTarget_ != nullptr ? GetDistance(aiTarget_) : reach;
     const bool nearer = aiTarget_ != nullptr && present <= reach;
-    CChara* nearest = FindNearestMapChara(
-        this, nearer ? present : reach, nearer, [](const CChara* self, const CChara* other) {
-            return other->life > 0 && self->Relation(other) == RELATION_HOSTILE;
-        });
+    CChara* nearest =
+        FindNearestMapChara(this, nearer ? present : reach, nearer, FoeSides(),
+                            [](const CChara* self, const CChara* other) {
+                                return other->life > 0 && self->Relation(other) == RELATION_HOSTILE;
+                            });
     return nearest != nullptr ? nearest : aiTarget_;
 }
 

@@ -59,11 +59,6 @@ bool Roll(float percent) {
     return RandomFloat(100) < percent;
 }
 
-CChara* RootSummoner(CChara* chara) {
-    while (chara->summoner != nullptr) chara = chara->summoner;
-    return chara;
-}
-
 // The victim's curve at its level, or 0 without a definition.
 double RewardCurve(const CChara& victim, int curve) {
     if (victim.data == nullptr) return 0;
@@ -409,7 +404,7 @@ float CChara::TakeDamage(float amount, CAttributeData* attribute, CChara* attack
         attacker != nullptr ? attacker->Relation(this) : RELATION_NEUTRAL;
     if (d > 0 && relation == RELATION_HOSTILE) {
         const double share = std::min(d, lifeMaxFloor) / lifeMaxFloor;
-        RootSummoner(attacker)->GainExp(
+        attacker->RootSummoner()->GainExp(
             float(RewardCurve(*this, CCharaData::kExperienceReward) * share));
     }
     // 11. A kill: money, drops and the kill to the attacker itself.

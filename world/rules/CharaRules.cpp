@@ -6,6 +6,7 @@
 #include "scenario/CharaData.h"
 #include "scenario/DisorderData.h"
 #include "world/model/Chara.h"
+#include "world/model/CharaGrid.h"
 #include "world/model/CharaList.h"
 #include "world/model/CharaNodes.h"
 #include "world/model/Group.h"
@@ -16,11 +17,6 @@ namespace {
 
 // The disorder parameter that an inn rest cures.
 constexpr int32_t kCuredByRest = 3;
-
-const CChara* RootSummoner(const CChara* chara) {
-    while (chara->summoner != nullptr) chara = chara->summoner;
-    return chara;
-}
 
 // Some attribute of the character's definition is in the list.
 bool HasListedAttribute(const CChara& chara, const CAttributeRefList* list) {
@@ -73,14 +69,15 @@ void CChara::SetName(const char* newName, const char* newMessageName) {
 
 void CChara::SetGroup(CGroup* newGroup) {
     group = newGroup;
+    RefileSidesInCharaGrid(this);
 }
 
 // ---- Relations ------------------------------------------------------------------------------
 
 CharaRelation CChara::Relation(const CChara* other) const {
     if (other == nullptr) return RELATION_NEUTRAL;
-    const CChara* a = RootSummoner(this);
-    const CChara* b = RootSummoner(other);
+    const CChara* a = RootSummoner();
+    const CChara* b = other->RootSummoner();
     if (a->party != nullptr && a->party == b->party) return RELATION_FRIEND;
     if (a->group == nullptr || b->group == nullptr) return RELATION_NEUTRAL;
     return CharaRelation(a->group->RelationTo(b->group));

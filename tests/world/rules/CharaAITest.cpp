@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,78 @@ TEST_F(CharaAI, ATargetDeletedBetweenFramesIsForgottenAndTheNextFoeTaken) {
     RemoveMapChara(far);
     h_.WorldFrames(30);
     EXPECT_EQ(self->AITarget(), nullptr);
+}
+
+TEST_F(CharaAI, AFoeAmongAPlaceOfAlliesIsSeenAsSoonAsWhatMakesItOneChanges) {
+    // The grid passes a place it holds no possible foe in: whatever decides who is a foe (a
+    // group, a summoner's group, a relation, a party, a summoner gone) must count at the next
+    // search. A place of allies, more than a block keeps in itself; among them one of the
+    // friendly group with a creature of B it summoned (its summoner's group counts); a foe
+    // farther off.
+    const int32_t watcher = Def(5, 6);
+    CChara* self = Put(watcher, 4, 4, kGroupA);
+    for (int i = 0; i < 6; ++i) ASSERT_NE(Put(watcher, 6, 4, kGroupA, 3, 2), nullptr);
+    CChara* friendly = Put(watcher, 6, 4, kGroupFriend, 3, 2);
+    ASSERT_NE(friendly, nullptr);
+    auto* creature = new CChara(h_.Def(watcher), 1);
+    creature->summoner = friendly;
+    friendly->summoned = creature;
+    ASSERT_TRUE(creature->PutOnMap(6, 4, -1, 3, 2));
+    creature->SetGroup(FindGroup(kGroupB));
+    for (int i = 0; i < 6; ++i) ASSERT_NE(Put(watcher, 6, 4, kGroupA, 3, 2), nullptr);
+    CChara* far = Put(watcher, 4, 10, kGroupB);  // 6.0, within 6.5
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        CChara* target;
+    };
+    const Step steps[] = {
+        {"as placed", [] {}, far},
+        {"the summoner's group", [&] { friendly->SetGroup(FindGroup(kGroupB)); }, friendly},
+        {"a relation", [] { SetGroupRelation(kGroupA, kGroupB, 0, 0); }, nullptr},
+        {"the relation back", [] { SetGroupRelation(kGroupA, kGroupB, 2, 0); }, friendly},
+        {"a party",
+         [&] {
+             self->SetParty(&party_, true);
+             friendly->SetParty(&party_, true);
+         },
+         far},
+        {"a friendly relation made hostile",
+         [&] {
+             friendly->SetGroup(FindGroup(kGroupFriend));
+             friendly->SetParty(nullptr, true);
+             SetGroupRelation(kGroupA, kGroupFriend, 2, 0);
+         },
+         friendly},
+        {"the summoner gone", [&] { RemoveMapChara(friendly); }, creature},
+        {"the creature's group", [&] { creature->SetGroup(FindGroup(kGroupA)); }, far},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ASSERT_TRUE(MapCharasAreConsistent());
+        self->SetAITarget(nullptr);
+        self->ControlByAI();
+        EXPECT_EQ(self->AITarget(), step.target);
+    }
+}
+
+TEST_F(CharaAI, ARelationChangedDuringTheWalkCountsForTheNextSearch) {
+    // As a script run by one character's update would change it: the ones before searched
+    // with the old relation, the ones after with the new.
+    const int32_t watcher = Def(5, 6);
+    CChara* first = Put(watcher, 4, 4, kGroupA);
+    CChara* second = Put(watcher, 4, 6, kGroupA);
+    CChara* friendly = Put(watcher, 5, 5, kGroupFriend);
+    VisitMapCharasOnce([&](CChara* c) {
+        UpdateMapChara(c);
+        if (c == first) {
+            EXPECT_EQ(SetGroupRelation(kGroupA, kGroupFriend, 2, 0), 1);
+        }
+    });
+    EXPECT_EQ(first->AITarget(), nullptr);
+    EXPECT_EQ(second->AITarget(), friendly);
 }
 
 // ---- Casting ----------------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 // The frame's walk and the AI's choice of a target against their plain forms, kept here: a walk
 // that searches the map list from its head for each next character to handle, and a target
-// scan over the whole list. Seeded crowds fight, cast summons and level up while the visits
-// kill, delete, add, summon, move, relist and take characters off their cells, edit the map
-// under them and change the map; run once with each walk, they must visit the same characters
-// in the same order and leave every character in the same state after every frame, and every
-// target the AI chooses must be the one the plain scan finds.
+// scan over the whole list. Seeded crowds, spread or packed into a few places, fight, cast
+// summons and level up while the visits kill, delete, add, summon, move, relist and take
+// characters off their cells, edit the map under them and change the map, and in some also
+// change the relations of the groups, the characters' groups and parties and the groups of
+// summoners; run once with each walk, they must visit the same characters in the same order and
+// leave every character in the same state after every frame, and every target the AI chooses
+// must be the one the plain scan finds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "world/model/CharaList.h"
 #include "world/model/Group.h"
 #include "world/model/Map.h"
+#include "world/model/Party.h"
 
 namespace {
 
@@ -139,11 +142,56 @@ struct Scenario {
     // The sights of the types 0, 1, 2 and 4: beyond 64 a search goes by rings; 0 sees its
     // own cell alone.
     int32_t sights[4];
+    // Above 0: nine in ten of the fighters are a horde of the group A packed on a square of
+    // this side in the middle, the others of the group B packed in a corner.
+    int32_t packed = 0;
+    // The visits also change relations, groups, parties and the groups of summoners.
+    bool sideChanges = false;
 };
 
 // A scenario as the test's name gives it.
 void PrintTo(const Scenario& s, std::ostream* out) {
     *out << s.label;
+}
+
+// What a visit may do to who is whose foe: a relation of the groups set, one way or both; a
+// character's group or party changed; a summoner's group changed, or the summoner killed or
+// deleted, which leaves its creature to its own group.
+void ChangeSides(uint32_t roll, std::mt19937& random, CChara* c, CParty (&parties)[2]) {
+    const auto group = [&] { return int32_t(random() % 4); };  // 0: none
+    if (roll % 6 == 0) {
+        const int32_t a = group();
+        const int32_t b = group();
+        const auto value = int32_t(random() % 3);
+        SetGroupRelation(a, b, value, int32_t(random() % 2));
+        return;
+    }
+    if (c == nullptr) return;
+    if (roll % 6 >= 3) {
+        // The first summoner from c on in the list, if any.
+        CChara* summoner = nullptr;
+        bool from = false;
+        for (CCharaList* node = g_mapCharas; node != nullptr && summoner == nullptr;
+             node = node->Next()) {
+            from = from || node->Chara() == c;
+            if (from && node->Chara()->summoned != nullptr) summoner = node->Chara();
+        }
+        if (summoner == nullptr) return;
+        if (roll % 6 == 3) {
+            summoner->SetGroup(FindGroup(group()));
+        } else if (roll % 6 == 4) {
+            if (summoner->life > 0) summoner->Kill();
+        } else {
+            RemoveMapChara(summoner);
+        }
+        return;
+    }
+    if (roll % 6 == 1) {
+        c->SetGroup(FindGroup(group()));
+    } else {
+        const uint32_t pick = random() % 3;
+        c->SetParty(pick < 2 ? &parties[pick] : nullptr, true);
+    }
 }
 
 struct Record {
@@ -162,6 +210,7 @@ Record RunCrowd(const Scenario& s, bool plain) {
     // The keepers cast a summon now and then, whose creatures live 40 frames; the record
     // outlives every character that learned it.
     CSummonMagicData summon{CMagicData("Call")};
+    CParty parties[2] = {CParty("P"), CParty("Q")};  // outlive the characters
     PlayHarness h;
     CrowdRun run(h, s.side, s.seed);
     SmallScreen screen;
@@ -191,7 +240,15 @@ Record RunCrowd(const Scenario& s, bool plain) {
         if (c != nullptr) c->ScriptValues()[kSerialSlot] = ++serial;
         return c;
     };
-    run.Populate(s.count, s.fighters);
+    if (s.packed > 0) {
+        const int hordeSize = s.fighters - s.fighters / 10;
+        const int32_t corner = (s.side - s.packed) / 2;
+        run.Horde(hordeSize, sides[0], corner, corner, s.packed);
+        run.Horde(s.fighters - hordeSize, sides[1], 0, 0, s.packed);
+        run.Populate(s.count - s.fighters, 0);
+    } else {
+        run.Populate(s.count, s.fighters);
+    }
     for (CCharaList* node = g_mapCharas; node != nullptr; node = node->Next()) {
         CChara* c = node->Chara();
         stamp(c);
@@ -237,6 +294,11 @@ Record RunCrowd(const Scenario& s, bool plain) {
             return;
         }
         const uint32_t roll = random() % 1000;
+        if (s.sideChanges && roll >= 90 && roll < 150) {
+            ++record.events;
+            ChangeSides(roll, random, anyone(), parties);
+            return;
+        }
         if (roll >= 90) return;
         ++record.events;
         CChara* c =
@@ -367,7 +429,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Sparse, with sights beyond the cells searched by distance.
         Scenario{"sparse", 90, 260, 200, 60, 32, {10, 70, 25, 200}},
         // A map large enough that the grid's blocks hold several cells.
-        Scenario{"blocks", 300, 400, 320, 30, 33, {10, 40, 90, 4}}),
+        Scenario{"blocks", 300, 400, 320, 30, 33, {10, 40, 90, 4}},
+        // Packed: some twenty allies a place, a few foes in a corner, while sides change.
+        Scenario{"packed", 24, 400, 360, 40, 34, {10, 3, 0, 6}, 4, true},
+        // Packed on a map of blocks of several cells, with sights that go by rings.
+        Scenario{"packedBlocks", 520, 300, 270, 12, 35, {10, 70, 1, 8}, 6, true},
+        // Spread, while sides change.
+        Scenario{"sides", 40, 300, 240, 60, 36, {10, 3, 0, 6}, 0, true}),
     [](const testing::TestParamInfo<Scenario>& info) { return info.param.label; });
 
 }  // namespace

@@ -425,6 +425,8 @@ TEST_F(HealSummon, OneTrailStylePerKindAsPictures) {
         ASSERT_EQ(picture_.width, kPictureWidth);
         ExpectGolden(name, picture_);
     }
+    // The group goes before the characters: the creature took it too.
+    caster->summoned->SetGroup(nullptr);
     caster->SetGroup(nullptr);
 }
 
@@ -502,7 +504,8 @@ TEST_F(HealSummon, ASecondSummonReplacesTheFirstAndTheSummonedStandWithTheCaster
     EXPECT_NE(caster->summoned, nullptr);
     EXPECT_LE(first->life, 0.0f);  // killed before the new one came
     EXPECT_EQ(first->summoner, nullptr);
-    caster->SetGroup(nullptr);
+    // The group goes before the characters: the creatures took it too.
+    for (CChara* c : {first, caster->summoned, caster}) c->SetGroup(nullptr);
 }
 
 TEST_F(HealSummon, ASummonWithoutItsCharacterAnswers0BeforeAnythingIsShownOrPaid) {
