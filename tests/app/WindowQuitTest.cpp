@@ -43,18 +43,19 @@ namespace fs = std::filesystem;
 constexpr double kStartEndWithinMs = 200;
 constexpr double kEndWithinMs = 100;
 // The moments of a start, ten in each of its parts, each part's spread from the step that
-// begins it, whatever the machine's speed: the credits' frames (after the fonts and pictures
-// they are drawn with are made, which is work and looks for nothing), the wait for their
-// deadline and the cross-fade after it, and the title's first frames and the wait after them.
+// begins it, whatever the machine's speed: the credits, the wait for their deadline and the
+// cross-fade after it, and the title's first frames and the wait after them. (Before the
+// credits the services start, the sound device and the synthesizer's sound font, work of up
+// to 100 ms here and twice that beside other players, which looks for nothing.)
 struct StartPart {
-    const char* step;  // the trace's step line that begins it
-    int firstMs;       // the first moment after it
-    int everyMs;       // the moments after that
+    const char* step;   // the trace's step line that begins it
+    int everyMs;        // the moments after it, the first at once
+    const char* phase;  // the step that at least one of its requests finds the player in
 };
 const StartPart kStartParts[] = {
-    {"ShowOpeningCredits", 800, 150},
-    {"StartupFade", 0, 330},
-    {"RunTitle", 0, 80},
+    {"ShowOpeningCredits", 270, "ShowOpeningCredits"},
+    {"StartupFade", 330, "StartupFade"},
+    {"RunTitle", 80, "RunTitle"},
 };
 constexpr int kMomentsInAPart = 10;
 // Players at once, each on a server of its own: windows that share a server take the focus
@@ -362,7 +363,7 @@ void Title() {
                     run.game = CopyOfGame(std::string(Name(request)) + "-" + part.step + "-" +
                                           std::to_string(moment));
                     run.anchor = std::string("step ") + part.step;
-                    run.afterMs = part.firstMs + moment * part.everyMs;
+                    run.afterMs = moment * part.everyMs;
                     run.request = request;
                     runs.push_back(run);
                 }
@@ -371,7 +372,7 @@ void Title() {
         const std::map<std::string, int> phases =
             ExpectAllEndSoon(runs, settings, kStartEndWithinMs, what);
         for (const StartPart& part : kStartParts) {
-            EXPECT_GT(phases.count(part.step), 0u) << "no request came in " << part.step;
+            EXPECT_GT(phases.count(part.phase), 0u) << "no request came in " << part.phase;
         }
     }
 
