@@ -2,25 +2,19 @@
 // once (its map reloaded round after round) and a title function that loops for ever, each
 // ended by Escape, the window's close and the quit signals, in order and at once; the frames
 // of a map function that returns; scripts that hold Escape, recurse without end, or ask to end
-// while a save is being written.
-#include <fcntl.h>
+// while a save is being written; what such ends leave in Global.ks; and the player that cannot
+// start its watch's timer.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/host/ExeFolder.h"
 #include "tests/app/PlayFixture.h"
 
 namespace {
