@@ -94,8 +94,9 @@ void Step(const char* name, F&& step) {
 void RunShutDownSteps() {
     Step("DeleteCallFrames", [] { DeleteCallFrames(); });
     Step("SaveGlobalSave", [] {
-        // Nothing to save after a fault ended the title; before the script variables exist
-        // the save itself does nothing.
+        // Nothing to save after a fault ended the title, nor after a quit that the watch forced
+        // between two pumps (the variables may be halfway through an update); before the
+        // script variables exist the save itself does nothing.
         if (!g_skipGlobalSave) SaveGlobalSave();
     });
     Step("SaveConfig", [] {
@@ -194,8 +195,9 @@ int WinMain(const char* commandLine) {
             WriteTrace("step StartupFade");
             SaveScreenToBuffer(2);
             g_screen->FillRect(0, 0, 640, 480, 0);
-            // Pumps nothing: input during the wait is seen by the cross-fade. The host sleeps.
-            kestu::GetHost().WaitUntilMs(deadline);
+            // Pumps nothing: input during the wait is seen by the cross-fade; a quit request
+            // ends the wait, as it ends every wait.
+            WaitUntilTime(deadline);
             PlayTransition(2, kStartupFadeFrames);
         }
         WriteTrace("step RunMainLoop");

@@ -12,7 +12,8 @@ constexpr int kExitFailedStart = 1;
 
 extern char g_projectFolder[kFolderBufferSize];  // host path with its trailing '/'
 extern bool g_toolLaunch;
-// Set when the run must end without writing "Global.ks" (a script fault ended the title).
+// Set when the run must end without writing "Global.ks": a script fault ended the title, or the
+// quit watch ended a script between two pumps.
 extern bool g_skipGlobalSave;
 // The status the process ends with after an orderly shutdown.
 extern int g_exitStatus;

@@ -1,6 +1,7 @@
 // RunMainLoop's title and play phases under the game-flow exceptions, End, and ResetGameState.
 #include "app/MainLoop.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -62,12 +63,18 @@ struct QuitWatchHold {
 // A script that runs on without pumping never reaches the pump that turns Escape into
 // CShutDownHandler, nor the one that takes the window's close: the watch peeks for either (or
 // a quit signal) and ends the game the way Escape does. The request stays where it is; the
-// end pumps nothing more.
+// end pumps nothing more. Between two pumps the script may be halfway through an update of
+// its globalsave variables (money moved out of one and not yet into the other), so that end
+// leaves Global.ks as the last whole save wrote it; the settings are saved as at every end.
 class QuitWatch final : public CRunWatch {
 public:
     void Look() override {
-        if (g_quitWatchHeld > 0 || !kestu::GetHost().QuitRequested()) return;
-        WriteTrace("watch quit");
+        if (g_quitWatchHeld > 0 || !QuitPending()) return;
+        g_skipGlobalSave = true;
+        const char* const line =
+            "watch quit: the script was ended between two pumps; Global.ks is not written";
+        WriteTrace(line);
+        std::fprintf(stderr, "kestu2: %s\n", line);
         throw CShutDownHandler();
     }
 };

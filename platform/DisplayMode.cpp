@@ -11,10 +11,6 @@ uint32_t g_windowedStyle = 0;
 
 namespace {
 
-void KeepWindowAlive() {
-    kestu::GetHost().KeepAlive();
-}
-
 void RebaseFrameClock() {
     WaitFromLastFrame(0);
 }
@@ -25,7 +21,7 @@ void InitDisplayMode(WindowHandle window) {
     g_displayWindow = window;
     g_windowedStyle = GetWindowStyle(window);
     kestu::GetHost().SetTextInput(false);
-    g_soundWaitKeepAlive = KeepWindowAlive;
+    g_soundWaitKeepAlive = LookForQuit;
     g_soundWaitRebase = RebaseFrameClock;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/Input.h"
 #include "platform/MainWindow.h"
+#include "platform/ShutDown.h"
 #include "platform/Timer.h"
 #include "platform/host/Host.h"
 
@@ -19,16 +20,6 @@ namespace {
 
 bool g_closeDeferred = false;
 
-// Waits until the deadline on the host clock, letting the window answer the system now and
-// then; nothing is dispatched, so nothing can throw from here.
-void WaitUntil(double deadline) {
-    kestu::Host& host = kestu::GetHost();
-    while (host.NowMs() < deadline) {
-        host.KeepAlive();
-        host.WaitUntilMs(std::min(deadline, host.NowMs() + kKeepAliveEveryMs));
-    }
-}
-
 void DispatchToMainWindow(const kestu::Host::Event& event) {
     WindowHandle target = g_mainWindow != nullptr ? g_mainWindow->hwnd : nullptr;
     if (target == nullptr) return;
@@ -39,6 +30,29 @@ void DispatchToMainWindow(const kestu::Host::Event& event) {
 
 void DeferCloseRequest() {
     g_closeDeferred = true;
+}
+
+bool QuitPending() {
+    return g_closeDeferred || kestu::GetHost().QuitRequested();
+}
+
+void LookForQuit() {
+    if (QuitPending()) throw CShutDownHandler();
+}
+
+void WaitUntilTime(double deadline) {
+    kestu::Host& host = kestu::GetHost();
+    for (;;) {
+        LookForQuit();
+        const double left = deadline - host.NowMs();
+        if (left <= 0) return;
+        // Whole slices are slept; the last stretch is paced closely to the deadline.
+        if (left > kQuitLookEveryMs + kestu::Host::kWaitSpinMs) {
+            host.SleepMs(kQuitLookEveryMs);
+        } else {
+            host.WaitUntilMs(deadline);
+        }
+    }
 }
 
 void PeekAllMessage() {
@@ -65,9 +79,10 @@ void SyncFrame() {
     if (deadline < now) {
         // Late: no wait and no catching up; the clock restarts from now.
         g_lastFrameTime = now;
+        LookForQuit();
     } else {
         g_lastFrameTime = deadline;
-        WaitUntil(deadline);
+        WaitUntilTime(deadline);
     }
     if (++g_fpsFrameCount >= kFpsMeasureFrames) {
         g_measuredFPS = kFpsMeasureFrames * 1000.0 / (g_lastFrameTime - g_fpsMarkTime);
@@ -82,7 +97,7 @@ void FlipScreen() {
 
 void WaitMilliseconds(int n) {
     g_lastFrameTime = GetTime() + n;
-    WaitUntil(g_lastFrameTime);
+    WaitUntilTime(g_lastFrameTime);
 }
 
 void WaitFromLastFrame(int n) {
@@ -90,10 +105,11 @@ void WaitFromLastFrame(int n) {
     double deadline = n + g_lastFrameTime;
     if (deadline < now) {
         g_lastFrameTime = now;
+        LookForQuit();
         return;
     }
     g_lastFrameTime = deadline;
-    WaitUntil(deadline);
+    WaitUntilTime(deadline);
 }
 
 void SetFrameRate(int framesPerSecond) {

@@ -62,7 +62,8 @@ extern CSoundCacheEntry* g_soundCache;
 extern kestu::AudioMixer* g_directSound;
 
 // Hooks of the frame step for a waited-for sound: `keepAlive` runs between the checks (it keeps
-// the window alive), `rebase` once at the end (WaitFromLastFrame(0)). Null: not called.
+// the window alive, and ends the game by a throw when the user asks to quit), `rebase` once at
+// the end (WaitFromLastFrame(0)). Null: not called.
 extern void (*g_soundWaitKeepAlive)();
 extern void (*g_soundWaitRebase)();
 

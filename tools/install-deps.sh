@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libpng-dev
   clang libclang-rt-14-dev
   lua5.4 libpixman-1-dev
-  xvfb lame imagemagick python3
+  xvfb libx11-dev lame imagemagick python3
 )
 missing=()
 for p in "${packages[@]}"; do

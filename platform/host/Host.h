@@ -145,13 +145,12 @@ public:
     virtual bool PollEvent(Event& event);
     // Waits up to timeoutMs for an event to arrive (false: none came); it stays queued.
     virtual bool WaitForEvent(int timeoutMs);
-    // Keeps the window answering during a long wait: pumps the system's events without taking
-    // any (so nothing is handled and nothing throws). Cheap when called often.
-    virtual void KeepAlive() {}
     // Whether the user asks the player to end, for a look while nothing pumps (a script that
-    // runs on): a close request or a pressed Escape waits among the events (the headless host
-    // also counts a quit signal it caught). Takes nothing: the events, the key states and their
-    // latches stay as they were for the next pump and sample.
+    // runs on, a wait): a close request or a pressed Escape waits among the events, however many
+    // stand before it (the headless host also counts a quit signal it caught). Takes nothing:
+    // the events, the key states and their latches stay as they were for the next pump and
+    // sample. It pumps the system's events without taking any, so it also keeps the window
+    // answering during a long wait; its cost does not grow with the queue.
     virtual bool QuitRequested() { return false; }
 
     // ---- Keyboard, mouse and joystick --------------------------------------------------------

@@ -18,7 +18,8 @@ public:
 };
 
 // The watch looked at while scripts run; null (the default): none. The first watch starts the
-// timer, a thread that only raises the flag.
+// timer, a thread that only raises the flag; when no thread can be made, one line on stderr
+// says so and the watch never looks.
 void SetRunWatch(CRunWatch* watch);
 
 // How often the timer raises the flag.

@@ -1,14 +1,19 @@
 // Test projects and the runner of the headless player.
 #include "tests/app/AppFixture.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/DataFile.h"
 #include "platform/PathResolver.h"
@@ -157,6 +162,91 @@ RunResult RunPlayer(const fs::path& player, const fs::path& cwd,
     result.trace = ReadFile(traceFile);
     fs::remove_all(scratch);
     return result;
+}
+
+double SteadyMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+SentRun RunHeadlessAndSend(const fs::path& cwd, const std::vector<std::string>& options,
+                           const std::vector<std::string>& systemArgs, const std::string& wanted,
+                           bool onStderr, int afterMs, const std::function<void(pid_t)>& send,
+                           const std::vector<std::string>& environment) {
+    const std::string player =
+        (fs::path(kestu::ReadExeFolder()) / "../../app/kestu2run-headless").string();
+    const fs::path scratch = fs::temp_directory_path() / ("a1-sent-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const fs::path traceFile = scratch / "trace", outFile = scratch / "out",
+                   errFile = scratch / "err";
+    std::vector<std::string> args = {player, "--trace", traceFile.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("--");
+    args.insert(args.end(), systemArgs.begin(), systemArgs.end());
+
+    // Made before the fork: the child only calls what is safe there.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables(environment);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    SentRun sent;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0) _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return sent;
+    // The trace is written a line at a time.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    bool ended = false;
+    // A line of the trace, or any text of stderr.
+    std::string line = onStderr ? "" : "\n";
+    line += wanted;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::string seen = "\n";  // appended: g++ 12 warns falsely of "\n" + a string
+        seen += ReadFile(onStderr ? errFile : traceFile);
+        if (seen.find(line) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        sent.sentMs = SteadyMs();
+        send(pid);
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the player did not end after what was sent";
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    sent.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    sent.result.out = ReadFile(outFile);
+    sent.result.err = ReadFile(errFile);
+    sent.result.trace = ReadFile(traceFile);
+    fs::remove_all(scratch);
+    return sent;
 }
 
 std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder) {

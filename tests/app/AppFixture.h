@@ -2,7 +2,10 @@
 // executable that collects its exit status, output and trace.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,22 @@ RunResult RunPlayer(const fs::path& player, const fs::path& cwd,
                     const std::vector<std::string>& options,
                     const std::vector<std::string>& systemArgs,
                     const std::vector<std::string>& prefix = {}, bool trace = true);
+
+// A run of kestu2run-headless as RunHeadless starts it (with its trace), which the test
+// interrupts: once the trace shows a line that begins with `wanted` (with `onStderr`, once its
+// stderr holds that text), `afterMs` later, `send` gets the player's pid. A run that does not
+// end within two minutes of that fails the test and is killed. `environment` ("NAME=value")
+// is added to the player's.
+struct SentRun {
+    RunResult result;
+    double sentMs = -1;  // when `send` was called, on the steady clock; -1: never
+};
+SentRun RunHeadlessAndSend(const fs::path& cwd, const std::vector<std::string>& options,
+                           const std::vector<std::string>& systemArgs, const std::string& wanted,
+                           bool onStderr, int afterMs, const std::function<void(pid_t)>& send,
+                           const std::vector<std::string>& environment = {});
+// Milliseconds of the steady clock, which the player's --end-times lines also read.
+double SteadyMs();
 
 // Every file under `folder` with its bytes, for "nothing changed" checks.
 std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder);

@@ -182,6 +182,15 @@ int Find(const std::vector<std::string>& lines, const std::string& prefix, size_
     return -1;
 }
 
+double ShutDownMs(const std::vector<std::string>& lines, int index) {
+    int at = -1;
+    for (int i = 0; i <= index; ++i) {
+        at = Find(lines, "monotonic-ms ", static_cast<size_t>(at + 1));
+        if (at < 0) return -1;
+    }
+    return std::stod(lines[static_cast<size_t>(at)].substr(13));
+}
+
 std::vector<std::string> Steps(const std::vector<std::string>& lines) {
     std::vector<std::string> steps;
     for (const std::string& line : lines) {

@@ -73,6 +73,9 @@ int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix
                 size_t to = std::string::npos);
 // The index of the first line from `from` on that begins with `prefix`; -1 when none does.
 int Find(const std::vector<std::string>& lines, const std::string& prefix, size_t from = 0);
+// The steady-clock time of the `index`-th "monotonic-ms" line that a player run with
+// --end-times writes (0: the shutdown's start, 1: its end); -1 when there is none.
+double ShutDownMs(const std::vector<std::string>& lines, int index);
 // The lines that are neither presents nor sounds: what the player did, in order.
 std::vector<std::string> Steps(const std::vector<std::string>& lines);
 // The time of the present on that line (its "present <n> <ms> <hash>").

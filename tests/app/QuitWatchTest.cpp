@@ -2,25 +2,19 @@
 // once (its map reloaded round after round) and a title function that loops for ever, each
 // ended by Escape, the window's close and the quit signals, in order and at once; the frames
 // of a map function that returns; scripts that hold Escape, recurse without end, or ask to end
-// while a save is being written.
-#include <fcntl.h>
+// while a save is being written; what such ends leave in Global.ks; and the player that cannot
+// start its watch's timer.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/host/ExeFolder.h"
 #include "tests/app/PlayFixture.h"
 
 namespace {
@@ -29,29 +23,13 @@ using apptest::CountPrefix;
 using apptest::Find;
 using apptest::PlayRun;
 using apptest::RunResult;
+using apptest::ShutDownMs;
 namespace fs = std::filesystem;
 
 // How long after the wanted trace line a request comes: the script is well into its loop.
 constexpr int kRequestAfterMs = 150;
 // The longest from a request to the start of the orderly end.
 constexpr double kEndWithinMs = 100;
-
-double SteadyMs() {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// The steady-clock time of the `index`-th "monotonic-ms" line (0: the shutdown's start, 1: its
-// end); -1 when there is none.
-double ShutDownMs(const std::vector<std::string>& lines, int index) {
-    int at = -1;
-    for (int i = 0; i <= index; ++i) {
-        at = Find(lines, "monotonic-ms ", static_cast<size_t>(at + 1));
-        if (at < 0) return -1;
-    }
-    return std::stod(lines[static_cast<size_t>(at)].substr(13));
-}
 
 // When the schedule's "after" line was due: the request's time; -1 without one.
 double DueMs(const RunResult& r) {
@@ -75,8 +53,8 @@ std::string Quoted(const std::string& text) {
 }
 
 // A run of the headless player that the test ends with a signal: started as PlayRun::Run
-// starts it, signalled `afterMs` after its trace shows a line beginning with `prefix` (with
-// `onStderr`, after its stderr shows that text).
+// starts it, with --end-times, signalled `afterMs` after its trace shows a line beginning with
+// `prefix` (with `onStderr`, after its stderr shows that text).
 struct SignalledRun {
     RunResult result;
     double signalledMs = -1;  // when the signal went, on the steady clock
@@ -85,83 +63,34 @@ struct SignalledRun {
 SignalledRun RunAndSignal(PlayRun& run, const std::string& schedule, const std::string& prefix,
                           int signal, int afterMs, const std::vector<std::string>& options = {},
                           bool onStderr = false) {
-    const fs::path scratch = run.temp_.Path() / "signalled";
-    fs::create_directories(scratch);
-    const fs::path scheduleFile = scratch / "schedule.txt", traceFile = scratch / "trace",
-                   outFile = scratch / "out", errFile = scratch / "err";
+    const fs::path scheduleFile = run.temp_.Path() / "signalled-schedule.txt";
     std::ofstream(scheduleFile) << schedule;
-    fs::remove(traceFile);
-    const std::string player =
-        (fs::path(kestu::ReadExeFolder()) / "../../app/kestu2run-headless").string();
-    std::vector<std::string> args = {
-        player, "--trace", traceFile.string(), "--input", scheduleFile.string(), "--end-times"};
+    std::vector<std::string> args = {"--input", scheduleFile.string(), "--end-times"};
     args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {"--", "KESTU2KIT_CALL", (run.game_ / "Main.ks2").string()});
-
-    SignalledRun signalled;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run.elsewhere_.c_str()) != 0) _exit(126);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(126);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    EXPECT_GT(pid, 0);
-    if (pid <= 0) return signalled;
-    // The trace is written a line at a time.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    bool ended = false;
-    // A line of the trace, or any text of stderr.
-    std::string wanted = onStderr ? "" : "\n";
-    wanted += prefix;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-        }
-        std::string seen = "\n";  // appended: g++ 12 warns falsely of "\n" + a string
-        seen += apptest::ReadFile(onStderr ? errFile : traceFile);
-        if (seen.find(wanted) != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!ended) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-        signalled.signalledMs = SteadyMs();
-        kill(pid, signal);
-        while (waitpid(pid, &status, WNOHANG) != pid) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the player did not end on the signal";
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    signalled.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    signalled.result.out = apptest::ReadFile(outFile);
-    signalled.result.err = apptest::ReadFile(errFile);
-    signalled.result.trace = apptest::ReadFile(traceFile);
-    return signalled;
+    apptest::SentRun sent = apptest::RunHeadlessAndSend(
+        run.elsewhere_, args, {"KESTU2KIT_CALL", (run.game_ / "Main.ks2").string()}, prefix,
+        onStderr, afterMs, [signal](pid_t pid) { kill(pid, signal); });
+    return {std::move(sent.result), sent.sentMs};
 }
 
-// Both scripts under test, each a game that never pumps: the first round of its loop begins
-// at the trace line `loop`.
+// What the end of a game leaves in Global.ks. A quit the watch forces between two pumps does
+// not write it (the script may be halfway through an update of its variables): the file stays
+// as the run found it, and the trace and stderr say so. A quit seen at a pump or a wait saves.
+enum class Saves { Never, AtAPump, Either };
+
+// The watch's line, in the trace and (after "kestu2: ") on stderr.
+constexpr const char* kForcedLine =
+    "watch quit: the script was ended between two pumps; Global.ks is not written";
+
+// The games under test: the first round of a game's loop begins at the trace line `loop`.
 struct Game {
     const char* name;
     const char* source;
-    const char* counter;  // a globalsave the loop counts up: Global.ks holds it at the end
+    const char* counter;  // a globalsave the loop counts up: a saved Global.ks holds it
     const char* loop;
-    // The least the counter holds at the end: a request already there when the script starts
-    // ends it at its first look, the call of its function, before the loop has counted.
+    Saves saves = Saves::Never;  // a game that never pumps: only the watch can end it
+    // The least the counter holds in a Global.ks written at the end: a request already there
+    // when the script starts ends it at its first look, before the loop has counted.
     int leastCount = 1;
 };
 
@@ -170,7 +99,7 @@ globalsave int g_runs = 0;
 void Title() { NewGame(); }
 mapfunc MapA() { g_runs = g_runs + 1; }
 )",
-                                    "g_runs", "mapfunc \"MapA\""};
+                                    "g_runs", "mapfunc \"MapA\"", Saves::Either};
 
 const Game kLoopingTitle = {"a title function that loops for ever", R"(
 globalsave int g_turns = 0;
@@ -194,23 +123,34 @@ public:
         return apptest::ReadFile(game_ / "Config.dat");
     }
 
-    // The end of a run that was asked to end at `requestMs`: in order, with the settings and
-    // the global save whole, the loop's counter in it. Answers how long after the request the
+    // The end of a run that was asked to end at `requestMs`: in order, with the settings whole
+    // and Global.ks either left as it was before the run (`before`) by a quit the watch forced,
+    // or written whole with the loop's counter in it. Answers how long after the request the
     // shutdown began (how long its two synced writes then take is the disk's).
     double ExpectEndedInOrder(const RunResult& r, double requestMs, const Game& game,
-                              const std::string& settings) {
+                              const std::string& settings, const std::string& before) {
         EXPECT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> lines = r.TraceLines();
         EXPECT_GE(Find(lines, game.loop), 0);
         EXPECT_GE(Find(lines, "shutdown SaveGlobalSave"), 0);
         EXPECT_GE(Find(lines, "shutdown SaveConfig"), 0);
-        EXPECT_GE(Find(lines, "shutdown PostQuitMessage"), 0);
+        EXPECT_EQ(CountPrefix(lines, "shutdown PostQuitMessage"), 1);
         const double beganMs = ShutDownMs(lines, 0);
         EXPECT_GT(requestMs, 0);
         EXPECT_GE(beganMs, requestMs);
         EXPECT_GE(ShutDownMs(lines, 1), beganMs);
         EXPECT_EQ(apptest::ReadFile(game_ / "Config.dat"), settings);
-        EXPECT_GE(Saved({game.counter}).at(game.counter), game.leastCount);
+        const bool forced = Find(lines, kForcedLine) >= 0;
+        EXPECT_EQ(forced, r.err.find(std::string("kestu2: ") + kForcedLine) != std::string::npos)
+            << r.err;
+        if (game.saves != Saves::Either) {
+            EXPECT_EQ(forced, game.saves == Saves::Never);
+        }
+        if (forced) {
+            EXPECT_EQ(GlobalSaveBytes(), before);
+        } else {
+            EXPECT_GE(Saved({game.counter}).at(game.counter), game.leastCount);
+        }
         EXPECT_FALSE(fs::exists(game_ / ".Global.ks.kestu-write"));
         EXPECT_FALSE(fs::exists(game_ / ".Config.dat.kestu-write"));
         return beganMs - requestMs;
@@ -224,8 +164,9 @@ public:
                                  double withinMs = kEndWithinMs) {
         double best = 1e9;
         for (int run = 0; run < 3 && best > withinMs; ++run) {
+            const std::string before = GlobalSaveBytes();
             const auto [result, requestMs] = attempt();
-            best = std::min(best, ExpectEndedInOrder(result, requestMs, game, settings));
+            best = std::min(best, ExpectEndedInOrder(result, requestMs, game, settings, before));
         }
         EXPECT_LE(best, withinMs) << "the shutdown began " << best << " ms after the request";
     }
@@ -285,8 +226,13 @@ TEST_F(QuitWatch, AMapFunctionThatReturnsShowsAFrameEachRound) {
                   1);
         at = next;
     }
-    // The close ends the last round at its frame, or at a look of the watch within it.
-    EXPECT_NEAR(Saved({"g_runs"}).at("g_runs"), rounds, 1);
+    // The close ends the last round at its frame, with the save, or at a look of the watch
+    // within it, without.
+    if (Find(lines, kForcedLine) >= 0) {
+        EXPECT_FALSE(fs::exists(game_ / "Global.ks"));
+    } else {
+        EXPECT_NEAR(Saved({"g_runs"}).at("g_runs"), rounds, 1);
+    }
 }
 
 // Escape pressed as the title begins, or while the loop runs, and held, a script that reads
@@ -304,8 +250,10 @@ void Title() { int k; while (1) { g_turns = g_turns + 1; k = k + GetKey(27); } }
         Game game;
         int afterMs;
     } holds[] = {
-        {{"Escape held from the start", heldSource, "g_turns", "step RunTitle", 0}, 0},
-        {{"Escape held while the loop reads it", heldSource, "g_turns", "step RunTitle", 1},
+        {{"Escape held from the start", heldSource, "g_turns", "step RunTitle", Saves::Never, 0},
+         0},
+        {{"Escape held while the loop reads it", heldSource, "g_turns", "step RunTitle",
+          Saves::Never, 1},
          kRequestAfterMs},
     };
     SetSource(heldSource);
@@ -344,7 +292,6 @@ void Title() { NewGame(); }
         ExpectEndsInOrderAtOnce(
             [&] {
                 SignalledRun s = RunAndSignal(*this, "", game.loop, SIGTERM, kRequestAfterMs);
-                EXPECT_GE(Find(s.result.TraceLines(), "watch quit"), 0);
                 return std::make_pair(std::move(s.result), s.signalledMs);
             },
             game, settings);
@@ -360,11 +307,12 @@ globalsave int g_runs = 0;
 void Title() { NewGame(); }
 mapfunc MapA() { int i; g_runs = g_runs + 1; NewGame(); }
 )",
-                       "g_runs", "mapfunc \"MapA\""};
+                       "g_runs", "mapfunc \"MapA\"", Saves::AtAPump};
     SetSource(game.source);
     Write();
     // NewGame saves Global.ks before its reset: the player holds the write after its sync
     // until the signal, which comes once the hold is reported.
+    const std::string before = GlobalSaveBytes();
     const SignalledRun s = RunAndSignal(*this, "", "headless: holding write \"Global.ks\" synced",
                                         SIGTERM, 50, {"--hold-write", "Global.ks:synced"}, true);
     EXPECT_NE(s.result.err.find("headless: write \"Global.ks\" goes on"), std::string::npos)
@@ -372,7 +320,127 @@ mapfunc MapA() { int i; g_runs = g_runs + 1; NewGame(); }
     const std::vector<std::string> lines = s.result.TraceLines();
     EXPECT_EQ(CountPrefix(lines, "shutdown PostQuitMessage"), 1);
     // The write's own end (its rename and the folder's sync) comes before the shutdown.
-    EXPECT_LE(ExpectEndedInOrder(s.result, s.signalledMs, game, settings), 1000);
+    EXPECT_LE(ExpectEndedInOrder(s.result, s.signalledMs, game, settings, before), 1000);
+}
+
+// Money moved between two globalsave variables, the sum whole at every pump and broken between
+// the two halves of a move, where most of the time goes and where the watch looks at the turns
+// of a loop (before the save was left alone there, 9 of 10 ends broke the sum). A quit
+// signal at 20 moments of
+// the loop: each start goes on from what the one before left, and every Global.ks holds the
+// whole sum, either as it was (a quit the watch forced, which the trace and stderr name) or
+// as a pump wrote it. A close and an Escape that a pump takes end with the save.
+class MovedMoney : public QuitWatch {
+public:
+    static constexpr int kSum = 1000;
+
+    void SetUp() override {
+        QuitWatch::SetUp();
+        settings_ = ReferenceSettings();
+        SetSource(R"(
+globalsave int g_left = 1000;
+globalsave int g_right = 0;
+void Pass() { int i; for (i = 0; i < 5000000; i++) { } }
+void Title() {
+    while (1) {
+        g_left = g_left - 7;
+        Pass();
+        g_right = g_right + 7;
+        PeekAllMessage();
+    }
+}
+)");
+        Write();
+    }
+
+    // The end of one run, and what it left: answers whether the watch forced it.
+    bool ExpectWholeSum(const RunResult& r, const std::string& before) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = r.TraceLines();
+        EXPECT_EQ(CountPrefix(lines, "shutdown PostQuitMessage"), 1);
+        EXPECT_EQ(apptest::ReadFile(game_ / "Config.dat"), settings_);
+        const bool forced = Find(lines, kForcedLine) >= 0;
+        EXPECT_EQ(forced, r.err.find(std::string("kestu2: ") + kForcedLine) != std::string::npos);
+        if (forced) {
+            EXPECT_EQ(GlobalSaveBytes(), before);
+        } else {
+            EXPECT_NE(GlobalSaveBytes(), before);
+        }
+        const auto saved = Saved({"g_left", "g_right"});
+        EXPECT_EQ(saved.at("g_left") + saved.at("g_right"), kSum)
+            << saved.at("g_left") << " + " << saved.at("g_right");
+        return forced;
+    }
+
+    std::string settings_;
+};
+
+TEST_F(MovedMoney, AQuitSignalAtAnyMomentLeavesAWholeSum) {
+    int forced = 0;
+    for (int moment = 0; moment < 20; ++moment) {
+        SCOPED_TRACE("SIGTERM " + std::to_string(moment * 10) + " ms into the loop");
+        const std::string before = GlobalSaveBytes();
+        const SignalledRun s = RunAndSignal(*this, "", "step RunTitle", SIGTERM, moment * 10);
+        ASSERT_GT(s.signalledMs, 0);
+        forced += ExpectWholeSum(s.result, before) ? 1 : 0;
+    }
+    std::printf("of 20 quit signals, %d were forced by the watch, %d taken by a pump\n", forced,
+                20 - forced);
+}
+
+TEST_F(MovedMoney, AQuitAPumpTakesSavesTheSum) {
+    for (const char* request : {"close", "tap ESCAPE"}) {
+        SCOPED_TRACE(request);
+        const std::string before = GlobalSaveBytes();
+        const RunResult r = Run("pump 3 " + std::string(request) + "\n");
+        EXPECT_FALSE(ExpectWholeSum(r, before));
+        EXPECT_GT(Saved({"g_right"}).at("g_right"), 0);
+    }
+}
+
+// With every new thread refused the player cannot start its watch's timer: it says so once
+// and plays as it did before it had a watch, its title to the frame limit as without the
+// refusal; the signal mask it set to start the timer is back, so a quit signal still ends it
+// at a pump, with the save.
+TEST_F(QuitWatch, WithoutAThreadForTheWatchThePlayerPlaysAsBefore) {
+    const std::string settings = ReferenceSettings();
+    SetSource(R"(
+globalsave int g_frames = 0;
+void Title() { while (1) { g_frames = g_frames + 1; PeekAllMessage(); SyncFrame(); FlipScreen(); } }
+)");
+    Write();
+    const std::string refused = "kestu2: cannot start the script watch's timer";
+    const fs::path schedule = temp_.Path() / "none.txt";
+    std::ofstream(schedule) << "";
+    const std::vector<std::string> options = {"--input", schedule.string(), "--frames", "40"};
+    const std::vector<std::string> system = {"KESTU2KIT_CALL", (game_ / "Main.ks2").string()};
+    // The synthesizer's library loads its sound font with a team of threads and ends the
+    // process when it cannot start them; a team of one needs none.
+    const std::string oneThread = "OMP_NUM_THREADS=1", refusal = "LD_PRELOAD=" KESTU_REFUSE_THREADS;
+    const RunResult plain = apptest::RunHeadless(elsewhere_, options, system, {"env", oneThread});
+    const RunResult without =
+        apptest::RunHeadless(elsewhere_, options, system, {"env", oneThread, refusal});
+    EXPECT_EQ(plain.err.find(refused), std::string::npos) << plain.err;
+    EXPECT_NE(plain.status, 134);
+    EXPECT_EQ(without.status, plain.status) << without.err;
+    EXPECT_EQ(without.out, plain.out);
+    EXPECT_GE(Find(without.TraceLines(), "step RunTitle"), 0);
+    EXPECT_EQ(CountPrefix(without.TraceLines(), "present "),
+              CountPrefix(plain.TraceLines(), "present "));
+    const size_t line = without.err.find(refused);
+    EXPECT_NE(line, std::string::npos) << without.err;
+    EXPECT_EQ(without.err.find(refused, line + 1), std::string::npos) << without.err;
+
+    const std::string before = GlobalSaveBytes();
+    const apptest::SentRun s = apptest::RunHeadlessAndSend(
+        elsewhere_, {"--input", schedule.string()}, system, "step RunTitle", false, 100,
+        [](pid_t pid) { kill(pid, SIGTERM); }, {oneThread, refusal});
+    EXPECT_NE(s.result.err.find(refused), std::string::npos) << s.result.err;
+    EXPECT_EQ(s.result.status, 0) << s.result.err;
+    EXPECT_EQ(CountPrefix(s.result.TraceLines(), "shutdown PostQuitMessage"), 1);
+    EXPECT_EQ(apptest::ReadFile(game_ / "Config.dat"), settings);
+    EXPECT_NE(GlobalSaveBytes(), before);
+    EXPECT_GE(Saved({"g_frames"}).at("g_frames"), 1);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // it and played headless from its credits on, through its own demo where a run needs to get
 // somewhere: a copy without the field's map, a save slot of random bytes and one whose game is
 // damaged, the scripts repacked with a source renamed, a read-only copy played by an
-// unprivileged user, Escape at seeded points of the demo, and title music of every shape.
+// unprivileged user, Escape at seeded points of the demo, title music of every shape, and
+// bursts of quit signals.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <sstream>
@@ -240,22 +242,6 @@ public:
     // A player held for good ignores its limit and the signal alike: killed after two minutes,
     // the run fails instead of hanging.
     static std::vector<std::string> Watched() { return {"timeout", "-s", "KILL", "120"}; }
-    // Runs the watched player from a shell that sends it SIGTERM once its trace shows a line
-    // beginning with `line`.
-    static std::vector<std::string> TermAfter(const std::string& line) {
-        const std::string script =
-            "for a; do [ \"$prev\" = --trace ] && trace=$a; prev=$a; done\n"
-            "\"$@\" & pid=$!\n"
-            "n=0\n"
-            "until grep -q \"^$0\" \"$trace\" 2>/dev/null || [ $n -ge 12000 ]; do\n"
-            "  sleep 0.01; n=$((n + 1))\n"
-            "done\n"
-            "kill -TERM $pid\n"
-            "wait $pid\n";
-        std::vector<std::string> prefix = {"sh", "-c", script, line};
-        for (const std::string& word : Watched()) prefix.push_back(word);
-        return prefix;
-    }
 };
 
 TEST_P(SampleTitleMusic, TheTitlePlaysAndEndsByItsLimitAndBySigterm) {
@@ -274,14 +260,62 @@ TEST_P(SampleTitleMusic, TheTitlePlaysAndEndsByItsLimitAndBySigterm) {
     EXPECT_NE(limited.err.find("headless: limit reached (presents)"), std::string::npos);
     ExpectInOrder(limited, {music, "window select", cursor, cursor});
 
-    const RunResult signalled = Run(title, TermAfter(cursor));
-    EXPECT_EQ(signalled.status, 0) << WorldRun::Story(signalled);
-    ExpectInOrder(signalled, {music, cursor, "shutdown SaveGlobalSave", "shutdown SaveConfig",
-                              "shutdown PostQuitMessage"});
+    const fs::path schedule = temp_.Path() / "title.txt";
+    std::ofstream(schedule) << title;
+    const apptest::SentRun signalled = apptest::RunHeadlessAndSend(
+        temp_.Path(), {"--exe-folder", game_.string(), "--input", schedule.string()}, {}, cursor,
+        false, 0, [](pid_t pid) { kill(pid, SIGTERM); });
+    EXPECT_EQ(signalled.result.status, 0) << WorldRun::Story(signalled.result);
+    ExpectInOrder(signalled.result, {music, cursor, "shutdown SaveGlobalSave",
+                                     "shutdown SaveConfig", "shutdown PostQuitMessage"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SampleTitleMusic,
                          ::testing::ValuesIn(kestu::testing::MidiShapes()),
                          [](const auto& info) { return info.param.name; });
+
+// A burst of 300 quit signals, SIGTERM and SIGINT by turns, sent as the start-up has opened the
+// window, as the title begins, while the inn's save holds its write of slot 0, and in the
+// demo's fight: each run ends in one orderly shutdown and leaves only whole files, and the next
+// start shows no box.
+TEST_F(SampleBadInput, ABurstOfQuitSignalsEndsInOneOrderlyShutdown) {
+    const struct {
+        const char* name;
+        const char* wanted;
+        bool onStderr;
+        std::vector<std::string> options;
+    } moments[] = {
+        {"the start-up", "step InitServices", false, {}},
+        {"the title", "step RunTitle", false, {}},
+        {"a save's atomic write",
+         "headless: holding write \"Local0000.ks\" written",
+         true,
+         {"--hold-write", "Local0000.ks:written"}},
+        {"the fight", "sound \"Hit.wav\"", false, {}},
+    };
+    const fs::path schedule = temp_.Path() / "demo.txt";
+    std::ofstream(schedule) << DemoBefore();
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        FreshCopy();
+        std::vector<std::string> options = {"--exe-folder", game_.string(), "--input",
+                                            schedule.string()};
+        options.insert(options.end(), moment.options.begin(), moment.options.end());
+        const apptest::SentRun s = apptest::RunHeadlessAndSend(
+            temp_.Path(), options, {}, moment.wanted, moment.onStderr, 0, [](pid_t pid) {
+                for (int i = 0; i < 300; ++i) kill(pid, i % 2 == 0 ? SIGTERM : SIGINT);
+            });
+        ASSERT_GT(s.sentMs, 0) << WorldRun::Story(s.result);
+        EXPECT_EQ(s.result.status, 0) << WorldRun::Story(s.result);
+        const Lines lines = s.result.TraceLines();
+        EXPECT_EQ(CountPrefix(lines, "shutdown PostQuitMessage"), 1);
+        const Lines steps = apptest::Steps(lines);
+        EXPECT_EQ(steps.empty() ? "" : steps.back(), "shutdown PostQuitMessage");
+        apptest::ExpectWholeFilesLeft(game_, key_);
+        const RunResult next = Run(Schedule("title.txt"));
+        EXPECT_EQ(next.status, 0) << WorldRun::Story(next);
+        EXPECT_TRUE(Boxes(next).empty()) << WorldRun::Story(next);
+    }
+}
 
 }  // namespace

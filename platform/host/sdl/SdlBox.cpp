@@ -138,7 +138,7 @@ BoxAnswer SdlHost::ShowBox(std::string_view caption, std::string_view text, BoxB
             repaint = false;
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kEventWaitMs) == 0) continue;
+        if (!TakeEvent(event, kEventWaitMs)) continue;
         if (auto answer = window.Handle(event, repaint)) return *answer;
     }
 }
@@ -162,7 +162,7 @@ BoxAnswer SdlHost::RunBoxOverPicture(std::string_view caption, std::string_view 
             repaint = false;
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kEventWaitMs) == 0) continue;
+        if (!TakeEvent(event, kEventWaitMs)) continue;
         switch (event.type) {
             case SDL_QUIT:
                 later.push_back(event);

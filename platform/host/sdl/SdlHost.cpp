@@ -117,6 +117,9 @@ bool SdlHost::EnsureVideo() {
         return false;
     }
     videoReady_ = true;
+    // From the first event on: the count of queued quit requests must see every one.
+    SDL_AddEventWatch(WatchEvents, this);
+    watching_ = true;
     SDL_ShowCursor(IsCursorVisible() ? SDL_ENABLE : SDL_DISABLE);
     return true;
 }

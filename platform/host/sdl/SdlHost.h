@@ -53,9 +53,9 @@ public:
     void GetCursorPosition(int& x, int& y) override;
     bool PollEvent(Event& event) override;
     bool WaitForEvent(int timeoutMs) override;
-    void KeepAlive() override;
-    // Pumps the system's events into SDL's queue and peeks at it: SDL_QUIT (which SDL also
-    // makes of SIGTERM and SIGINT), the window's close and an Escape key press.
+    // Pumps the system's events into SDL's queue and reads the count of quit requests in it:
+    // SDL_QUIT (which SDL also makes of SIGTERM and SIGINT), a window's close and an Escape key
+    // press, counted by the event watch as they are queued and by TakeEvent as they leave.
     bool QuitRequested() override;
     void SetTextInput(bool on) override;
     // Test support: renders the shown picture (overlay included) again and reads it back from
@@ -81,8 +81,14 @@ private:
     void ShowPicture();  // the last frame with the overlay, on the window
     BoxAnswer RunBoxOverPicture(std::string_view caption, std::string_view text,
                                 BoxButtons buttons);
-    // The key-state latch, fed by an event watch as the events are pumped.
+    // The key-state latch and the count of queued quit requests, fed by an event watch as the
+    // events are pumped (and pushed).
     static int WatchEvents(void* host, ::SDL_Event* event);
+    // SDL_QUIT, a window's close or an Escape key press.
+    static bool IsQuitRequest(const ::SDL_Event& event);
+    // Takes the next event from SDL's queue (waiting up to timeoutMs for one; 0: only a look):
+    // every event the host takes passes here, so the count of queued quit requests stays true.
+    bool TakeEvent(::SDL_Event& event, int timeoutMs);
     void ReleaseAllKeys();
 
     bool videoReady_ = false;
@@ -99,6 +105,8 @@ private:
     std::vector<uint32_t> shown_;
     uint8_t keyDown_[256] = {};
     uint8_t keyLatch_[256] = {};
+    // Quit requests in SDL's queue. Events are queued on the thread that pumps, as is this.
+    int queuedQuits_ = 0;
     ::_SDL_Joystick* joystick_ = nullptr;
     int lockSocket_ = -1;
 };

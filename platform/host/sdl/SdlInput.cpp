@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/VirtualKeys.h"
 #include "platform/host/sdl/SdlHost.h"
 #include "platform/host/sdl/SdlKeyTable.h"
 
@@ -21,9 +22,23 @@ void SetKey(uint8_t* down, uint8_t* latch, int code, bool pressed) {
 
 }  // namespace
 
-// Runs as events are pumped (and pushed): it only records key state, never calls game code.
+bool SdlHost::IsQuitRequest(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            return true;
+        case SDL_WINDOWEVENT:
+            return event.window.event == SDL_WINDOWEVENT_CLOSE;
+        case SDL_KEYDOWN:
+            return KeyCodesOfScancode(event.key.keysym.scancode).generic == vk::kEscape;
+    }
+    return false;
+}
+
+// Runs as events are pumped (and pushed): it only records key state and counts the quit
+// requests, never calls game code.
 int SdlHost::WatchEvents(void* data, SDL_Event* event) {
     auto* host = static_cast<SdlHost*>(data);
+    if (IsQuitRequest(*event)) ++host->queuedQuits_;
     switch (event->type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {

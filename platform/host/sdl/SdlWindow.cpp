@@ -6,7 +6,6 @@
 
 #include "platform/host/TextCodec.h"
 #include "platform/host/TypedText.h"
-#include "platform/host/VirtualKeys.h"
 #include "platform/host/sdl/SdlHost.h"
 #include "platform/host/sdl/SdlKeyTable.h"
 
@@ -44,10 +43,6 @@ bool SdlHost::OpenWindow(std::string_view title) {
         std::fprintf(stderr, "kestu2: cannot show pictures in the window: %s\n", SDL_GetError());
         CloseWindow();
         return false;
-    }
-    if (!watching_) {
-        SDL_AddEventWatch(WatchEvents, this);
-        watching_ = true;
     }
     // The game asks for typed text only in the input-string dialog.
     SDL_StopTextInput();
@@ -142,27 +137,18 @@ void SdlHost::SetTextInput(bool on) {
     }
 }
 
-void SdlHost::KeepAlive() {
-    if (videoReady_) SDL_PumpEvents();
-}
-
 bool SdlHost::QuitRequested() {
     if (!videoReady_) return false;
     SDL_PumpEvents();
-    // Peeked a kind at a time: the first events of each kind are enough, as the next pump
-    // takes them all.
-    constexpr int kPeeked = 32;
-    SDL_Event events[kPeeked];
-    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
-    int n = SDL_PeepEvents(events, kPeeked, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    for (int i = 0; i < n; ++i) {
-        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
-    }
-    n = SDL_PeepEvents(events, kPeeked, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
-    for (int i = 0; i < n; ++i) {
-        if (KeyCodesOfScancode(events[i].key.keysym.scancode).generic == vk::kEscape) return true;
-    }
-    return false;
+    return queuedQuits_ > 0;
+}
+
+bool SdlHost::TakeEvent(SDL_Event& event, int timeoutMs) {
+    const bool taken =
+        timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) != 0
+                      : SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    if (taken && IsQuitRequest(event) && queuedQuits_ > 0) --queuedQuits_;
+    return taken;
 }
 
 bool SdlHost::WaitForEvent(int timeoutMs) {
@@ -176,11 +162,12 @@ bool SdlHost::WaitForEvent(int timeoutMs) {
 bool SdlHost::PollEvent(Event& event) {
     if (!videoReady_) return false;
     SDL_Event e;
-    // Taken with SDL_PeepEvents rather than SDL_PollEvent: the latter stops at a marker of the
-    // previous loop, so after a throw left events queued, the next look would miss them.
+    // Taken without a wait (SDL_PeepEvents) rather than by SDL_PollEvent: the latter stops at a
+    // marker of the previous loop, so after a throw left events queued, the next look would
+    // miss them.
     bool pumped = false;
     for (;;) {
-        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+        if (!TakeEvent(e, 0)) {
             if (pumped) return false;
             SDL_PumpEvents();
             pumped = true;

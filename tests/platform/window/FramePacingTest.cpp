@@ -1,6 +1,10 @@
-// Frame pacing on the fake clock: deadlines, late frames, the measurement, the waits, inactivity.
+// Frame pacing on the fake clock: deadlines, late frames, the measurement, the waits and their
+// looks for a quit, inactivity.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/Timer.h"
 #include "platform/host/VirtualKeys.h"
 #include "tests/platform/window/WindowFixture.h"
 
@@ -72,12 +76,75 @@ TEST_F(FramePacing, WaitsMoveTheFrameClock) {
     EXPECT_DOUBLE_EQ(g_lastFrameTime, before);
 }
 
-TEST_F(FramePacing, WaitsDispatchNothing) {
-    host_.KeyDown(vk::kEscape);  // would throw out of a pump
-    EXPECT_NO_THROW(WaitMilliseconds(500));
-    EXPECT_NO_THROW(SyncFrame());
-    EXPECT_NO_THROW(WaitFromLastFrame(100));
+// A quit request waiting among the events ends every wait at once, as Escape ends a pump, and
+// takes nothing: the pump after it still finds the Escape.
+TEST_F(FramePacing, AQuitRequestEndsEveryWaitAndStaysForThePump) {
+    RunFrame();
+    host_.KeyDown(vk::kEscape);
+    const double before = Now();
+    EXPECT_THROW(WaitMilliseconds(500), CShutDownHandler);
+    EXPECT_THROW(SyncFrame(), CShutDownHandler);
+    EXPECT_THROW(WaitFromLastFrame(100), CShutDownHandler);
+    EXPECT_THROW(WaitUntilTime(before + 3000), CShutDownHandler);
+    EXPECT_DOUBLE_EQ(Now(), before);
     EXPECT_THROW(PeekAllMessage(), CShutDownHandler);
+}
+
+// A host that notes each look for a quit on its clock, and answers one from a moment on.
+class LookingHost : public HeadlessHost {
+public:
+    bool QuitRequested() override {
+        looks.push_back(NowMs());
+        return quitFromMs >= 0 && NowMs() >= quitFromMs;
+    }
+    std::vector<double> looks;
+    double quitFromMs = -1;
+};
+
+// Each wait looks for a quit as it begins, at least every 10 ms while it waits, and at its
+// end; a quit that comes in the middle of a wait without end ends it there.
+TEST_F(FramePacing, EveryWaitLooksForAQuitAtLeastEvery10Ms) {
+    const struct {
+        const char* name;
+        void (*wait)();
+        double ms;  // how long it waits
+    } waits[] = {
+        {"WaitMilliseconds(1000)", [] { WaitMilliseconds(1000); }, 1000},
+        {"WaitFromLastFrame(1000)", [] { WaitFromLastFrame(1000); }, 1000},
+        {"SyncFrame at one frame a second",
+         [] {
+             SetFrameRate(1);
+             SyncFrame();
+         },
+         1000},
+        {"SyncFrame at 30", [] { SyncFrame(); }, 1000.0 / 30},
+        {"WaitUntilTime 3 s on", [] { WaitUntilTime(GetTime() + 3000); }, 3000},
+    };
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.name);
+        SetFrameRate(30);
+        RunFrame();
+        LookingHost looking;
+        looking.AdvanceMs(Now() - looking.NowMs());
+        g_lastFrameTime = looking.NowMs();
+        ScopedHost scoped(looking);
+        const double start = looking.NowMs();
+        wait.wait();
+        EXPECT_NEAR(looking.NowMs() - start, wait.ms, 1e-6);
+        ASSERT_GE(looking.looks.size(), 2u);
+        EXPECT_DOUBLE_EQ(looking.looks.front(), start);
+        EXPECT_DOUBLE_EQ(looking.looks.back(), looking.NowMs());
+        for (size_t i = 1; i < looking.looks.size(); ++i) {
+            EXPECT_LE(looking.looks[i] - looking.looks[i - 1], 10.0) << "look " << i;
+        }
+    }
+    LookingHost looking;
+    ScopedHost scoped(looking);
+    const double start = looking.NowMs();
+    looking.quitFromMs = start + 500;
+    EXPECT_THROW(WaitMilliseconds(2147483647), CShutDownHandler);
+    EXPECT_GE(looking.NowMs(), start + 500);
+    EXPECT_LE(looking.NowMs(), start + 510);
 }
 
 TEST_F(FramePacing, WhileInactiveThePumpStandsStillLookingEvery100Ms) {
