@@ -14,6 +14,7 @@
 #include "world/model/Chara.h"
 #include "world/model/CharaList.h"
 #include "world/model/UseLog.h"
+#include "world/rules/CharaControl.h"
 #include "world/view/MiniStatus.h"
 #include "world/view/View.h"
 #include "world/view/ViewEffects.h"

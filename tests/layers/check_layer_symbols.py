@@ -16,16 +16,14 @@ refuses a program with both). So a reference from the scenario to a symbol the n
 define is the records' own seam; the neutral bodies count for no other reference, since they are
 never linked beside the world.
 
-Usage: check_layer_symbols.py NM BUILD SOURCE KNOWN
+Usage: check_layer_symbols.py NM BUILD SOURCE
   NM      the nm of the build's toolchain
   BUILD   the build tree (its compile_commands.json names the objects)
   SOURCE  the source tree
-  KNOWN   the upward references not cut yet, one `source: symbol` a line (# starts a comment);
-          each must still be there, so the list only shrinks
 
 Every upward reference is printed as `object (source, layer): refers to symbol, defined only in
-source (layer), above|beside layer`, and the check exits 1; so does a known reference that is
-gone, or an object that is not built. Exits 0 with a count otherwise.
+source (layer), above|beside layer`, and the check exits 1; so does an object that is not built.
+Exits 0 with a count otherwise.
 """
 
 import json
@@ -92,22 +90,8 @@ def demangled(symbols):
     return dict(zip(symbols, names))
 
 
-def read_known(path):
-    known = set()
-    with open(path, encoding="utf-8") as text:
-        for number, line in enumerate(text, 1):
-            line = line.split("#", 1)[0].strip()
-            if not line:
-                continue
-            source, colon, symbol = line.partition(": ")
-            if not colon:
-                sys.exit(f"layers: {path}:{number}: not `source: symbol`")
-            known.add((source, symbol.strip()))
-    return known
-
-
 def main():
-    nm, build, source, known_file = sys.argv[1:5]
+    nm, build, source = sys.argv[1:4]
     objects = objects_of(build, source)
     missing = sorted(path for path in objects if not os.path.exists(path))
     for path in missing:
@@ -116,7 +100,6 @@ def main():
         print(f"layers: {len(missing)} of {len(objects)} objects not built; build the tree first")
         return 1
     defined, referred = read_symbols(nm, objects)
-    known = read_known(known_file)
 
     upward = []  # (object, symbol, definers)
     references = 0
@@ -135,20 +118,13 @@ def main():
 
     names = demangled({symbol for _, symbol, _ in upward})
     problems = []
-    seen = set()
     for path, symbol, own in upward:
         source_path, layer = objects[path]
         name = names.get(symbol, symbol)
-        if (source_path, name) in known:
-            seen.add((source_path, name))
-            continue
         where = ", ".join(f"{objects[d][0]} ({objects[d][1]})" for d in sorted(own))
         side = "beside" if all(RANK[objects[d][1]] == RANK[layer] for d in own) else "above"
         problems.append(f"{os.path.relpath(path, build)} ({source_path}, {layer}): refers to "
                         f"{name}, defined only in {where}, {side} {layer}")
-    for source_path, name in sorted(known - seen):
-        problems.append(f"{known_file}: {source_path}: {name}: no longer refers upward; delete "
-                        "the line")
 
     for problem in problems:
         print(problem)
@@ -156,8 +132,7 @@ def main():
         count = len(problems)
         print(f"layers: {count} problem{'' if count == 1 else 's'} in {len(objects)} objects")
         return 1
-    print(f"layers: {len(objects)} objects, {references} references between them, none upward "
-          f"but the {len(seen)} known")
+    print(f"layers: {len(objects)} objects, {references} references between them, none upward")
     return 0
 
 

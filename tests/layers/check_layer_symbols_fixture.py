@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Compiles the small tree in symbol_fixture/ and runs the symbol check on its objects, expecting
 exactly the problems planted there: a reference upward, one between the two side-by-side layers,
-one to a record's body from a layer to which the neutral body does not count, and a known
-reference that is gone. The tree's other references (downward, the scenario's to the body the
-neutral objects give, the known one still made) must pass unnamed.
+and one to a record's body from a layer to which the neutral body does not count. The tree's
+other references (downward, the scenario's to the body the neutral objects give) must pass
+unnamed.
 
 Usage: check_layer_symbols_fixture.py CXX NM PYTHON CHECK FIXTURE
 """
@@ -25,15 +25,13 @@ EXPECTED = [
     "in world/rules/High.cpp (world/rules), above world/model",
     "world/view/Drawing.cpp.o (world/view/Drawing.cpp, world/view): refers to GivenBody(), "
     "defined only in world/rules/High.cpp (world/rules), above world/view",
-    "{known}: world/model/Low.cpp: Gone(): no longer refers upward; delete the line",
-    "layers: 4 problems in 8 objects",
+    "layers: 3 problems in 8 objects",
 ]
 
 
 def main():
     cxx, nm, python, check, fixture = sys.argv[1:6]
     fixture = os.path.abspath(fixture)
-    known = os.path.join(fixture, "known.txt")
     sources = sorted(
         os.path.relpath(os.path.join(folder, name), fixture)
         for folder, _, files in os.walk(fixture) for name in files if name.endswith(".cpp"))
@@ -50,9 +48,8 @@ def main():
             return 1
         with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as out:
             json.dump(entries, out)
-        run = subprocess.run([python, check, nm, build, fixture, known], capture_output=True,
-                             text=True)
-    return 0 if matches(run, [line.format(known=known) for line in EXPECTED]) else 1
+        run = subprocess.run([python, check, nm, build, fixture], capture_output=True, text=True)
+    return 0 if matches(run, EXPECTED) else 1
 
 
 if __name__ == "__main__":

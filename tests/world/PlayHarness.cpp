@@ -25,6 +25,7 @@
 #include "world/model/ItemContainer.h"
 #include "world/model/TargetOrigin.h"
 #include "world/model/UseLog.h"
+#include "world/rules/CharaControl.h"
 #include "world/view/MapRender.h"
 #include "world/view/Particles.h"
 #include "world/view/View.h"

@@ -1,5 +1,6 @@
 // CChara: construction and destruction, the status block, the placing on the map, the leaving of
-// it and death, the links into the lists of the map parts, and the position in the world.
+// it and death, its sides and relations, the links into the lists of the map parts, and the
+// position in the world.
 #include "world/model/Chara.h"
 
 #include <algorithm>
@@ -462,7 +463,16 @@ void CChara::Kill() {
     }
 }
 
-// ---- Sides ----------------------------------------------------------------------------------
+// ---- Sides and relations --------------------------------------------------------------------
+
+CharaRelation CChara::Relation(const CChara* other) const {
+    if (other == nullptr) return RELATION_NEUTRAL;
+    const CChara* a = RootSummoner();
+    const CChara* b = other->RootSummoner();
+    if (a->party != nullptr && a->party == b->party) return RELATION_FRIEND;
+    if (a->group == nullptr || b->group == nullptr) return RELATION_NEUTRAL;
+    return CharaRelation(a->group->RelationTo(b->group));
+}
 
 int32_t CChara::Side() const {
     const CGroup* own = RootSummoner()->group;

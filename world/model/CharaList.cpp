@@ -587,22 +587,6 @@ void CMapCharaWalk::Due(int32_t key) {
     }
 }
 
-void UpdateMapChara(CChara* chara) {
-    // Control may delete the character (a summon replacing an old one); the watch says.
-    CCharaWatch watch(chara);
-    if (chara == g_currentChara) {
-        chara->ControlByPlayer();
-        if (watch.chara != nullptr) watch.chara->FollowWithView();
-    } else {
-        chara->ControlByAI();
-    }
-    if (watch.chara != nullptr) watch.chara->UpdateCommon();
-}
-
-void UpdateMapCharas() {
-    VisitMapCharasOnce(UpdateMapChara);
-}
-
 void RunAllAnimQueues() {
     ForEachMapNode(
         [](CCharaList* node) {

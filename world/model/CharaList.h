@@ -181,19 +181,16 @@ void MapCharaLinked(CChara* chara);
 // character's first key and filed cell. For the checks of long runs.
 bool MapCharasAreConsistent();
 
-// The frame's walk: each character of g_mapCharas that stands on a cell is handled exactly
-// once, in the order a search from the head for the first one not yet handled gives, so
-// characters added, removed or moved meanwhile are handled right. The operated character is
-// controlled by the player and the view follows it; every other runs its AI; then each gets
-// its common update (UpdateMapChara).
-void UpdateMapCharas();
-void UpdateMapChara(CChara* chara);
-// The walk itself: clears every processed flag, then visit(chara) for each unprocessed map
-// character on a cell, its processed flag set before the visit. A visit may add, remove,
-// place, move or delete characters, the visited one too.
+// The frame's walk (the rules' update of the map characters runs it): each character of
+// g_mapCharas that stands on a cell is visited exactly once, in the order a search from the
+// head for the first one not yet handled gives, so characters added, removed or moved meanwhile
+// are handled right. It clears every processed flag, then calls visit(chara) for each
+// unprocessed map character on a cell, its processed flag set before the visit. A visit may
+// add, remove, place, move or delete characters, the visited one too.
 template <class Visit>
 void VisitMapCharasOnce(Visit visit);
-// The animation queue of every map character on a cell (at the start of each render pass).
+// The animation queue of every map character on a cell (at the start of each animated render
+// pass).
 void RunAllAnimQueues();
 // Every map character on a cell is idle.
 bool AreAllCharaAnimsDone();

@@ -1,5 +1,9 @@
-// The per-frame update of a character: the player's control of the operated character and the
-// switch to another member, and the common update (regeneration, disorders, the gauge clamps).
+// The per-frame update of the characters: the walk over the map characters, the player's control
+// of the operated character and the switch to another member, the common update (regeneration,
+// disorders, the gauge clamps), and what the command action finds ahead (investigating,
+// speaking to another).
+#include "world/rules/CharaControl.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +13,7 @@
 #include "world/model/Chara.h"
 #include "world/model/CharaList.h"
 #include "world/model/CharaNodes.h"
+#include "world/model/Map.h"
 #include "world/model/Party.h"
 #include "world/view/View.h"
 #include "world/window/WorldMath.h"
@@ -21,6 +26,10 @@ constexpr int kCommandAction = 6;
 
 bool Counts(int status) {
     return status == KEY_PRESSED || status == KEY_HELD;
+}
+
+int64_t Distance(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
 }
 
 }  // namespace
@@ -106,4 +115,51 @@ void CChara::UpdateCommon() {
     life = ClampGauge(life, lifeMax);
     magicGauge = ClampGauge(magicGauge, magicGaugeMax);
     if (!(life > 0)) Kill();
+}
+
+bool CChara::Investigate(int32_t px, int32_t py, int32_t pz, int32_t facing) const {
+    if (stepFrame != 0 || actionFrame >= 0 || GetActionStatus(kCommandAction) != KEY_PRESSED)
+        return false;
+    int32_t fx = 0, fy = 0;
+    GetFrontCell(&fx, &fy);
+    return fx == px && fy == py && (pz < 0 || Distance(pz, z) <= 1) &&
+           (facing < 0 || DirIndex(facing) == DirIndex(dir));
+}
+
+bool CChara::SpeakTo(CChara* other, bool turn) {
+    if (other == nullptr || stepFrame != 0 || actionFrame >= 0 ||
+        GetActionStatus(kCommandAction) != KEY_PRESSED || !IsMapChara(other) || !(other->life > 0))
+        return false;
+    int32_t fx = 0, fy = 0;
+    GetFrontCell(&fx, &fy);
+    int32_t lx = 0, ly = 0, lz = 0;
+    other->GetPos(&lx, &ly, &lz);
+    const bool facesIt = (fx == other->x && fy == other->y && Distance(other->z, z) <= 1) ||
+                         (fx == lx && fy == ly && Distance(lz, z) <= 1);
+    if (!facesIt) return false;
+    if (turn) {
+        // The other turns to the speaker in the picture behind the conversation at once; its
+        // facing follows when it is free to turn.
+        other->facingOverride = TurnDir(dir, 2);
+        g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 0);
+        if (other->stepFrame == 0 && other->actionFrame < 0) other->dir = other->facingOverride;
+        other->facingOverride = -1;
+    }
+    return true;
+}
+
+void UpdateMapChara(CChara* chara) {
+    // Control may delete the character (a summon replacing an old one); the watch says.
+    CCharaWatch watch(chara);
+    if (chara == g_currentChara) {
+        chara->ControlByPlayer();
+        if (watch.chara != nullptr) watch.chara->FollowWithView();
+    } else {
+        chara->ControlByAI();
+    }
+    if (watch.chara != nullptr) watch.chara->UpdateCommon();
+}
+
+void UpdateMapCharas() {
+    VisitMapCharasOnce(UpdateMapChara);
 }

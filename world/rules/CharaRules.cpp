@@ -1,5 +1,5 @@
-// The character's rules: names and group, relations and the player's side, and the disorders
-// that come and go, with the inn rest of a character and of its party.
+// The character's rules: names and group, the player's side, and the disorders that come and go,
+// with the inn rest of a character and of its party.
 #include "world/rules/CharaRules.h"
 
 #include "platform/Random.h"
@@ -72,16 +72,7 @@ void CChara::SetGroup(CGroup* newGroup) {
     RefileSidesInCharaGrid(this);
 }
 
-// ---- Relations ------------------------------------------------------------------------------
-
-CharaRelation CChara::Relation(const CChara* other) const {
-    if (other == nullptr) return RELATION_NEUTRAL;
-    const CChara* a = RootSummoner();
-    const CChara* b = other->RootSummoner();
-    if (a->party != nullptr && a->party == b->party) return RELATION_FRIEND;
-    if (a->group == nullptr || b->group == nullptr) return RELATION_NEUTRAL;
-    return CharaRelation(a->group->RelationTo(b->group));
-}
+// ---- The player's side ----------------------------------------------------------------------
 
 bool CChara::IsPlayerSide() const {
     if (g_currentChara == nullptr) return false;

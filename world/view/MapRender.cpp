@@ -133,7 +133,7 @@ void CMap::Render(int32_t originX, int32_t originY, int32_t d, int32_t animate) 
     g_animateFlag = animate;
     g_highlightMode = 0;
     if (g_backColor != kNoBackColor) FillScreen(g_backColor);
-    RunAllAnimQueues();  // before any cell is drawn
+    if (animate) RunAllAnimQueues();  // before any cell is drawn
     ForEachCellToDraw(*this, d, originX, originY,
                       [&](int32_t x, int32_t y, int64_t sx, int64_t sy) {
                           cells[width * y + x]->DrawCell(*this, x, y, 0, sx, sy, d);

@@ -14,6 +14,7 @@
 #include "world/model/CharaNodes.h"
 #include "world/model/GameState.h"
 #include "world/model/Party.h"
+#include "world/rules/CharaControl.h"
 
 namespace {
 

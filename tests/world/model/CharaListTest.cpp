@@ -15,6 +15,7 @@
 #include "tools/pack/TempFolder.h"
 #include "world/model/GameState.h"
 #include "world/model/Party.h"
+#include "world/rules/CharaControl.h"
 
 namespace {
 

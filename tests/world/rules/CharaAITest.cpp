@@ -12,6 +12,7 @@
 #include "scenario/MagicData.h"
 #include "tests/world/AIFixture.h"
 #include "world/model/MagicEntry.h"
+#include "world/rules/CharaControl.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "world/model/Group.h"
 #include "world/model/Map.h"
 #include "world/model/Party.h"
+#include "world/rules/CharaControl.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-// Downward to the platform; upward to the rules, once named in the known list.
+// Downward to the platform; upward to the rules.
 int Base();
 int High();
-int Known();
-int Low() { return Base() + High() + Known(); }
+int Low() { return Base() + High(); }

@@ -1,4 +1,3 @@
 // The world's body of the record, and what the model calls upward.
 int High() { return 2; }
-int Known() { return 3; }
 int GivenBody() { return 4; }

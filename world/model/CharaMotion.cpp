@@ -2,29 +2,18 @@
 // animations, and the geometry of positions.
 #include <cfloat>
 #include <cstdint>
-#include <cstdlib>
 
-#include "platform/Input.h"
 #include "platform/Random.h"
 #include "scenario/CharaData.h"
 #include "world/model/Chara.h"
-#include "world/model/CharaList.h"
 #include "world/model/CharaNodes.h"
 #include "world/model/Map.h"
-#include "world/view/MapRender.h"
-#include "world/view/View.h"
 #include "world/window/WorldMath.h"
 
 namespace {
 
 // The forward step of each facing: 0 toward x-1, 1 toward y-1, 2 toward x+1, 3 toward y+1.
 constexpr int kForward[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
-
-constexpr int kCommandAction = 6;
-
-int64_t Distance(int64_t a, int64_t b) {
-    return a > b ? a - b : b - a;
-}
 
 // The head of the chara list of the place in cell (x, y) whose chain holds `link` (a
 // character's cell reference); null when no place of the cell holds it.
@@ -109,7 +98,6 @@ void CChara::PushAnim(int32_t animDir, int32_t count, int32_t animSpeedMode) {
 }
 
 void CChara::RunAnimQueue() {
-    if (!g_animateFlag) return;
     while (animQueue != nullptr && stepFrame == 0 && actionFrame < 0) {
         CCharaAnim* entry = animQueue;
         bool drop = false;
@@ -197,35 +185,4 @@ bool CChara::CheckRect(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y
         return a < 0 || (a <= b ? a <= v && v <= b : b <= v && v <= a);
     };
     return within(cx, x1, x2) && within(cy, y1, y2) && within(cz, z1, z2);
-}
-
-bool CChara::Investigate(int32_t px, int32_t py, int32_t pz, int32_t facing) const {
-    if (stepFrame != 0 || actionFrame >= 0 || GetActionStatus(kCommandAction) != KEY_PRESSED)
-        return false;
-    int32_t fx = 0, fy = 0;
-    GetFrontCell(&fx, &fy);
-    return fx == px && fy == py && (pz < 0 || Distance(pz, z) <= 1) &&
-           (facing < 0 || DirIndex(facing) == DirIndex(dir));
-}
-
-bool CChara::SpeakTo(CChara* other, bool turn) {
-    if (other == nullptr || stepFrame != 0 || actionFrame >= 0 ||
-        GetActionStatus(kCommandAction) != KEY_PRESSED || !IsMapChara(other) || !(other->life > 0))
-        return false;
-    int32_t fx = 0, fy = 0;
-    GetFrontCell(&fx, &fy);
-    int32_t lx = 0, ly = 0, lz = 0;
-    other->GetPos(&lx, &ly, &lz);
-    const bool facesIt = (fx == other->x && fy == other->y && Distance(other->z, z) <= 1) ||
-                         (fx == lx && fy == ly && Distance(lz, z) <= 1);
-    if (!facesIt) return false;
-    if (turn) {
-        // The other turns to the speaker in the picture behind the conversation at once; its
-        // facing follows when it is free to turn.
-        other->facingOverride = TurnDir(dir, 2);
-        g_currentMap->Render(g_renderOriginX, g_renderOriginY, g_renderDir, 0);
-        if (other->stepFrame == 0 && other->actionFrame < 0) other->dir = other->facingOverride;
-        other->facingOverride = -1;
-    }
-    return true;
 }
