@@ -1,7 +1,5 @@
 #include "platform/HugePagePool.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,8 +7,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
+
+#include "platform/BackgroundThread.h"
 
 namespace kestu {
 
@@ -44,16 +42,8 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             if (!started_) {
                 started_ = true;
-                // It takes no signal: those stay with the thread that runs the game. A machine
-                // that cannot start a thread goes without chunks made ahead.
-                sigset_t all, old;
-                sigfillset(&all);
-                pthread_sigmask(SIG_SETMASK, &all, &old);
-                try {
-                    std::thread([this] { Fill(); }).detach();
-                } catch (const std::system_error&) {
-                }
-                pthread_sigmask(SIG_SETMASK, &old, nullptr);
+                // A machine that cannot start a thread goes without chunks made ahead.
+                StartBackgroundThread([this] { Fill(); });
             }
             if (!ready_.empty()) {
                 void* chunk = ready_.back();

@@ -170,21 +170,8 @@ double SteadyMs() {
         .count();
 }
 
-SentRun RunHeadlessAndSend(const fs::path& cwd, const std::vector<std::string>& options,
-                           const std::vector<std::string>& systemArgs, const std::string& wanted,
-                           bool onStderr, int afterMs, const std::function<void(pid_t)>& send,
-                           const std::vector<std::string>& environment) {
-    const std::string player =
-        (fs::path(kestu::ReadExeFolder()) / "../../app/kestu2run-headless").string();
-    const fs::path scratch = fs::temp_directory_path() / ("a1-sent-" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
-    const fs::path traceFile = scratch / "trace", outFile = scratch / "out",
-                   errFile = scratch / "err";
-    std::vector<std::string> args = {player, "--trace", traceFile.string()};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back("--");
-    args.insert(args.end(), systemArgs.begin(), systemArgs.end());
-
+pid_t StartProcess(std::vector<std::string> args, const std::vector<std::string>& environment,
+                   const fs::path& cwd, const fs::path& outFile, const fs::path& errFile) {
     // Made before the fork: the child only calls what is safe there.
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -194,8 +181,6 @@ SentRun RunHeadlessAndSend(const fs::path& cwd, const std::vector<std::string>& 
     for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
-
-    SentRun sent;
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
@@ -208,6 +193,24 @@ SentRun RunHeadlessAndSend(const fs::path& cwd, const std::vector<std::string>& 
         _exit(127);
     }
     EXPECT_GT(pid, 0);
+    return pid;
+}
+
+SentRun RunHeadlessAndSend(const fs::path& cwd, const std::vector<std::string>& options,
+                           const std::vector<std::string>& systemArgs, const std::string& wanted,
+                           bool onStderr, int afterMs, const std::function<void(pid_t)>& send,
+                           const std::vector<std::string>& environment) {
+    const fs::path scratch = fs::temp_directory_path() / ("a1-sent-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const fs::path traceFile = scratch / "trace", outFile = scratch / "out",
+                   errFile = scratch / "err";
+    std::vector<std::string> args = {HeadlessPlayer().string(), "--trace", traceFile.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("--");
+    args.insert(args.end(), systemArgs.begin(), systemArgs.end());
+
+    SentRun sent;
+    const pid_t pid = StartProcess(std::move(args), environment, cwd, outFile, errFile);
     if (pid <= 0) return sent;
     // The trace is written a line at a time.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

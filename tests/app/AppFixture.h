@@ -62,6 +62,12 @@ RunResult RunPlayer(const fs::path& player, const fs::path& cwd,
                     const std::vector<std::string>& systemArgs,
                     const std::vector<std::string>& prefix = {}, bool trace = true);
 
+// Starts `args` (the program's path first) in `cwd`, with `environment` ("NAME=value") added to
+// this process's and its stdout and stderr written to those files (absolute paths); its pid,
+// or -1 (a failure of the test).
+pid_t StartProcess(std::vector<std::string> args, const std::vector<std::string>& environment,
+                   const fs::path& cwd, const fs::path& outFile, const fs::path& errFile);
+
 // A run of kestu2run-headless as RunHeadless starts it (with its trace), which the test
 // interrupts: once the trace shows a line that begins with `wanted` (with `onStderr`, once its
 // stderr holds that text), `afterMs` later, `send` gets the player's pid. A run that does not

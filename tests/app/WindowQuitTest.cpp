@@ -5,7 +5,6 @@
 // stand in; and in a loop that never pumps, with many keys queued before the Escape. Each run
 // ends in order, soon after its request. Runs go side by side, each in a copy of the game, on
 // an X server of its own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,14 +25,13 @@
 #include "tests/platform/host/FontSupport.h"
 #include "tests/platform/window/XvfbServer.h"
 
-extern char** environ;
-
 namespace {
 
 using apptest::CountPrefix;
 using apptest::Find;
 using apptest::PlayRun;
 using apptest::ReadFile;
+using apptest::StartProcess;
 using apptest::SteadyMs;
 using apptest::WindowRequests;
 namespace fs = std::filesystem;
@@ -192,27 +190,8 @@ public:
         std::vector<std::string> variables = {"DISPLAY=" + run.screen->server.Display(),
                                               "KESTU_TEST_TRACE=" + run.TraceFile().string(),
                                               "KESTU_TEST_EXE_FOLDER=" + run.game.string()};
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-        for (std::string& v : variables) envp.push_back(v.data());
-        envp.push_back(nullptr);
         fs::remove(run.TraceFile());
-        const std::string err = run.ErrFile().string();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open("/dev/null", O_WRONLY);
-            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || errFd < 0) _exit(126);
-            dup2(out, 1);
-            dup2(errFd, 2);
-            if (chdir(elsewhere_.c_str()) != 0) _exit(126);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        EXPECT_GT(pid, 0);
-        return pid;
+        return StartProcess(std::move(args), variables, elsewhere_, "/dev/null", run.ErrFile());
     }
 
     // Starts the runs together and sends each its request when it is due; returns when all

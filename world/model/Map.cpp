@@ -26,10 +26,6 @@ int64_t Rise(const CMapPart* part) {
     return int64_t{part->gap} + part->height;
 }
 
-int64_t Distance(int64_t a, int64_t b) {
-    return a > b ? a - b : b - a;
-}
-
 }  // namespace
 
 // ---- CMapPart -------------------------------------------------------------------------------
@@ -430,12 +426,12 @@ CChara* CMap::FindStandingChara(int32_t x, int32_t y, int32_t h) const {
     for (CMapSurface* s = GetCell(x, y); s != nullptr; s = s->Next()) {
         surfaceTop += Rise(s);
         if (surfaceTop > above) return nullptr;
-        if (Distance(surfaceTop, h) < 2 && s->charas != nullptr) return HeadChara(s->charas);
+        if (HeightDistance(surfaceTop, h) < 2 && s->charas != nullptr) return HeadChara(s->charas);
         int64_t top = surfaceTop;
         for (CMapObject* o = s->objects; o != nullptr; o = o->Next()) {
             top += Rise(o);
             if (top > above) break;
-            if (Distance(top, h) < 2 && o->charas != nullptr) return HeadChara(o->charas);
+            if (HeightDistance(top, h) < 2 && o->charas != nullptr) return HeadChara(o->charas);
         }
     }
     return nullptr;
@@ -474,7 +470,7 @@ bool CMap::PlaceChara(int32_t x, int32_t y, int32_t h, CChara* chara, int mode) 
     auto consider = [&](CRecord** list, int64_t top, int32_t space) {
         const bool room = space != 0 && space >= chara->height;
         if (!room) return;
-        if (h < 0 || Distance(top, h) <= 1) target = {list, top};
+        if (h < 0 || HeightDistance(top, h) <= 1) target = {list, top};
         if (top <= h || fallback.list != nullptr) fallback = {list, top};
     };
     int64_t surfaceTop = 0;

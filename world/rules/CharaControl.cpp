@@ -28,10 +28,6 @@ bool Counts(int status) {
     return status == KEY_PRESSED || status == KEY_HELD;
 }
 
-int64_t Distance(int64_t a, int64_t b) {
-    return a > b ? a - b : b - a;
-}
-
 }  // namespace
 
 void CChara::SwitchControl(int32_t step) {
@@ -122,7 +118,7 @@ bool CChara::Investigate(int32_t px, int32_t py, int32_t pz, int32_t facing) con
         return false;
     int32_t fx = 0, fy = 0;
     GetFrontCell(&fx, &fy);
-    return fx == px && fy == py && (pz < 0 || Distance(pz, z) <= 1) &&
+    return fx == px && fy == py && (pz < 0 || HeightDistance(pz, z) <= 1) &&
            (facing < 0 || DirIndex(facing) == DirIndex(dir));
 }
 
@@ -134,8 +130,8 @@ bool CChara::SpeakTo(CChara* other, bool turn) {
     GetFrontCell(&fx, &fy);
     int32_t lx = 0, ly = 0, lz = 0;
     other->GetPos(&lx, &ly, &lz);
-    const bool facesIt = (fx == other->x && fy == other->y && Distance(other->z, z) <= 1) ||
-                         (fx == lx && fy == ly && Distance(lz, z) <= 1);
+    const bool facesIt = (fx == other->x && fy == other->y && HeightDistance(other->z, z) <= 1) ||
+                         (fx == lx && fy == ly && HeightDistance(lz, z) <= 1);
     if (!facesIt) return false;
     if (turn) {
         // The other turns to the speaker in the picture behind the conversation at once; its

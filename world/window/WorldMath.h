@@ -23,6 +23,11 @@ constexpr int32_t ClampToInt(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
+// How far apart two heights (or other 64-bit sums) are.
+constexpr int64_t HeightDistance(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
+}
+
 // A window's cell position moved by some cells (a sub-window beside its menu), saturated at the
 // int range: a position a script gave plus an offset never overflows.
 constexpr int32_t OffsetCell(int32_t cell, int32_t cells) {
