@@ -13,6 +13,10 @@ namespace kestu {
 
 // How long the server may take to report its display.
 constexpr int kServerStartMs = 20'000;
+// How a server is stopped: SIGTERM up to kStopTries times, kStopWaitMs apart, then SIGKILL.
+constexpr int kStopTries = 5;
+constexpr int kStopWaitMs = 1000;
+constexpr int kStopLookMs = 10;
 
 // An Xvfb server of one test alone: -displayfd lets it pick a free display, so runs side by
 // side never collide. Stopped by its pid.
@@ -47,9 +51,15 @@ public:
         if (!number.empty()) display_ = ":" + number;
     }
     ~XvfbServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+        if (pid_ <= 0) return;
+        // A server that takes a SIGTERM while it resets (after its last client left) can miss
+        // it and wait for clients for ever: asked again each second, and killed at last.
+        for (int asked = 0;; ++asked) {
+            kill(pid_, asked < kStopTries ? SIGTERM : SIGKILL);
+            for (int waited = 0; waited < kStopWaitMs; waited += kStopLookMs) {
+                if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+                usleep(kStopLookMs * 1000);
+            }
         }
     }
     XvfbServer(const XvfbServer&) = delete;
