@@ -30,6 +30,25 @@ int StatusOf(const uint8_t* now, const uint8_t* prev, int index) {
     return now[index] * 2 + prev[index];
 }
 
+// A stick rests in the middle and reads as it is. An axis that rests beyond a threshold (a
+// trigger rests at one end) would hold that threshold's flag while nobody touches the pad: it
+// reads as centred at rest, and a full pull reaches the end it moves towards, so one pull sets
+// one flag, once.
+uint32_t AgainstRest(const JoyAxisCaps& caps, uint32_t low, uint32_t high, uint32_t pos) {
+    constexpr uint64_t kCentre = JOY_AXIS_CENTRE;
+    if (caps.rest < low) {
+        if (pos <= caps.rest) return JOY_AXIS_CENTRE;
+        return static_cast<uint32_t>(kCentre + (pos - caps.rest) * (caps.maximum - kCentre) /
+                                                   (caps.maximum - caps.rest));
+    }
+    if (caps.rest > high) {
+        if (pos >= caps.rest) return JOY_AXIS_CENTRE;
+        return static_cast<uint32_t>(kCentre - (caps.rest - pos) * (kCentre - caps.minimum) /
+                                                   (caps.rest - caps.minimum));
+    }
+    return pos;
+}
+
 // A reading that failed, or a pad that is gone, gives centred axes and nothing pressed.
 void ClearJoystickReading() {
     std::fill(std::begin(g_joyAxes), std::end(g_joyAxes), JOY_AXIS_CENTRE);
@@ -63,6 +82,7 @@ void InitJoystick() {
         uint32_t range = g_joyCaps[a].maximum - g_joyCaps[a].minimum;
         g_joyHigh[a] = static_cast<uint32_t>(range * 0.75 + g_joyCaps[a].minimum);
         g_joyLow[a] = static_cast<uint32_t>(range * 0.25 + g_joyCaps[a].minimum);
+        g_joyCaps[a].rest = static_cast<uint32_t>(std::clamp<int32_t>(info.rest[a], 0, kAxisRange));
     }
 }
 
@@ -86,7 +106,9 @@ void PollInput() {
             g_joyNow[2 * a] = g_joyNow[2 * a + 1] = 0;
             continue;
         }
-        uint32_t pos = static_cast<uint32_t>(std::clamp<int32_t>(reading.axes[a], 0, kAxisRange));
+        uint32_t pos =
+            AgainstRest(g_joyCaps[a], g_joyLow[a], g_joyHigh[a],
+                        static_cast<uint32_t>(std::clamp<int32_t>(reading.axes[a], 0, kAxisRange)));
         g_joyAxes[a] = static_cast<int32_t>(static_cast<double>(pos - lo) * 65535.0 / (hi - lo));
         g_joyNow[2 * a] = pos > g_joyHigh[a] ? 1 : 0;
         g_joyNow[2 * a + 1] = pos < g_joyLow[a] ? 1 : 0;

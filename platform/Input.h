@@ -29,10 +29,12 @@ extern uint8_t g_joyPrev[JOY_FLAG_COUNT];
 extern int32_t g_joyAxes[JOY_AXIS_COUNT];
 extern int32_t g_joystickCount;
 
-// Per axis of the first pad: the reported range and the thresholds at 3/4 and 1/4 of it.
+// Per axis of the first pad: the reported range and where the axis rests; the thresholds at
+// 3/4 and 1/4 of the range.
 struct JoyAxisCaps {
     uint32_t minimum = 0;
-    uint32_t maximum = 0;  // equal to minimum: the pad has no such axis
+    uint32_t maximum = 0;             // equal to minimum: the pad has no such axis
+    uint32_t rest = JOY_AXIS_CENTRE;  // a stick rests in the middle, a trigger at one end
 };
 extern JoyAxisCaps g_joyCaps[JOY_AXIS_COUNT];
 extern uint32_t g_joyHigh[JOY_AXIS_COUNT];

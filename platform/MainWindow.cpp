@@ -28,7 +28,8 @@ constexpr int kScreenHeight = kestu::Host::kScreenHeight;
 }  // namespace
 
 int RegisterMainWindowClass(void* instance) {
-    // One player per user: the lock dies with the process.
+    // One player per user and desktop (the host scopes the name to its desktop); the lock dies
+    // with the process.
     std::string lockName = std::string(kMainWindowClass) + "." + std::to_string(getuid());
     if (!kestu::GetHost().AcquireInstanceLock(lockName)) {
         MessageBoxF("%s", kDoubleLaunchMessage);

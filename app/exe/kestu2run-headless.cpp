@@ -1,14 +1,10 @@
 // The player on the headless host, with test options before "--" and the system's command line.
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,6 +15,7 @@
 #include "app/ProjectLoading.h"
 #include "platform/AtomicWriter.h"
 #include "platform/Trace.h"
+#include "platform/host/InstanceSocket.h"
 #include "platform/host/TextCodec.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "script/compiler/CompileError.h"
@@ -35,19 +32,8 @@ public:
 
     bool AcquireInstanceLock(std::string_view) override {
         if (instanceName.empty() || lockSocket_ >= 0) return true;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const size_t length = std::min(instanceName.size(), sizeof address.sun_path - 1);
-        std::memcpy(address.sun_path + 1, instanceName.data(), length);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return true;
-        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
-            close(fd);
-            return false;
-        }
-        lockSocket_ = fd;
-        return true;
+        return kestu::BindInstanceSocket(instanceName, lockSocket_) !=
+               kestu::InstanceSocketAnswer::Taken;
     }
     void ReleaseInstanceLock() override {}
     // Sound and music requests go to the trace beside the presents and boxes.

@@ -159,11 +159,17 @@ public:
     virtual void SampleKeys(uint8_t keys[256]);
     static constexpr int kJoystickAxes = 6;      // X, Y, Z, R, U, V
     static constexpr int kJoystickButtons = 32;  // buttons 0-31
+    static constexpr int32_t kJoystickAxisMiddle = 32768;
     // The first joystick, opened once at start: false when there is none. axisCount and
-    // buttonCount are what the pad has (at most 6 and 32 are read).
+    // buttonCount are what the pad has (at most 6 and 32 are read); rest is where each axis
+    // lies while nobody touches the pad, as a reading gives it: a stick in the middle, a
+    // trigger at one end.
     struct JoystickInfo {
         int axisCount = 0;
         int buttonCount = 0;
+        int32_t rest[kJoystickAxes] = {kJoystickAxisMiddle, kJoystickAxisMiddle,
+                                       kJoystickAxisMiddle, kJoystickAxisMiddle,
+                                       kJoystickAxisMiddle, kJoystickAxisMiddle};
     };
     virtual bool OpenJoystick(JoystickInfo& info);
     // Reads the opened pad: axes 0 to 65535 (the device value + 32768), bit i of buttons for

@@ -283,6 +283,28 @@ TEST_F(OptionMenu, PadAssignment) {
     EXPECT_EQ(written.Flag(1), JOY_BUTTON_FLAG + 3);
 }
 
+// A pad whose triggers rest at one end (axes 4 and 5, as a pad's triggers read): one pull of a
+// trigger, let go, assigns one flag (the axis's "above" flag) to one action; nothing at rest
+// assigns anything.
+TEST_F(OptionMenu, PadAssignmentByTriggersThatRestAtOneEnd) {
+    Write();
+    std::string s =
+        "pump 1 joy attach 6 8 32768 32768 32768 32768 0 0\n" + kToTheOptions + ChooseEntry(0, 6);
+    s += "+4 joy axis 4 65535\n+2 joy axis 4 0\n";  // action 0: axis 4 above, flag 8
+    s += "+4 joy axis 5 40000\n+1 joy axis 5 65535\n+1 joy axis 5 20000\n+1 joy axis 5 0\n";
+    for (int action = 2; action < ACTION_COUNT; ++action) s += "+4 tap SPACE\n";
+    s += "on \"window message\" up Z\n+2 tap Z\n";
+    const RunResult r = Run(s + kLeaveAndQuit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(Find(r.TraceLines(), "window message \"ゲームパッドの設定が完了しました。\""), 0);
+    const Settings written = Written();
+    EXPECT_EQ(written.Flag(0), 8);
+    EXPECT_EQ(written.Flag(1), 10);  // axis 5 above, once however the pull went
+    for (int action = 2; action < ACTION_COUNT; ++action) {
+        EXPECT_EQ(written.Flag(action), -1) << "action " << action;
+    }
+}
+
 // ---- A kill during a write ---------------------------------------------------------------
 
 // The player runs under a shell that waits for its "holding write" line and kills it then

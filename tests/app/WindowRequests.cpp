@@ -12,10 +12,19 @@ Display* Dpy(void* display) {
     return static_cast<Display*>(display);
 }
 
+// A window can go between the listing of the windows and the look at one of them (a player's
+// box once answered): Xlib's default handler would end the test there. The look then simply
+// finds nothing.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
 WindowRequests::WindowRequests(const std::string& display)
-    : display_(XOpenDisplay(display.c_str())) {}
+    : display_(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(IgnoreError);
+}
 
 WindowRequests::~WindowRequests() {
     if (display_ != nullptr) XCloseDisplay(Dpy(display_));

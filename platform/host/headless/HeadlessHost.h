@@ -165,8 +165,11 @@ public:
     static bool QuitSignalPending();
     // Losing the focus releases every held key.
     void SetActive(bool active);
-    // A pad with that many axes (at most 6) and buttons (at most 32), centred, nothing pressed.
-    void AttachJoystick(int axes, int buttons);
+    static constexpr int kMaxJoystickPosition = 65535;
+    // A pad with that many axes (at most 6) and buttons (at most 32), nothing pressed, each
+    // axis where it rests: the first axes at `rests` (0 to 65535; a trigger rests at one end),
+    // the others in the middle.
+    void AttachJoystick(int axes, int buttons, const std::vector<int>& rests = {});
     void SetAxis(int axis, int value);  // 0 to 65535
     void SetButton(int button, bool down);
     void DetachJoystick();
@@ -183,6 +186,7 @@ public:
     //   pump 3 tap Z | pump 5 down CONTROL | present 10 up CONTROL | time 500 active
     //   pump 7 text "あいう" | pump 9 mouse down 1 100 200 | pump 20 close | pump 4 inactive
     //   pump 1 joy attach 6 12 | pump 2 joy axis 0 65535 | pump 2 joy button 3 down | joy detach
+    //   pump 1 joy attach 6 12 32768 32768 32768 32768 0 0   (axes 4 and 5 rest at one end)
     //   answer yes|no|ok|cancel | answer input "名前"
     //   limit presents 5000 pumps 20000 ms 600000   (any of the three)
     //   on "map" shot "town.png"                    the next present into the shot folder
@@ -262,6 +266,8 @@ private:
     bool NextAnswer(Answer& answer);
     BoxAnswer RunBoxWidgets(std::string_view caption, std::string_view text, BoxButtons buttons);
     void PushKeyEvent(Event::Kind kind, int vk);
+    // The pad's axis and button counts and where its axes rest.
+    void DescribePad(int axes, int buttons, const std::vector<int>& rests);
     void RunDue(std::multimap<int, Action>& schedule, int n);
     void RunDueTimes();
     void CheckTime();

@@ -11,9 +11,6 @@ namespace kestu {
 
 namespace {
 
-constexpr int kCentredAxis = 32768;
-constexpr int kMaxAxis = 65535;
-
 // Quit signals caught (CatchQuitSignals) and how many a pump took as a close request.
 volatile sig_atomic_t g_quitSignals = 0;
 sig_atomic_t g_quitSignalsTaken = 0;
@@ -213,17 +210,25 @@ void HeadlessHost::SetActive(bool active) {
     }
 }
 
-void HeadlessHost::AttachJoystick(int axes, int buttons) {
-    padAttached_ = true;
+void HeadlessHost::DescribePad(int axes, int buttons, const std::vector<int>& rests) {
+    padInfo_ = JoystickInfo{};
     padInfo_.axisCount = std::clamp(axes, 0, kJoystickAxes);
     padInfo_.buttonCount = std::clamp(buttons, 0, kJoystickButtons);
+    for (size_t a = 0; a < rests.size() && a < size_t{kJoystickAxes}; ++a) {
+        padInfo_.rest[a] = std::clamp(rests[a], 0, kMaxJoystickPosition);
+    }
+}
+
+void HeadlessHost::AttachJoystick(int axes, int buttons, const std::vector<int>& rests) {
+    padAttached_ = true;
+    DescribePad(axes, buttons, rests);
     padReading_ = JoystickReading{};
-    for (int& axis : padReading_.axes) axis = kCentredAxis;
+    std::copy(std::begin(padInfo_.rest), std::end(padInfo_.rest), padReading_.axes);
 }
 
 void HeadlessHost::SetAxis(int axis, int value) {
     if (axis < 0 || axis >= padInfo_.axisCount) return;
-    padReading_.axes[axis] = std::clamp(value, 0, kMaxAxis);
+    padReading_.axes[axis] = std::clamp(value, 0, kMaxJoystickPosition);
 }
 
 void HeadlessHost::SetButton(int button, bool down) {

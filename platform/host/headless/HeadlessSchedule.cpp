@@ -305,15 +305,24 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
     } else if (what == "joy" && args >= 1) {
         const std::string& joy = a(0);
         long p = 0, q = 0;
-        if (joy == "attach" && args == 3 && ParseInt(a(1), p) && ParseInt(a(2), q)) {
+        // attach AXES BUTTONS, then where the first axes rest when not in the middle.
+        std::vector<int> rests;
+        bool restsRead = joy == "attach" && args >= 3 && args - 3 <= size_t{kJoystickAxes};
+        for (size_t i = 3; restsRead && i < args; ++i) {
+            long rest = 0;
+            restsRead = ParseInt(a(i), rest) && rest >= 0 && rest <= kMaxJoystickPosition;
+            rests.push_back(static_cast<int>(rest));
+        }
+        if (restsRead && ParseInt(a(1), p) && ParseInt(a(2), q)) {
             int axes = static_cast<int>(p), buttons = static_cast<int>(q);
-            action = [axes, buttons](HeadlessHost& h) { h.AttachJoystick(axes, buttons); };
+            action = [axes, buttons, rests](HeadlessHost& h) {
+                h.AttachJoystick(axes, buttons, rests);
+            };
             // The pad counts as plugged in from the start, so the start-up opens it.
-            plan.push_back([this, axes, buttons] {
+            plan.push_back([this, axes, buttons, rests] {
                 if (padAttached_ || padPlanned_) return;
                 padPlanned_ = true;
-                padInfo_.axisCount = std::clamp(axes, 0, kJoystickAxes);
-                padInfo_.buttonCount = std::clamp(buttons, 0, kJoystickButtons);
+                DescribePad(axes, buttons, rests);
             });
         } else if (joy == "detach" && args == 1) {
             action = [](HeadlessHost& h) { h.DetachJoystick(); };
@@ -326,7 +335,9 @@ bool HeadlessHost::ParseScheduleLine(std::string_view line,
             bool down = a(2) == "down";
             action = [button, down](HeadlessHost& h) { h.SetButton(button, down); };
         } else {
-            return bad("joy takes attach AXES BUTTONS, detach, axis I VALUE or button I down|up");
+            return bad(
+                "joy takes attach AXES BUTTONS [REST...], detach, axis I VALUE or button I "
+                "down|up");
         }
     } else {
         if (what == "tap" || what == "down" || what == "up" || what == "text" || what == "mouse" ||

@@ -68,8 +68,13 @@ public:
     bool ReadJoystick(JoystickReading& reading) override;
 
     // ---- Single instance: an abstract-namespace Unix socket (SdlInstanceLock.cpp) ---------
+    // The name, scoped to the desktop that DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR name.
     bool AcquireInstanceLock(std::string_view name) override;
     void ReleaseInstanceLock() override;
+    // The desktop as those three name it: the X server (its screens are one desktop) and the
+    // Wayland socket's path; empty parts for names not given.
+    static std::string DesktopName(const char* display, const char* waylandDisplay,
+                                   const char* runtimeDir);
 
 protected:
     void ApplyCursorVisible(bool visible) override;

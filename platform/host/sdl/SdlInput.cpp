@@ -97,6 +97,12 @@ bool SdlHost::OpenJoystick(JoystickInfo& info) {
     }
     info.axisCount = std::clamp(SDL_JoystickNumAxes(joystick_), 0, kJoystickAxes);
     info.buttonCount = std::clamp(SDL_JoystickNumButtons(joystick_), 0, kJoystickButtons);
+    // Where each axis rests: its value when the pad was opened (a pad's triggers rest at one
+    // end, its sticks in the middle).
+    for (int a = 0; a < info.axisCount; ++a) {
+        Sint16 rest = 0;
+        if (SDL_JoystickGetAxisInitialState(joystick_, a, &rest)) info.rest[a] = rest + kAxisOffset;
+    }
     return true;
 }
 

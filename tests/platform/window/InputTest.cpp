@@ -169,6 +169,42 @@ TEST_F(Input, AxisThresholdsAreStrict) {
     }
 }
 
+// Axes read against where they rest: one that rests beyond a threshold (a trigger at either
+// end) reads centred at rest and reaches the end it is pulled towards; one that rests anywhere
+// between the thresholds (a stick, a worn one off the middle) reads as it is.
+TEST_F(Input, AxesReadAgainstWhereTheyRest) {
+    // Axis 0 a worn stick, 1 a trigger at the bottom, 2 at the top, 3 resting short of the top
+    // but past the high threshold, 4 just inside the low threshold, 5 just outside it.
+    host_.AttachJoystick(6, 12, {30000, 0, 65535, 60000, 16383, 16382});
+    InitJoystick();
+    PollInput();
+    for (int flag = 0; flag < JOY_FLAG_COUNT; ++flag) EXPECT_EQ(g_joyNow[flag], 0) << flag;
+    const int atRest[] = {30000, 32768, 32768, 32768, 16383, 32768};
+    for (int a = 0; a < JOY_AXIS_COUNT; ++a) EXPECT_EQ(GetJoyAxisValue(a), atRest[a]) << a;
+    struct Case {
+        int axis;
+        int raw;
+        int position;
+        int aboveFlag, belowFlag;
+    } cases[] = {
+        {0, 65535, 65535, 1, 0}, {0, 0, 0, 0, 1},         {0, 16382, 16382, 0, 1},
+        {1, 65535, 65535, 1, 0}, {1, 32768, 49151, 0, 0}, {1, 49152, 57343, 1, 0},
+        {2, 0, 0, 0, 1},         {2, 16384, 8193, 0, 1},  {2, 49152, 24577, 0, 0},
+        {3, 0, 0, 0, 1},         {3, 65535, 32768, 0, 0}, {3, 30000, 16384, 0, 0},
+        {4, 0, 0, 0, 1},         {4, 65535, 65535, 1, 0}, {5, 65535, 65535, 1, 0},
+        {5, 0, 32768, 0, 0},     {1, 0, 32768, 0, 0},     {2, 65535, 32768, 0, 0},
+    };
+    const int rests[] = {30000, 0, 65535, 60000, 16383, 16382};
+    for (const Case& c : cases) {
+        host_.SetAxis(c.axis, c.raw);
+        PollInput();
+        EXPECT_EQ(GetJoyAxisValue(c.axis), c.position) << "axis " << c.axis << " at " << c.raw;
+        EXPECT_EQ(g_joyNow[2 * c.axis], c.aboveFlag) << "axis " << c.axis << " at " << c.raw;
+        EXPECT_EQ(g_joyNow[2 * c.axis + 1], c.belowFlag) << "axis " << c.axis << " at " << c.raw;
+        host_.SetAxis(c.axis, rests[c.axis]);
+    }
+}
+
 TEST_F(Input, ButtonsAreFlagsTwelveOnAndMissingAxesReadCentred) {
     AttachPad(2, 32);
     host_.SetButton(0, true);

@@ -250,6 +250,9 @@ TEST_F(Schedule, AfterLinesArriveAtAQuitLookWithoutAPump) {
 }
 
 TEST_F(Schedule, ABadLineFailsTheLoadNamingItAndNothingRuns) {
+    const char* const kJoyWords =
+        "schedule line 1: joy takes attach AXES BUTTONS [REST...], detach, axis I VALUE or "
+        "button I down|up";
     struct Case {
         const char* text;
         const char* error;
@@ -281,6 +284,9 @@ TEST_F(Schedule, ABadLineFailsTheLoadNamingItAndNothingRuns) {
         {"pump 1 shot \"..\\\\b.png\"\n",
          "schedule line 1: shot takes a file name without a folder"},
         {"pump 1 shot b.png\n", "schedule line 1: wrong arguments for \"shot\""},
+        {"pump 1 joy attach 6 12 0 70000\n", kJoyWords},
+        {"pump 1 joy attach 6 12 0 0 0 0 0 0 0\n", kJoyWords},
+        {"pump 1 joy attach 6\n", kJoyWords},
     };
     for (const Case& c : cases) {
         std::string error;

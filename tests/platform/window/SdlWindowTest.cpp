@@ -9,9 +9,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/InputDialog.h"
 #include "platform/host/BoxView.h"
+#include "platform/host/InstanceSocket.h"
 #include "platform/host/TextCodec.h"
 #include "platform/host/VirtualKeys.h"
 #include "platform/host/sdl/SdlHost.h"
@@ -230,53 +232,172 @@ TEST_F(SdlWindow, TheFrameReadBackAfterAFlipEqualsTheScreen) {
     EXPECT_EQ(std::memcmp(shown.data(), g_screen->pixels, shown.size() * 4), 0);
 }
 
-TEST_F(SdlWindow, AVirtualJoystickDrivesTheFlagsAndAxes) {
-    // The dummy window never has the focus, and SDL drops pad input of unfocused programs.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
-    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 0);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    InitJoystick();
-    ASSERT_EQ(g_joystickCount, 1);
-    SDL_Joystick* pad = SDL_JoystickOpen(device);
-    ASSERT_NE(pad, nullptr);
-    for (int a = 0; a < JOY_AXIS_COUNT; ++a) {
-        struct Case {
-            Sint16 value;
-            int position, aboveFlag, belowFlag;
-        } cases[] = {{32767, 65535, 1, 0},
-                     {-32768, 0, 0, 1},
-                     {0, 32768, 0, 0},
-                     {16383, 49151, 0, 0},
-                     {16384, 49152, 1, 0}};
-        for (const Case& c : cases) {
-            SDL_JoystickSetVirtualAxis(pad, a, c.value);
-            PollInput();
-            EXPECT_EQ(GetJoyAxisValue(a), c.position) << "axis " << a << " " << c.value;
-            EXPECT_EQ(g_joyNow[2 * a], c.aboveFlag) << "axis " << a << " " << c.value;
-            EXPECT_EQ(g_joyNow[2 * a + 1], c.belowFlag) << "axis " << a << " " << c.value;
-        }
-        SDL_JoystickSetVirtualAxis(pad, a, 0);
+// A virtual pad of six axes and 32 buttons, opened as the start-up opens the first pad, by a
+// host of its own (a host opens its pad once). As a game controller its axes 4 and 5 are
+// triggers, which rest at -32768; its other axes, and every axis of a pad of no known type,
+// rest in the middle.
+class VirtualPad {
+public:
+    explicit VirtualPad(SDL_JoystickType type) {
+        // The dummy window never has the focus, and SDL drops pad input of unfocused programs.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+        device_ = SDL_JoystickAttachVirtual(type, JOY_AXIS_COUNT, 32, 0);
+        EXPECT_GE(device_, 0) << SDL_GetError();
+        InitJoystick();
+        pad_ = SDL_JoystickOpen(device_);
+        EXPECT_NE(pad_, nullptr) << SDL_GetError();
     }
-    for (int b = 0; b < 32; ++b) {
-        SDL_JoystickSetVirtualButton(pad, b, SDL_PRESSED);
+    ~VirtualPad() {
+        if (pad_ != nullptr) SDL_JoystickClose(pad_);
+        if (device_ >= 0) SDL_JoystickDetachVirtual(device_);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+
+    bool Opened() const { return pad_ != nullptr; }
+    void Axis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(pad_, axis, value); }
+    void Button(int button, bool down) {
+        SDL_JoystickSetVirtualButton(pad_, button, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    void Detach() {
+        SDL_JoystickClose(pad_);
+        SDL_JoystickDetachVirtual(device_);
+        pad_ = nullptr;
+        device_ = -1;
+    }
+
+private:
+    int device_ = -1;
+    SDL_Joystick* pad_ = nullptr;
+    SdlHost host_;
+    ScopedHost scoped_{host_};
+};
+
+// One reading of one axis: the device's value, the position it reads as, its two flags.
+struct AxisRow {
+    Sint16 value;
+    int position, aboveFlag, belowFlag;
+};
+// A stick rests in the middle: its thresholds lie at 1/4 and 3/4 of the range.
+const std::vector<AxisRow> kStickRows = {
+    {0, 32768, 0, 0},     {32767, 65535, 1, 0},  {-32768, 0, 0, 1},     {16383, 49151, 0, 0},
+    {16384, 49152, 1, 0}, {-16385, 16383, 0, 0}, {-16386, 16382, 0, 1}, {0, 32768, 0, 0}};
+// A trigger reads from the middle at rest to the top when pulled all the way.
+const std::vector<AxisRow> kTriggerRows = {
+    {-32768, 32768, 0, 0}, {-16384, 40959, 0, 0}, {0, 49151, 0, 0},     {1, 49152, 1, 0},
+    {16384, 57343, 1, 0},  {32767, 65535, 1, 0},  {-32768, 32768, 0, 0}};
+
+TEST_F(SdlWindow, AVirtualPadsAxesReadAgainstWhereTheyRest) {
+    struct Pad {
+        const char* name;
+        SDL_JoystickType type;
+        const std::vector<AxisRow>* rows[JOY_AXIS_COUNT];
+    } pads[] = {
+        {"a game controller, its triggers on axes 4 and 5",
+         SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+         {&kStickRows, &kStickRows, &kStickRows, &kStickRows, &kTriggerRows, &kTriggerRows}},
+        {"a pad whose axes all rest in the middle",
+         SDL_JOYSTICK_TYPE_UNKNOWN,
+         {&kStickRows, &kStickRows, &kStickRows, &kStickRows, &kStickRows, &kStickRows}},
+    };
+    for (const Pad& p : pads) {
+        SCOPED_TRACE(p.name);
+        VirtualPad pad(p.type);
+        ASSERT_TRUE(pad.Opened());
+        ASSERT_EQ(g_joystickCount, 1);
+        // Nobody touches the pad: no flag, every axis in the middle.
         PollInput();
-        for (int flag = JOY_BUTTON_FLAG; flag < JOY_FLAG_COUNT; ++flag) {
+        PollInput();
+        for (int flag = 0; flag < JOY_FLAG_COUNT; ++flag) EXPECT_EQ(g_joyNow[flag], 0) << flag;
+        for (int a = 0; a < JOY_AXIS_COUNT; ++a) EXPECT_EQ(GetJoyAxisValue(a), 32768) << a;
+        for (int a = 0; a < JOY_AXIS_COUNT; ++a) {
+            for (const AxisRow& row : *p.rows[a]) {
+                pad.Axis(a, row.value);
+                PollInput();
+                EXPECT_EQ(GetJoyAxisValue(a), row.position) << "axis " << a << " " << row.value;
+                EXPECT_EQ(g_joyNow[2 * a], row.aboveFlag) << "axis " << a << " " << row.value;
+                EXPECT_EQ(g_joyNow[2 * a + 1], row.belowFlag) << "axis " << a << " " << row.value;
+                for (int other = 0; other < 2 * JOY_AXIS_COUNT; ++other) {
+                    if (other / 2 == a) continue;
+                    EXPECT_EQ(g_joyNow[other], 0) << "axis " << a << " flag " << other;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SdlWindow, AnActionOnATriggerIsUpAtRestAndPressedOncePerPull) {
+    VirtualPad pad(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    ASSERT_TRUE(pad.Opened());
+    g_actionButtons[6] = 8;  // command: axis 4 above its high threshold
+    g_actionKeys[6] = 0;
+    std::vector<int> statuses;
+    auto poll = [&](Sint16 value) {
+        pad.Axis(4, value);
+        PollInput();
+        statuses.push_back(GetActionStatus(6));
+    };
+    for (int i = 0; i < 3; ++i) poll(-32768);
+    for (int pull = 0; pull < 2; ++pull) {
+        for (Sint16 value : {-10000, 20000, 32767, 32767, 20000, -10000, -32768}) poll(value);
+    }
+    SetDefaultActionBindings();
+    const std::vector<int> expected = {
+        KEY_UP, KEY_UP,      KEY_UP,                                               // at rest
+        KEY_UP, KEY_PRESSED, KEY_HELD, KEY_HELD, KEY_HELD, KEY_RELEASED, KEY_UP,   // one pull
+        KEY_UP, KEY_PRESSED, KEY_HELD, KEY_HELD, KEY_HELD, KEY_RELEASED, KEY_UP};  // and another
+    EXPECT_EQ(statuses, expected);
+}
+
+TEST_F(SdlWindow, AVirtualPadsButtonsAndItsUnplugging) {
+    VirtualPad pad(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    ASSERT_TRUE(pad.Opened());
+    for (int b = 0; b < 32; ++b) {
+        pad.Button(b, true);
+        PollInput();
+        for (int flag = 0; flag < JOY_FLAG_COUNT; ++flag) {
             EXPECT_EQ(g_joyNow[flag], flag == JOY_BUTTON_FLAG + b ? 1 : 0) << "button " << b;
         }
-        SDL_JoystickSetVirtualButton(pad, b, SDL_RELEASED);
+        pad.Button(b, false);
     }
     // Unplugged: centred axes and nothing pressed.
-    SDL_JoystickSetVirtualAxis(pad, 1, -32768);
-    SDL_JoystickSetVirtualButton(pad, 0, SDL_PRESSED);
+    pad.Axis(1, -32768);
+    pad.Button(0, true);
     PollInput();
     EXPECT_EQ(GetJoyStatus(3), KEY_PRESSED);
-    SDL_JoystickClose(pad);
-    SDL_JoystickDetachVirtual(device);
+    pad.Detach();
     PollInput();
     for (int flag = 0; flag < JOY_FLAG_COUNT; ++flag) EXPECT_EQ(g_joyNow[flag], 0) << flag;
     for (int a = 0; a < JOY_AXIS_COUNT; ++a) EXPECT_EQ(GetJoyAxisValue(a), 32768);
 }
+
+// Sets an environment variable for the scope; a null value unsets it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        if (old != nullptr) saved_ = old;
+        hadValue_ = old != nullptr;
+        Set(value);
+    }
+    ~ScopedVariable() { Set(hadValue_ ? saved_.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    void Set(const char* value) {
+        if (value != nullptr) {
+            setenv(name_, value, 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::string saved_;
+    bool hadValue_ = false;
+};
 
 TEST(SdlInstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
     std::string name = "kestu2-test-lock." + std::to_string(getpid());
@@ -285,6 +406,70 @@ TEST(SdlInstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
     EXPECT_FALSE(second.AcquireInstanceLock(name));
     first.ReleaseInstanceLock();
     EXPECT_TRUE(second.AcquireInstanceLock(name));
+}
+
+TEST(SdlInstanceLock, TheDesktopIsTheXServerAndTheWaylandSocket) {
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* runtime;
+        std::string desktop;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "x=;wayland="},
+        {"", "", "/run/user/1000", "x=;wayland="},
+        {":0", nullptr, nullptr, "x=:0;wayland="},
+        // The screens of one server are one desktop; "unix" names the local server.
+        {":0.1", nullptr, nullptr, "x=:0;wayland="},
+        {"unix:0.0", nullptr, nullptr, "x=:0;wayland="},
+        {":12", nullptr, nullptr, "x=:12;wayland="},
+        {"host.example:3.2", nullptr, nullptr, "x=host.example:3;wayland="},
+        {":1", "wayland-0", "/run/user/1000", "x=:1;wayland=/run/user/1000/wayland-0"},
+        {nullptr, "/tmp/w/wayland-1", "/run/user/1000", "x=;wayland=/tmp/w/wayland-1"},
+        {nullptr, "wayland-0", nullptr, "x=;wayland=wayland-0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SdlHost::DesktopName(c.display, c.wayland, c.runtime), c.desktop)
+            << (c.display ? c.display : "(unset)") << " " << (c.wayland ? c.wayland : "(unset)");
+    }
+}
+
+// A player on another X server leaves this one alone; one on the same server, whatever screen
+// or spelling its DISPLAY names, is refused.
+TEST(SdlInstanceLock, ThePlayersOfOneDesktopShareTheLockAndOthersDoNot) {
+    const std::string name = "kestu2-test-desktops." + std::to_string(getpid());
+    ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedVariable display("DISPLAY", ":5");
+    SdlHost first, otherServer, sameServer, sameSpelledOtherwise, noDisplay;
+    EXPECT_TRUE(first.AcquireInstanceLock(name));
+    display.Set(":6");
+    EXPECT_TRUE(otherServer.AcquireInstanceLock(name));
+    display.Set(":5.0");
+    EXPECT_FALSE(sameServer.AcquireInstanceLock(name));
+    display.Set("unix:5");
+    EXPECT_FALSE(sameSpelledOtherwise.AcquireInstanceLock(name));
+    display.Set(nullptr);
+    EXPECT_TRUE(noDisplay.AcquireInstanceLock(name));
+    // The first one gone, its desktop is free again.
+    first.ReleaseInstanceLock();
+    display.Set(":5");
+    EXPECT_TRUE(sameServer.AcquireInstanceLock(name));
+}
+
+TEST(SdlInstanceLock, ALongNameIsBoundedAndKeptApartFromItsNeighbours) {
+    const std::string start(120, 'k');
+    const std::string a = InstanceSocketName(start + "a"), b = InstanceSocketName(start + "b");
+    EXPECT_EQ(InstanceSocketName("short"), "short");
+    EXPECT_EQ(a.size(), 107u);  // the abstract address without its leading NUL
+    EXPECT_EQ(b.size(), 107u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, InstanceSocketName(start + "a"));
+    // Such names lock as the short ones do.
+    int held = -1, second = -1;
+    ASSERT_EQ(BindInstanceSocket(start + std::to_string(getpid()), held),
+              InstanceSocketAnswer::Held);
+    EXPECT_EQ(BindInstanceSocket(start + std::to_string(getpid()), second),
+              InstanceSocketAnswer::Taken);
+    close(held);
 }
 
 TEST(SdlNoDisplay, OpeningTheWindowFailsWithAMessage) {
