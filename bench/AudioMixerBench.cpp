@@ -130,7 +130,11 @@ void BM_LongEffectLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer.soundBuffer.get());
     }
 }
-BENCHMARK(BM_LongEffectLoad)->ArgName("rate")->Arg(22050)->Arg(96000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongEffectLoad)
+    ->ArgName("rate")
+    ->Arg(22050)
+    ->Arg(96000)
+    ->Unit(benchmark::kMillisecond);
 
 // One second of looping MP3 music at 22,050 Hz stereo, rendered in the device's blocks.
 void BM_Mp3SecondAt22050(benchmark::State& state) {

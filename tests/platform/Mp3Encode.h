@@ -13,18 +13,23 @@
 
 namespace kestu::testing {
 
-// The tone as an MP3 at its own rate (64 kbit/s); empty when the encoder is missing or fails.
-inline std::vector<uint8_t> EncodeMp3(const pack::ToneSpec& tone) {
+// A WAV file of the given rate as an MP3 at that rate (64 kbit/s; the encoder would pick a
+// lower rate for a stereo 44.1 kHz file); empty when the encoder is missing or fails.
+inline std::vector<uint8_t> EncodeMp3(const std::vector<uint8_t>& wave, int rate) {
     pack::TempFolder scratch;
-    const auto wav = scratch.Path() / "tone.wav";
-    const auto mp3 = scratch.Path() / "tone.mp3";
-    const std::vector<uint8_t> bytes = pack::MakeToneWave(tone);
+    const auto wav = scratch.Path() / "in.wav";
+    const auto mp3 = scratch.Path() / "out.mp3";
     std::ofstream(wav, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const std::string command = "lame --quiet -b 64 '" + wav.string() + "' '" + mp3.string() + "'";
+        .write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
+    const std::string command = "lame --quiet -b 64 --resample " + std::to_string(rate / 1000.0) +
+                                " '" + wav.string() + "' '" + mp3.string() + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream in(mp3, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::vector<uint8_t> EncodeMp3(const pack::ToneSpec& tone) {
+    return EncodeMp3(pack::MakeToneWave(tone), tone.rate);
 }
 
 }  // namespace kestu::testing
