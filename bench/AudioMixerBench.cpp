@@ -1,6 +1,7 @@
 // Benchmark: the mixer rendering 16 sound effect voices and looping MIDI music, as a multiple
 // of real time; without a device, the first sound after a long quiet spell with the sample's
-// field music looping; the load of a long sound effect; a second of MP3 music.
+// field music looping; the load of a long sound effect; a second of MP3 music; a block of the
+// costliest MP3 music.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -153,5 +154,21 @@ void BM_Mp3SecondAt22050(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Mp3SecondAt22050)->Unit(benchmark::kMicrosecond);
+
+// One block of a looping MP3 of one sample: the most a block of music may cost (the time of a
+// block, against the 23 ms it lasts).
+void BM_Mp3OneSampleLoopBlock(benchmark::State& state) {
+    std::unique_ptr<Mp3Stream> stream = Mp3Stream::Open(kestu::testing::EncodeOneSampleMp3(), true);
+    if (!stream) {
+        state.SkipWithError("no MP3 (the lame encoder is needed)");
+        return;
+    }
+    std::vector<int16_t> out(kestu::kMixBlockFrames * kMixChannels);
+    for (auto _ : state) {
+        stream->Render(out.data(), kestu::kMixBlockFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_Mp3OneSampleLoopBlock)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

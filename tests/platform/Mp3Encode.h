@@ -32,4 +32,16 @@ inline std::vector<uint8_t> EncodeMp3(const pack::ToneSpec& tone) {
     return EncodeMp3(pack::MakeToneWave(tone), tone.rate);
 }
 
+// An MP3 of one sample at 44.1 kHz: looping, it would start again with every frame of the mix.
+inline std::vector<uint8_t> EncodeOneSampleMp3() {
+    std::vector<uint8_t> wave = pack::MakeToneWave({1000, 1, 44100, 16, 1, 0.5});
+    constexpr size_t kHeader = 44;
+    wave.resize(kHeader + 2);
+    wave[kHeader + 1] = 0x60;  // the one sample, at three quarters of full scale
+    wave[40] = 2;              // the data chunk's size
+    wave[41] = wave[42] = wave[43] = 0;
+    wave[4] = uint8_t(wave.size() - 8);  // the RIFF chunk's
+    return EncodeMp3(wave, 44100);
+}
+
 }  // namespace kestu::testing

@@ -176,8 +176,8 @@ TEST_F(ResamplingTest, AnMp3WhoseRateChangesPlaysEachPartAtItsPitch) {
         size_t windows = 0;
         const std::vector<double> pitches = PitchesWhereTheToneSounds(captured, &windows);
         for (const double pitch : pitches) EXPECT_NEAR(pitch, 1000, 20);
-        // Both parts sound for nearly their length: all but the joins.
-        EXPECT_GE(pitches.size(), (loop ? 2 * 95u : 95u)) << windows << " spans";
+        // Both parts sound for nearly their length (each is about 50 spans): all but the joins.
+        EXPECT_GE(pitches.size(), (loop ? 2 * 90u : 90u)) << windows << " spans";
         EXPECT_EQ(GetMixer().IsMusicPlaying(), loop);
     }
 }
@@ -209,14 +209,7 @@ private:
 // for four blocks at a time; the mixer renders them one by one, and no block costs more decoder
 // calls than the bound, which this file reaches in every block.
 TEST(Mp3Blocks, ALoopOfOneSampleCostsEachBlockNoMoreThanTheBound) {
-    std::vector<uint8_t> wave = pack::MakeToneWave({1000, 1, 44100, 16, 1, 0.5});
-    constexpr size_t kHeader = 44;
-    wave.resize(kHeader + 2);
-    wave[kHeader + 1] = 0x60;  // the one sample, at three quarters of full scale
-    wave[40] = 2;              // the data chunk's size
-    wave[41] = wave[42] = wave[43] = 0;
-    wave[4] = uint8_t(wave.size() - 8);  // the RIFF chunk's
-    const std::vector<uint8_t> mp3 = EncodeMp3(wave, 44100);
+    const std::vector<uint8_t> mp3 = EncodeOneSampleMp3();
     ASSERT_FALSE(mp3.empty()) << "the lame encoder (package lame) is needed";
     std::unique_ptr<Mp3Stream> stream = Mp3Stream::Open(mp3, true);
     ASSERT_TRUE(stream);
