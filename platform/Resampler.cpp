@@ -12,9 +12,10 @@ namespace {
 
 static_assert(kMixChannels == 2, "a mono conversion is widened to the mix's two channels");
 
-// Medium quality: a 16-bit stopband (the output has 16 bits) and a passband to 91% of the
-// source's Nyquist frequency; the higher recipes cost more and nobody could hear them in a
-// game's mix.
+// Medium quality: a stopband 16 bits down, all that 16-bit output can show, and a passband to
+// 91.6% of the source's Nyquist frequency, linear in phase. The low recipe's passband ends at
+// 67.6%, which takes 3 dB off a 9 kHz tone of a 22,050 Hz effect; the high ones are finer than
+// 16 bits can carry.
 constexpr unsigned long kQuality = SOXR_MQ;
 
 // A mono conversion writes its frames into the first half of the stereo output; spreading

@@ -11,8 +11,8 @@ typedef struct soxr* soxr_t;
 namespace kestu {
 
 // Converts interleaved 16-bit frames of one rate and one or two channels to stereo at the mix
-// rate, through libsoxr. Fed piece by piece it is a stream: the same frames give the same
-// output however they are cut. A sound at the mix rate passes unchanged.
+// rate, through libsoxr: once for a whole sound, or piece by piece for a stream. A sound at the
+// mix rate passes unchanged.
 class Resampler {
 public:
     Resampler(uint32_t rate, int channels);
