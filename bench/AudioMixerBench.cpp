@@ -1,22 +1,27 @@
 // Benchmark: the mixer rendering 16 sound effect voices and looping MIDI music, as a multiple
-// of real time; and, without a device, the first sound after a long quiet spell with the
-// sample's field music looping.
+// of real time; without a device, the first sound after a long quiet spell with the sample's
+// field music looping; the load of a long sound effect; a second of MP3 music; a block of the
+// costliest MP3 music.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "platform/MidiMusic.h"
+#include "platform/Mp3Music.h"
 #include "platform/Music.h"
 #include "platform/PathResolver.h"
 #include "platform/Sound.h"
 #include "platform/host/AudioMixer.h"
 #include "platform/host/ExeFolder.h"
 #include "platform/host/headless/HeadlessHost.h"
+#include "tests/platform/Mp3Encode.h"
 #include "tools/pack/SoundsSection.h"
+#include "tools/pack/TempFolder.h"
 
 namespace {
 
@@ -105,5 +110,65 @@ BENCHMARK(BM_QuietThenSound)
     ->Iterations(5)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime();
+
+// The load of a one-minute stereo 16-bit effect at the argument's rate, from the file to the
+// voice at the mix rate (what the first request of a long sound waits for).
+void BM_LongEffectLoad(benchmark::State& state) {
+    kestu::HeadlessHost host;
+    kestu::ScopedHost scoped(host);
+    host.SetBoxSink(nullptr);
+    kestu::pack::TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "SOUND");
+    const int rate = int(state.range(0));
+    const std::vector<uint8_t> wave = kestu::pack::MakeToneWave({1000, 60'000, rate, 16, 2, 0.5});
+    std::ofstream(folder.Path() / "SOUND" / "Long.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
+    GetPathResolver().SetProjectFolder(folder.Path().string());
+    EnterSoundFolder();
+    for (auto _ : state) {
+        CSoundBuffer buffer;
+        if (!buffer.Load("Long.wav")) state.SkipWithError("the effect does not load");
+        benchmark::DoNotOptimize(buffer.soundBuffer.get());
+    }
+}
+BENCHMARK(BM_LongEffectLoad)
+    ->ArgName("rate")
+    ->Arg(22050)
+    ->Arg(96000)
+    ->Unit(benchmark::kMillisecond);
+
+// One second of looping MP3 music at 22,050 Hz stereo, rendered in the device's blocks.
+void BM_Mp3SecondAt22050(benchmark::State& state) {
+    const std::vector<uint8_t> mp3 = kestu::testing::EncodeMp3({660, 5000, 22050, 16, 2, 0.5});
+    std::unique_ptr<Mp3Stream> stream = Mp3Stream::Open(mp3, true);
+    if (!stream) {
+        state.SkipWithError("no MP3 (the lame encoder is needed)");
+        return;
+    }
+    std::vector<int16_t> out(kDeviceFrames * kMixChannels);
+    for (auto _ : state) {
+        for (size_t done = 0; done < size_t(kMixRate); done += kDeviceFrames) {
+            stream->Render(out.data(), kDeviceFrames);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_Mp3SecondAt22050)->Unit(benchmark::kMicrosecond);
+
+// One block of a looping MP3 of one sample: the most a block of music may cost (the time of a
+// block, against the 23 ms it lasts).
+void BM_Mp3OneSampleLoopBlock(benchmark::State& state) {
+    std::unique_ptr<Mp3Stream> stream = Mp3Stream::Open(kestu::testing::EncodeOneSampleMp3(), true);
+    if (!stream) {
+        state.SkipWithError("no MP3 (the lame encoder is needed)");
+        return;
+    }
+    std::vector<int16_t> out(kestu::kMixBlockFrames * kMixChannels);
+    for (auto _ : state) {
+        stream->Render(out.data(), kestu::kMixBlockFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_Mp3OneSampleLoopBlock)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

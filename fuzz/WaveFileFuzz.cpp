@@ -5,7 +5,8 @@
 #include "platform/WaveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    MemoryWaveSource source(data, size);
     WaveData wave;
-    if (ReadWaveFile(data, size, &wave)) ConvertWave(wave);
+    if (ReadWaveFile(source, &wave)) ConvertWave(source, wave);
     return 0;
 }

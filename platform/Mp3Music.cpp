@@ -1,15 +1,15 @@
-// MP3 music: decoding from memory with mpg123, resampled to the mix rate as it plays.
+// MP3 music: decoding from memory with mpg123, converted to the mix rate as it plays.
 #include "platform/Mp3Music.h"
 
 #include <mpg123.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+using kestu::kMixBlockFrames;
 using kestu::kMixChannels;
 using kestu::kMixRate;
 
@@ -22,6 +22,10 @@ constexpr int kMaxEmptyReads = 64;
 bool InitDecoderLibrary() {
     static const bool ok = mpg123_init() == MPG123_OK;
     return ok;
+}
+
+bool IsPlayable(long rate, int channels) {
+    return rate > 0 && (channels == 1 || channels == 2);
 }
 
 }  // namespace
@@ -48,7 +52,7 @@ bool Mp3Stream::Start() {
     decoder_ = mpg123_new(nullptr, &error);
     if (!decoder_) return false;
     mpg123_param(decoder_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    // Signed 16-bit at whatever rate and channel count the file has; we convert ourselves.
+    // Signed 16-bit at whatever rate and channel count the file has; the resampler converts.
     mpg123_format_none(decoder_);
     const long* rates = nullptr;
     size_t rateCount = 0;
@@ -57,17 +61,26 @@ bool Mp3Stream::Start() {
         mpg123_format(decoder_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     }
     if (mpg123_replace_reader_handle(decoder_, ReadCallback, SeekCallback, nullptr) != MPG123_OK ||
-        mpg123_open_handle(decoder_, this) != MPG123_OK) {
+        !Reopen()) {
         return false;
     }
+    Format format;
     int encoding = 0;
-    if (mpg123_getformat(decoder_, &rate_, &channels_, &encoding) != MPG123_OK || rate_ <= 0 ||
-        (channels_ != 1 && channels_ != 2)) {
+    if (mpg123_getformat(decoder_, &format.rate, &format.channels, &encoding) != MPG123_OK ||
+        !IsPlayable(format.rate, format.channels) || !UseFormat(format)) {
         return false;
     }
-    decodeBuffer_.resize(kDecodeBytes);
+    decoded_.resize(kDecodeBytes / sizeof(int16_t));
     // Opened means at least one frame decodes: a file of tags or junk does not count.
-    return Refill();
+    return DecodeSamples();
+}
+
+bool Mp3Stream::Reopen() {
+    // A seek to the start of a file whose rate changes lands a frame late; opened afresh the
+    // decoder gives every pass the samples of the first.
+    mpg123_close(decoder_);
+    readPos_ = 0;
+    return mpg123_open_handle(decoder_, this) == MPG123_OK;
 }
 
 ssize_t Mp3Stream::ReadCallback(void* handle, void* buffer, size_t bytes) {
@@ -90,101 +103,130 @@ off_t Mp3Stream::SeekCallback(void* handle, off_t offset, int whence) {
     return target;
 }
 
-bool Mp3Stream::Refill() {
-    // Frames before the current position are no longer needed for interpolation.
-    const size_t used = std::min(static_cast<size_t>(position_), Available());
-    source_.erase(source_.begin(), source_.begin() + used * kMixChannels);
-    position_ -= static_cast<double>(used);
-
-    for (int attempt = 0; attempt < kMaxEmptyReads && !decoderDone_; ++attempt) {
-        size_t done = 0;
-        const int result = mpg123_read(decoder_, decodeBuffer_.data(), decodeBuffer_.size(), &done);
-        // The last samples can come with the end itself.
-        const bool appended = AppendDecoded(done);
-        if (result == MPG123_NEW_FORMAT) {
-            int encoding = 0;
-            long rate = 0;
-            int channels = 0;
-            if (mpg123_getformat(decoder_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
-                (channels != 1 && channels != 2)) {
-                decoderDone_ = true;
-            } else {
-                rate_ = rate;
-                channels_ = channels;
-            }
-        } else if (result != MPG123_OK) {
-            // The end, or damage we cannot decode past: a looping music starts again, once it has
-            // shown it can give samples at all.
-            if (loop_ && decodedSinceSeek_ && mpg123_seek(decoder_, 0, SEEK_SET) >= 0) {
-                decodedSinceSeek_ = false;
-            } else {
-                decoderDone_ = true;
-            }
-        }
-        if (appended) return true;
-    }
-    return false;
+bool Mp3Stream::UseFormat(const Format& format) {
+    resampler_ =
+        std::make_unique<kestu::Resampler>(static_cast<uint32_t>(format.rate), format.channels);
+    return resampler_->IsReady();
 }
 
-bool Mp3Stream::AppendDecoded(size_t bytes) {
-    const size_t samples = bytes / sizeof(int16_t);
-    if (samples == 0) return false;
-    decodedSinceSeek_ = true;
-    const int16_t* pcm = reinterpret_cast<const int16_t*>(decodeBuffer_.data());
-    if (channels_ == 2) {
-        source_.insert(source_.end(), pcm, pcm + samples - samples % 2);
-    } else {
-        for (size_t i = 0; i < samples; ++i) {
-            source_.push_back(pcm[i]);
-            source_.push_back(pcm[i]);
+void Mp3Stream::Decode() {
+    ++decoderCalls_;
+    if (atEnd_) {
+        // The end, or damage we cannot decode past: a looping music starts again, once it has
+        // shown it can give samples at all.
+        atEnd_ = false;
+        if (loop_ && decodedSinceStart_ && Reopen()) {
+            decodedSinceStart_ = false;
+        } else {
+            decoderDone_ = true;
         }
+        return;
     }
-    return true;
+    size_t bytes = 0;
+    const int result = mpg123_read(decoder_, reinterpret_cast<unsigned char*>(decoded_.data()),
+                                   decoded_.size() * sizeof(int16_t), &bytes);
+    // The samples that come with a change of format still have the old one.
+    decodedFrames_ = bytes / (sizeof(int16_t) * static_cast<size_t>(resampler_->Channels()));
+    decodedPos_ = 0;
+    if (decodedFrames_ > 0) {
+        decodedSinceStart_ = true;
+        emptyReads_ = 0;
+    } else if (++emptyReads_ >= kMaxEmptyReads) {
+        decoderDone_ = true;
+    }
+    if (result == MPG123_NEW_FORMAT) {
+        Format format;
+        int encoding = 0;
+        if (mpg123_getformat(decoder_, &format.rate, &format.channels, &encoding) != MPG123_OK ||
+            !IsPlayable(format.rate, format.channels)) {
+            decoderDone_ = true;
+        } else if (static_cast<uint32_t>(format.rate) != resampler_->Rate() ||
+                   format.channels != resampler_->Channels()) {
+            nextFormat_ = format;
+        }
+    } else if (result != MPG123_OK) {
+        atEnd_ = true;
+    }
+}
+
+bool Mp3Stream::DecodeSamples() {
+    // Ends: every read without samples counts towards kMaxEmptyReads, and a restart needs
+    // samples since the last one.
+    while (Pending() == 0 && !decoderDone_) {
+        if (nextFormat_) {
+            // Nothing of the old format is left to play.
+            const Format format = *nextFormat_;
+            nextFormat_.reset();
+            if (!UseFormat(format)) return false;
+        }
+        Decode();
+    }
+    return Pending() > 0;
+}
+
+void Mp3Stream::EndDrain() {
+    draining_ = false;
+    if (!nextFormat_) {
+        finished_ = true;
+        return;
+    }
+    const Format format = *nextFormat_;
+    nextFormat_.reset();
+    if (!UseFormat(format)) finished_ = true;
 }
 
 void Mp3Stream::Render(int16_t* out, size_t frames) {
-    const double step = static_cast<double>(rate_) / kMixRate;
-    for (size_t i = 0; i < frames; ++i) {
-        int16_t* frame = out + i * kMixChannels;
-        if (!finished_) {
-            while (!decoderDone_ && static_cast<size_t>(position_) + 1 >= Available()) {
-                if (!Refill()) break;
-            }
-            if (static_cast<size_t>(position_) >= Available()) finished_ = true;
+    const uint64_t blocks = (frames + kMixBlockFrames - 1) / kMixBlockFrames;
+    const uint64_t budget = decoderCalls_ + kMaxDecoderCallsPerBlock * blocks;
+    size_t done = 0;
+    while (done < frames && !finished_) {
+        int16_t* at = out + done * kMixChannels;
+        const size_t room = frames - done;
+        if (Pending() > 0) {
+            const int channels = resampler_->Channels();
+            size_t used = 0;
+            const size_t made = resampler_->Process(decoded_.data() + decodedPos_ * channels,
+                                                    Pending(), &used, at, room);
+            // A filter that takes nothing and gives nothing would hold the block for ever.
+            decodedPos_ = used == 0 && made == 0 ? decodedFrames_ : decodedPos_ + used;
+            done += made;
+        } else if (draining_) {
+            const size_t made = resampler_->Drain(at, room);
+            done += made;
+            if (made == 0) EndDrain();
+        } else if (nextFormat_ || decoderDone_) {
+            draining_ = true;
+        } else if (decoderCalls_ < budget) {
+            Decode();
+        } else {
+            break;  // the block's work is spent
         }
-        if (finished_) {
-            std::fill(frame, out + frames * kMixChannels, int16_t{0});
-            return;
-        }
-        const size_t n = Available();
-        const size_t i0 = static_cast<size_t>(position_);
-        const size_t i1 = std::min(i0 + 1, n - 1);
-        const double frac = position_ - static_cast<double>(i0);
-        for (int c = 0; c < kMixChannels; ++c) {
-            const double a = source_[i0 * kMixChannels + c];
-            const double b = source_[i1 * kMixChannels + c];
-            frame[c] = static_cast<int16_t>(std::lround(a + (b - a) * frac));
-        }
-        position_ += step;
     }
+    std::fill(out + done * kMixChannels, out + frames * kMixChannels, int16_t{0});
 }
 
 void Mp3Stream::Skip(size_t frames) {
     // Nobody hears a looping music: where it stands does not matter.
     if (loop_ || finished_) return;
-    const double target = position_ + static_cast<double>(frames) * rate_ / kMixRate;
-    if (target < static_cast<double>(Available())) {
-        position_ = target;
+    const uint64_t scaled = uint64_t{frames} * resampler_->Rate() + skipRemainder_;
+    const uint64_t source = scaled / kMixRate;
+    skipRemainder_ = scaled % kMixRate;
+    if (source <= Pending()) {
+        decodedPos_ += static_cast<size_t>(source);
         return;
     }
     // Past what is decoded: the decoder seeks to the sample there without decoding the rest,
-    // and a seek past the end finds nothing more to decode.
-    const double beyond = target - static_cast<double>(Available());
+    // and a seek past the end finds nothing more to decode. What the filter held is dropped.
+    const uint64_t beyond = source - Pending();
+    decodedPos_ = decodedFrames_ = 0;
+    draining_ = false;
+    atEnd_ = false;
+    resampler_->Reset();
+    ++decoderCalls_;
     const off_t decoded = mpg123_tell(decoder_);
-    source_.clear();
-    position_ = beyond - std::floor(beyond);
     if (decoderDone_ || decoded < 0 ||
-        mpg123_seek(decoder_, decoded + static_cast<off_t>(beyond), SEEK_SET) < 0 || !Refill()) {
+        mpg123_seek(decoder_, decoded + static_cast<off_t>(beyond), SEEK_SET) < 0 ||
+        !DecodeSamples()) {
         finished_ = true;
     }
 }

@@ -111,15 +111,16 @@ CSoundBuffer::~CSoundBuffer() {
 bool CSoundBuffer::Load(const char* name) {
     Release();
     fileName = name;
-    std::vector<uint8_t> bytes;
-    if (!ReadSoundFile(name, bytes)) return false;
+    // The samples are read as they are converted: a long sound is never held twice.
+    FileWaveSource file;
+    if (!file.Open(name)) return false;
     WaveData wave;
-    if (!ReadWaveFile(bytes.data(), bytes.size(), &wave)) return false;
-    return CreateFromWave(wave);
+    if (!ReadWaveFile(file, &wave)) return false;
+    return CreateFromWave(file, wave);
 }
 
-bool CSoundBuffer::CreateFromWave(const WaveData& wave) {
-    std::shared_ptr<const kestu::SampleBlock> samples = ConvertWave(wave);
+bool CSoundBuffer::CreateFromWave(WaveSource& file, const WaveData& wave) {
+    std::shared_ptr<const kestu::SampleBlock> samples = ConvertWave(file, wave);
     if (!samples) return false;
     soundBuffer = std::make_unique<kestu::MixerVoice>(std::move(samples));
     kestu::GetMixer().Attach(soundBuffer.get());

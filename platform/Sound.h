@@ -23,8 +23,8 @@ public:
 
     // A PCM WAV file relative to the resolver's current folder.
     bool Load(const char* name);
-    // Converts the samples once and makes the voice.
-    bool CreateFromWave(const WaveData& wave);
+    // Converts the samples of the open file once and makes the voice.
+    bool CreateFromWave(WaveSource& file, const WaveData& wave);
     // Stops, rewinds and plays once.
     void Play();
     bool IsPlaying();
@@ -77,6 +77,6 @@ void RestorePrimaryBuffer();
 
 // Current folder := the project folder, then its "SOUND" folder; false when there is none.
 bool EnterSoundFolder();
-// The bytes of a sound or music file relative to the current folder; false when it does not
-// open (missing, a folder, outside the project).
+// The bytes of a music file relative to the current folder; false when it does not open
+// (missing, a folder, outside the project). Sound effects are read piece by piece instead.
 bool ReadSoundFile(const char* name, std::vector<uint8_t>& bytes);

@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  libfluidsynth-dev timgm6mb-soundfont libmpg123-dev
+  libfluidsynth-dev timgm6mb-soundfont libmpg123-dev libsoxr-dev
   nlohmann-json3-dev libpng-dev
   clang libclang-rt-14-dev
   lua5.4 libpixman-1-dev

@@ -10,8 +10,6 @@ namespace kestu {
 
 namespace {
 
-// Frames mixed per pass; bounds the scratch buffers whatever the device asks for.
-constexpr size_t kMixChunkFrames = 1024;
 // Milliseconds times 44.1 is rarely exact in binary; a whole frame must not be lost to that.
 constexpr double kFrameEpsilon = 1e-6;
 
@@ -33,13 +31,17 @@ size_t MixerVoice::Advance(size_t frames) {
 }
 
 void AudioMixer::Render(int16_t* out, size_t frames) {
-    std::lock_guard<std::mutex> guard(lock_);
-    RenderLocked(out, frames);
+    // The game thread waits at most one block's work for the lock, however large the
+    // device's buffer.
+    for (size_t done = 0; done < frames; done += kMixBlockFrames) {
+        std::lock_guard<std::mutex> guard(lock_);
+        RenderLocked(out + done * kMixChannels, std::min(frames - done, kMixBlockFrames));
+    }
 }
 
 void AudioMixer::RenderLocked(int16_t* out, size_t frames) {
     while (frames > 0) {
-        const size_t n = std::min(frames, kMixChunkFrames);
+        const size_t n = std::min(frames, kMixBlockFrames);
         const size_t samples = n * kMixChannels;
         sum_.assign(samples, 0);
         for (MixerVoice* voice : voices_) {
@@ -96,7 +98,7 @@ void AudioMixer::CatchUpLocked() {
     }
     while (clockFrames_ < due) {
         const size_t n =
-            static_cast<size_t>(std::min<uint64_t>(due - clockFrames_, kMixChunkFrames));
+            static_cast<size_t>(std::min<uint64_t>(due - clockFrames_, kMixBlockFrames));
         clockScratch_.resize(n * kMixChannels);
         RenderLocked(clockScratch_.data(), n);
         if (capture_) capture_->insert(capture_->end(), clockScratch_.begin(), clockScratch_.end());

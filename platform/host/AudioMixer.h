@@ -14,6 +14,9 @@ namespace kestu {
 constexpr int kMixRate = 44100;
 constexpr int kMixChannels = 2;
 constexpr double kMixFramesPerMs = kMixRate / 1000.0;
+// Frames mixed in one pass: one block of the voices and the music, all the work the mixer does
+// under one hold of its lock, however many frames the device asks for.
+constexpr size_t kMixBlockFrames = 1024;
 
 // Interleaved stereo samples at the mix rate, shared by a loaded sound and the voice playing it.
 using SampleBlock = std::vector<int16_t>;
@@ -34,7 +37,8 @@ private:
     bool playing_ = false;
 };
 
-// A music source the mixer pulls; it renders on the audio thread, under the mixer's lock.
+// A music source the mixer pulls; it renders on the audio thread, under the mixer's lock, a
+// block of at most kMixBlockFrames at a time.
 class MusicStream {
 public:
     virtual ~MusicStream() = default;
@@ -59,7 +63,8 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    // Device side: mixes `frames` frames into `out` (interleaved stereo).
+    // Device side: mixes `frames` frames into `out` (interleaved stereo), taking the lock for
+    // one block at a time.
     void Render(int16_t* out, size_t frames);
 
     // Drive the mixer from a millisecond clock (no device, or the headless host); null stops it.

@@ -54,4 +54,28 @@ inline double Rms(const SampleBlock& s, size_t first, size_t last, int channel =
     return n ? std::sqrt(sum / n) : 0;
 }
 
+// Amplitude of the sinusoid at `frequency` in one channel over frames [first, first + count),
+// through a Blackman-Harris window: its side lobes lie 92 dB down, so a tone hides nothing that
+// lies 60 dB below it a few hundred hertz away.
+inline double Amplitude(const SampleBlock& s, size_t first, size_t count, double frequency,
+                        int channel = 0) {
+    constexpr double kPi = 3.14159265358979323846;
+    double re = 0, im = 0, weights = 0;
+    for (size_t i = 0; i < count && (first + i) * kMixChannels < s.size(); ++i) {
+        const double x = 2 * kPi * double(i) / double(count - 1);
+        const double w =
+            0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        const double v = s[(first + i) * kMixChannels + channel] * w;
+        const double phase = 2 * kPi * frequency * double(i) / kMixRate;
+        re += v * std::cos(phase);
+        im -= v * std::sin(phase);
+        weights += w;
+    }
+    return weights > 0 ? 2 * std::sqrt(re * re + im * im) / weights : 0;
+}
+
+inline double Decibels(double ratio) {
+    return 20 * std::log10(ratio > 0 ? ratio : 1e-12);
+}
+
 }  // namespace kestu::testing

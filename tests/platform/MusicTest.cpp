@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 
 #include "platform/Music.h"
@@ -15,6 +12,7 @@
 #include "tests/platform/AudioAnalysis.h"
 #include "tests/platform/AudioFixture.h"
 #include "tests/platform/MidiShapes.h"
+#include "tests/platform/Mp3Encode.h"
 
 namespace kestu::testing {
 namespace {
@@ -32,18 +30,11 @@ MidiSpec Tune(int program = 0) {
     return midi;
 }
 
-// An MP3 of the tone, made by the encoder from a WAV we wrote.
-std::vector<uint8_t> EncodeMp3(const ToneSpec& tone) {
-    pack::TempFolder scratch;
-    const auto wav = scratch.Path() / "tone.wav";
-    const auto mp3 = scratch.Path() / "tone.mp3";
-    const std::vector<uint8_t> bytes = pack::MakeToneWave(tone);
-    std::ofstream(wav, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const std::string command = "lame --quiet -b 64 '" + wav.string() + "' '" + mp3.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "the lame encoder (package lame) is needed";
-    std::ifstream in(mp3, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+// An MP3 of the tone; the test fails without the encoder.
+std::vector<uint8_t> Mp3(const ToneSpec& tone) {
+    std::vector<uint8_t> bytes = EncodeMp3(tone);
+    EXPECT_FALSE(bytes.empty()) << "the lame encoder (package lame) is needed";
+    return bytes;
 }
 
 class MusicTest : public AudioFixture {
@@ -166,8 +157,8 @@ TEST_F(MusicTest, WithoutASoundfontMidiIsSilentButKeepsTime) {
 
 TEST_F(MusicTest, Mp3ToneHasItsFrequencyAndLength) {
     sounds.AddTone("SOUND/Dummy.wav", {});
-    files.Add("SOUND/A44.mp3", EncodeMp3({660, 1000, 44100, 16, 1, 0.5}));
-    files.Add("SOUND/A22.mp3", EncodeMp3({660, 1000, 22050, 16, 2, 0.5}));
+    files.Add("SOUND/A44.mp3", Mp3({660, 1000, 44100, 16, 1, 0.5}));
+    files.Add("SOUND/A22.mp3", Mp3({660, 1000, 22050, 16, 2, 0.5}));
     Start();
     for (const char* name : {"A44.mp3", "A22.MP3"}) {
         SCOPED_TRACE(name);
@@ -183,7 +174,7 @@ TEST_F(MusicTest, Mp3ToneHasItsFrequencyAndLength) {
 }
 
 TEST_F(MusicTest, LoopingMp3StartsAgainAtItsEnd) {
-    files.Add("SOUND/Short.mp3", EncodeMp3({440, 300, 44100, 16, 1, 0.5}));
+    files.Add("SOUND/Short.mp3", Mp3({440, 300, 44100, 16, 1, 0.5}));
     Start();
     ASSERT_TRUE(PlayMusicFile("Short.mp3", true));
     for (int pass = 0; pass < 5; ++pass) {
@@ -198,7 +189,7 @@ TEST_F(MusicTest, LoopingMp3StartsAgainAtItsEnd) {
 }
 
 TEST_F(MusicTest, DamagedMp3NeverHangs) {
-    const std::vector<uint8_t> good = EncodeMp3({440, 500, 44100, 16, 1, 0.5});
+    const std::vector<uint8_t> good = Mp3({440, 500, 44100, 16, 1, 0.5});
     std::vector<uint8_t> noise(20000);
     std::mt19937 random(7);
     for (uint8_t& b : noise) b = uint8_t(random());
@@ -389,7 +380,7 @@ TEST_F(MusicTest, MidiFilesOfEveryShapePlayOrAreRefusedWithoutHoldingTheMixer) {
 // answer comes at the time it comes when the music is rendered.
 TEST_F(MusicTest, MusicNobodyHearsGivesTheSameAnswersAtTheSameTimes) {
     sounds.AddMidi("SOUND/Tune.mid", Tune());
-    files.Add("SOUND/Tone.mp3", EncodeMp3({440, 1000, 44100, 16, 1, 0.5}));
+    files.Add("SOUND/Tone.mp3", Mp3({440, 1000, 44100, 16, 1, 0.5}));
     Start();
     struct Step {
         double ms;     // the clock moves on by this much

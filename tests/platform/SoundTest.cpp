@@ -33,9 +33,10 @@ protected:
 
 SampleBlock Converted(const ToneSpec& tone) {
     const std::vector<uint8_t> file = MakeToneWave(tone);
+    MemoryWaveSource source(file.data(), file.size());
     WaveData wave;
-    EXPECT_TRUE(ReadWaveFile(file.data(), file.size(), &wave));
-    return *ConvertWave(wave);
+    EXPECT_TRUE(ReadWaveFile(source, &wave));
+    return *ConvertWave(source, wave);
 }
 
 TEST_F(SoundTest, ShortNamesAreRefusedAndCaseVariantsShareAnEntry) {

@@ -47,8 +47,9 @@ TEST(SoundsSection, WritesTheDescribedWavAndMidiFiles) {
     } waves[] = {{"Beep.wav", 2, 22050, 8, 1102 * 2}, {"Plain.wav", 1, 44100, 16, 4410 * 2}};
     for (const Expect& e : waves) {
         const std::vector<uint8_t> bytes = ReadBack(folder.Path() / "SOUND" / e.file);
+        MemoryWaveSource source(bytes.data(), bytes.size());
         WaveData wave;
-        ASSERT_TRUE(ReadWaveFile(bytes.data(), bytes.size(), &wave)) << e.file;
+        ASSERT_TRUE(ReadWaveFile(source, &wave)) << e.file;
         EXPECT_EQ(wave.format.channels, e.channels) << e.file;
         EXPECT_EQ(wave.format.samplesPerSec, uint32_t(e.rate)) << e.file;
         EXPECT_EQ(wave.format.bitsPerSample, e.bits) << e.file;

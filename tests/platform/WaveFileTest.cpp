@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
+#include "platform/PathResolver.h"
 #include "platform/WaveFile.h"
 #include "tests/platform/AudioAnalysis.h"
 #include "tools/pack/SoundsSection.h"
+#include "tools/pack/TempFolder.h"
 
 namespace {
 
@@ -31,9 +34,10 @@ void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
 }
 
 std::shared_ptr<const SampleBlock> Decode(const std::vector<uint8_t>& file) {
+    MemoryWaveSource source(file.data(), file.size());
     WaveData wave;
-    if (!ReadWaveFile(file.data(), file.size(), &wave)) return nullptr;
-    return ConvertWave(wave);
+    if (!ReadWaveFile(source, &wave)) return nullptr;
+    return ConvertWave(source, wave);
 }
 
 TEST(WaveFile, TonesConvertToTheirFrequencyAndLength) {
@@ -67,20 +71,49 @@ TEST(WaveFile, EightBitSilenceIsZero) {
     for (int16_t s : *block) ASSERT_EQ(s, 0);
 }
 
-TEST(WaveFile, ChunksAreFoundInOrderAndOthersSkipped) {
-    std::vector<uint8_t> tone = MakeToneWave({1000.0, 10, 44100, 16, 2, 0.5});
-    // A foreign RIFF form first, then the WAVE form with an odd-sized chunk before "fmt ".
+// The tone's file behind a foreign RIFF form, with a "LIST" chunk of `listSize` bytes (odd
+// ones are padded) before its "fmt ".
+std::vector<uint8_t> WithChunksBefore(const std::vector<uint8_t>& tone, uint32_t listSize) {
     std::vector<uint8_t> file = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '};
     std::vector<uint8_t> wave(tone.begin(), tone.begin() + kFmtTag);
-    const uint8_t list[] = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    const uint8_t list[] = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
     wave.insert(wave.end(), std::begin(list), std::end(list));
+    Put32(wave, wave.size() - 4, listSize);
+    wave.resize(wave.size() + listSize + listSize % 2, 'x');
     wave.insert(wave.end(), tone.begin() + kFmtTag, tone.end());
     Put32(wave, kRiffSize, uint32_t(wave.size() - 8));
     file.insert(file.end(), wave.begin(), wave.end());
-    auto block = Decode(file);
+    return file;
+}
+
+TEST(WaveFile, ChunksAreFoundInOrderAndOthersSkipped) {
+    std::vector<uint8_t> tone = MakeToneWave({1000.0, 10, 44100, 16, 2, 0.5});
+    auto block = Decode(WithChunksBefore(tone, 3));
     ASSERT_TRUE(block);
     EXPECT_EQ(block->size() / kMixChannels, 441u);
     EXPECT_EQ(*block, *Decode(tone));
+}
+
+// Read from its file piece by piece, a sound converts as its bytes in memory do: chunk headers
+// beyond the first window of the file, samples in blocks larger and smaller than the window.
+TEST(WaveFile, AFileConvertsAsItsBytesInMemory) {
+    kestu::pack::TempFolder folder;
+    GetPathResolver().SetProjectFolder(folder.Path().string());
+    for (const ToneSpec& tone :
+         {ToneSpec{440, 3000, 11025, 8, 1, 0.5}, ToneSpec{440, 1500, 48000, 16, 2, 0.5}}) {
+        SCOPED_TRACE(std::to_string(tone.rate) + " Hz");
+        const std::vector<uint8_t> bytes = WithChunksBefore(MakeToneWave(tone), 100001);
+        std::ofstream(folder.Path() / "Tone.wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        FileWaveSource file;
+        ASSERT_TRUE(file.Open("Tone.wav"));
+        WaveData wave;
+        ASSERT_TRUE(ReadWaveFile(file, &wave));
+        const auto fromFile = ConvertWave(file, wave);
+        ASSERT_TRUE(fromFile);
+        EXPECT_EQ(fromFile->size() / kMixChannels, size_t(tone.ms) * 441 / 10);
+        EXPECT_EQ(*fromFile, *Decode(bytes));
+    }
 }
 
 TEST(WaveFile, DataLongerThanTheFilePlaysTheWholeFramesPresent) {
