@@ -25,6 +25,8 @@ using Lines = std::vector<std::string>;
 // answers come from two pumps after its line on.
 const std::string kOpened = "on \"window select\" up Z\n";
 
+// The message that ends an assignment, answered once it takes input.
+const std::string kAnswerTheMessage = "on \"window message\" up Z\n+2 tap Z\n";
 // The title's menu opens on load; two steps down is the option entry.
 const std::string kToTheOptions =
     "pump 3 tap Z\n"
@@ -214,8 +216,7 @@ TEST_F(OptionMenu, KeyAssignmentTakesReleasedKeys) {
     rest[8 - 2] = {"Q", 'Q'};
     rest[9 - 2] = {"E", 'E'};
     for (const auto& [name, code] : rest) s += "+4 tap " + name + "\n";
-    s += "on \"window message\" up Z\n+2 tap Z\n";
-    const RunResult r = Run(s + kLeaveAndQuit);
+    const RunResult r = Run(s + kAnswerTheMessage + kLeaveAndQuit);
     ASSERT_EQ(r.status, 0) << r.err;
     const Lines lines = r.TraceLines();
     EXPECT_GE(Find(lines, "push #FFFFFF \"キーボード設定 (1/36)\\n\""), 0);
@@ -268,8 +269,7 @@ TEST_F(OptionMenu, KeyAssignmentWithoutMenuKeysKeepsTheOldTable) {
     WriteSettings(old);
     std::string s = kToTheOptions + ChooseEntry(0, 5);
     for (int i = 0; i < ACTION_COUNT; ++i) s += "+4 tap Z\n";
-    s += "on \"window message\" up Z\n+2 tap Z\n";
-    const RunResult r = Run(s + kLeaveAndQuit);
+    const RunResult r = Run(s + kAnswerTheMessage + kLeaveAndQuit);
     ASSERT_EQ(r.status, 0) << r.err;
     const Lines lines = r.TraceLines();
     EXPECT_GE(Find(lines, "push #FFFFFF \"キーボード設定 (36/36)\\n\""), 0);
@@ -339,8 +339,7 @@ TEST_F(OptionMenu, PadAssignment) {
         s += "+4 joy button " + std::to_string(action % 8) + " down\n+1 joy button " +
              std::to_string(action % 8) + " up\n";
     }
-    s += "on \"window message\" up Z\n+2 tap Z\n";
-    const RunResult r = Run(s + kLeaveAndQuit);
+    const RunResult r = Run(s + kAnswerTheMessage + kLeaveAndQuit);
     ASSERT_EQ(r.status, 0) << r.err;
     const Lines lines = r.TraceLines();
     EXPECT_GE(Find(lines, "push #FFFFFF \"ゲームパッド設定 (1/36)\\n\""), 0);
