@@ -1,11 +1,14 @@
 // Reading and writing "Config.dat", and the frame rate of the game-speed setting.
 #include "app/Config.h"
 
+#include <iterator>
+
 #include "platform/DataFile.h"
 #include "platform/DisplayMode.h"
 #include "platform/FrameStep.h"
 #include "platform/Input.h"
 #include "platform/PathResolver.h"
+#include "platform/host/VirtualKeys.h"
 
 int32_t g_gameSpeed = kDefaultGameSpeed;
 int32_t g_showFPS = 1;
@@ -14,6 +17,8 @@ const int32_t g_speedFrameRates[kGameSpeedCount] = {20, 30, 45};
 namespace {
 
 constexpr const char kConfigFile[] = "Config.dat";
+// Item selection up and down, command, cancel: the actions every menu reads.
+constexpr int kMenuActions[] = {4, 5, 6, 7};
 
 // Reads one stored word into `field`; a word the file does not hold whole leaves it as it is.
 template <class T>
@@ -25,6 +30,17 @@ bool ReadField(CDataFile& file, T& field) {
 }
 
 }  // namespace
+
+bool MenuKeysUsable(const int32_t (&keys)[ACTION_COUNT]) {
+    for (size_t i = 0; i < std::size(kMenuActions); ++i) {
+        const int32_t key = keys[kMenuActions[i]];
+        if (!kestu::IsActionKey(key)) return false;
+        for (size_t j = 0; j < i; ++j) {
+            if (keys[kMenuActions[j]] == key) return false;
+        }
+    }
+    return true;
+}
 
 void ReadConfig(CDataFile& file) {
     uint32_t version = 0;
@@ -40,6 +56,10 @@ void ReadConfig(CDataFile& file) {
     ReadField(file, g_showBlood);
     for (int32_t& key : g_actionKeys) ReadField(file, key);
     for (int32_t& flag : g_actionButtons) ReadField(file, flag);
+    // A table that would lock every menu: those four take their defaults, the rest stays.
+    if (!MenuKeysUsable(g_actionKeys)) {
+        for (int action : kMenuActions) g_actionKeys[action] = kDefaultActionKeys[action];
+    }
     // Both values index tables: a stored value outside them would read past their ends.
     if (g_gameSpeed < 0 || g_gameSpeed >= kGameSpeedCount) g_gameSpeed = kDefaultGameSpeed;
     if (g_scrollMargin < 0 || g_scrollMargin >= kScrollMarginCount) {

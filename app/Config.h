@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/Input.h"        // ACTION_COUNT
 #include "world/view/Particles.h"  // g_showBlood
 #include "world/view/View.h"       // g_scrollMargin and its default
 
@@ -24,5 +25,9 @@ void LoadConfig();
 void SaveConfig();
 // The settings from an open plain settings file; what LoadConfig does once the file is open.
 void ReadConfig(CDataFile& file);
+// Whether item selection up and down, command and cancel have four different keys that the
+// keyboard can press: every menu, the option menu's among them, needs all four, so a table
+// without them is never stored and a file's is mended with their default keys.
+bool MenuKeysUsable(const int32_t (&keys)[ACTION_COUNT]);
 // The frame rate of the game-speed setting.
 void ResetFPS();

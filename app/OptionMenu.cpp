@@ -201,7 +201,12 @@ void AssignKeys(int x, int y) {
         }
         return Heard::Nothing;
     };
-    FinishAssignment(window, AssignAll(window, g_actionKeys, page, read), kKeyboardDone);
+    int32_t keys[ACTION_COUNT]{};
+    const bool done = AssignAll(window, keys, page, read);
+    // Without its menu keys the player could never come back here to mend the table.
+    const bool usable = done && MenuKeysUsable(keys);
+    if (usable) std::copy(std::begin(keys), std::end(keys), g_actionKeys);
+    FinishAssignment(window, done, usable ? kKeyboardDone : kKeyboardMenuKeysNeeded);
 }
 
 void AssignPadFlags(int x, int y) {

@@ -1,4 +1,4 @@
-// Names of the virtual-key codes, for test schedules.
+// Names of the virtual-key codes, for test schedules, and the codes a keyboard key reports.
 #include "platform/host/VirtualKeys.h"
 
 #include <cstdlib>
@@ -31,6 +31,30 @@ constexpr NamedKey kNamedKeys[] = {
     {"OEM_1", 0xBA},      {"OEM_PLUS", 0xBB}, {"OEM_COMMA", 0xBC}, {"OEM_MINUS", 0xBD},
     {"OEM_PERIOD", 0xBE}, {"OEM_2", 0xBF},    {"OEM_3", 0xC0},     {"OEM_4", 0xDB},
     {"OEM_5", 0xDC},      {"OEM_6", 0xDD},    {"OEM_7", 0xDE},     {"OEM_102", 0xE2},
+};
+
+struct CodeRange {
+    int first;
+    int last;
+};
+
+// Every code a key of the host's key table reports, but Escape.
+constexpr CodeRange kActionKeyCodes[] = {
+    {0x08, 0x09},  // Backspace, Tab
+    {0x0D, 0x0D},  // Return
+    {0x10, 0x14},  // Shift, Ctrl, Alt, Pause, Caps Lock
+    {0x1C, 0x1D},  // the JIS conversion and non-conversion keys
+    {0x20, 0x28},  // Space, Page Up, Page Down, End, Home, the arrows
+    {0x2C, 0x2E},  // Print Screen, Insert, Delete
+    {'0', '9'},    // the digits
+    {'A', 'Z'},    // the letters
+    {0x60, 0x6F},  // the keypad
+    {0x70, 0x87},  // F1-F24
+    {0x90, 0x91},  // Num Lock, Scroll Lock
+    {0xA0, 0xA5},  // the sided Shift, Ctrl and Alt
+    {0xBA, 0xC0},  // US punctuation: ; = , - . / `
+    {0xDB, 0xDE},  // US punctuation: [ \ ] '
+    {0xE2, 0xE2},  // the JIS "ろ" key
 };
 
 // The number after a prefix ("F12" -> 12), -1 when the rest is not a plain decimal number.
@@ -68,6 +92,13 @@ int VirtualKeyFromName(std::string_view name) {
         if (name == key.name) return key.code;
     }
     return -1;
+}
+
+bool IsActionKey(int code) {
+    for (const CodeRange& range : kActionKeyCodes) {
+        if (code >= range.first && code <= range.last) return true;
+    }
+    return false;
 }
 
 }  // namespace kestu

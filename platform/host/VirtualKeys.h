@@ -1,4 +1,5 @@
-// The virtual-key codes the settings file stores, and their names as test schedules write them.
+// The virtual-key codes the settings file stores, their names as test schedules write them, and
+// which of them a keyboard key reports.
 #pragma once
 
 #include <string_view>
@@ -41,5 +42,10 @@ constexpr int kVirtualKeyCount = 256;
 // The code of a name without "VK_" ("Z", "RETURN", "CONTROL", "F1", "NUMPAD0", "OEM_1", ...),
 // or of "0xNN"; -1 for an unknown name or a code outside 0-255.
 int VirtualKeyFromName(std::string_view name);
+
+// Whether a keyboard key reports `code` and an action can be played on it: 0 is no key, the
+// mouse buttons are not keys, Escape ends the player the moment it is pressed, and codes no
+// key of the host's table reports can never be pressed.
+bool IsActionKey(int code);
 
 }  // namespace kestu

@@ -1,4 +1,5 @@
-// "Config.dat": defaults, the round trip, short and foreign files, values outside their tables.
+// "Config.dat": defaults, the round trip, short and foreign files, values outside their tables,
+// key tables that would lock the menus.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -126,6 +127,58 @@ TEST_F(ConfigFile, ValuesOutsideTheirTablesBecomeDefaults) {
     EXPECT_EQ(g_showFPS, 5);
     ResetFPS();
     EXPECT_EQ(g_frameRate, 30);
+}
+
+// A stored key table whose menu actions (4 item up, 5 item down, 6 command, 7 cancel) lack four
+// different keys the keyboard can press: those four take their defaults, the other keys and
+// every pad flag stay as stored; any other table is read as it is.
+TEST_F(ConfigFile, KeyTablesThatLockTheMenusTakeTheDefaultMenuKeys) {
+    using Keys = std::vector<int32_t>;
+    const Keys defaults(std::begin(kDefaultActionKeys), std::end(kDefaultActionKeys));
+    auto with = [&](std::initializer_list<std::pair<int, int32_t>> set) {
+        Keys keys = defaults;
+        for (auto [action, key] : set) keys[static_cast<size_t>(action)] = key;
+        return keys;
+    };
+    struct Case {
+        const char* name;
+        Keys keys;
+        bool mended;
+    };
+    const Case cases[] = {
+        {"every key Z", Keys(ACTION_COUNT, 'Z'), true},
+        {"every key 0", Keys(ACTION_COUNT, 0), true},
+        {"every key Escape", Keys(ACTION_COUNT, 0x1B), true},
+        {"decide and cancel 0", with({{6, 0}, {7, 0}}), true},
+        {"decide the left mouse button", with({{6, 0x01}}), true},
+        {"cancel a side mouse button", with({{7, 0x05}}), true},
+        {"decide and cancel one key", with({{7, 'Z'}}), true},
+        {"up a code no key reports", with({{4, 0x5B}}), true},
+        {"down a code past 255", with({{5, 0x126}}), true},
+        {"two other actions share a key, one shares Z", with({{8, 'A'}, {9, 'A'}, {0, 'Z'}}),
+         false},
+        {"the menu keys swapped", with({{4, 0x28}, {5, 0x26}, {6, 'X'}, {7, 'Z'}}), false},
+        {"the menu keys at the table's edges", with({{4, 0xA2}, {5, 0x87}, {6, 0xE2}, {7, 0x08}}),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::vector<std::pair<int, uint32_t>> words;
+        for (int action = 0; action < ACTION_COUNT; ++action) {
+            words.emplace_back(24 + 4 * action, static_cast<uint32_t>(c.keys[action]));
+            words.emplace_back(168 + 4 * action, static_cast<uint32_t>(action));
+        }
+        WriteWords(kConfigVersion, kConfigFileSize, words);
+        LoadConfig();
+        for (int action = 0; action < ACTION_COUNT; ++action) {
+            const bool menu = action >= 4 && action <= 7;
+            EXPECT_EQ(g_actionKeys[action],
+                      c.mended && menu ? kDefaultActionKeys[action] : c.keys[action])
+                << "action " << action;
+            EXPECT_EQ(g_actionButtons[action], action);
+        }
+    }
 }
 
 TEST_F(ConfigFile, ReadOnlyFolderSavesSilently) {

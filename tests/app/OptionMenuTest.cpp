@@ -25,6 +25,8 @@ using Lines = std::vector<std::string>;
 // answers come from two pumps after its line on.
 const std::string kOpened = "on \"window select\" up Z\n";
 
+// The message that ends an assignment, answered once it takes input.
+const std::string kAnswerTheMessage = "on \"window message\" up Z\n+2 tap Z\n";
 // The title's menu opens on load; two steps down is the option entry.
 const std::string kToTheOptions =
     "pump 3 tap Z\n"
@@ -79,6 +81,22 @@ public:
         EXPECT_EQ(bytes.size(), sizeof s.word);
         if (bytes.size() == sizeof s.word) std::memcpy(s.word, bytes.data(), sizeof s.word);
         return s;
+    }
+
+    // The settings a run without Config.dat writes.
+    static Settings Defaults() {
+        Settings s{};
+        const uint32_t head[6] = {203, 3, 1, 1, 0, 1};
+        std::copy(std::begin(head), std::end(head), s.word);
+        for (int i = 0; i < ACTION_COUNT; ++i) {
+            s.word[6 + i] = static_cast<uint32_t>(kDefaultActionKeys[i]);
+            s.word[42 + i] = static_cast<uint32_t>(-1);
+        }
+        return s;
+    }
+    void WriteSettings(const Settings& s) {
+        std::ofstream(game_ / "Config.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(s.word), sizeof s.word);
     }
 
     // Steps the option menu's cursor from entry `from` to entry `to` and chooses it.
@@ -198,8 +216,7 @@ TEST_F(OptionMenu, KeyAssignmentTakesReleasedKeys) {
     rest[8 - 2] = {"Q", 'Q'};
     rest[9 - 2] = {"E", 'E'};
     for (const auto& [name, code] : rest) s += "+4 tap " + name + "\n";
-    s += "on \"window message\" up Z\n+2 tap Z\n";
-    const RunResult r = Run(s + kLeaveAndQuit);
+    const RunResult r = Run(s + kAnswerTheMessage + kLeaveAndQuit);
     ASSERT_EQ(r.status, 0) << r.err;
     const Lines lines = r.TraceLines();
     EXPECT_GE(Find(lines, "push #FFFFFF \"キーボード設定 (1/36)\\n\""), 0);
@@ -242,6 +259,73 @@ TEST_F(OptionMenu, LeavingTheKeyAssignmentKeepsTheOldKeys) {
     }
 }
 
+// The natural way through without a mouse, one key for all 36 actions, would leave the menus
+// with one key for up, down, decide and cancel: the menu says so and keeps the old table, and
+// the next start still reaches the option menu.
+TEST_F(OptionMenu, KeyAssignmentWithoutMenuKeysKeepsTheOldTable) {
+    Write();
+    Settings old = Defaults();
+    old.word[6 + 8] = 'Q';  // a table of the player's own before
+    WriteSettings(old);
+    std::string s = kToTheOptions + ChooseEntry(0, 5);
+    for (int i = 0; i < ACTION_COUNT; ++i) s += "+4 tap Z\n";
+    const RunResult r = Run(s + kAnswerTheMessage + kLeaveAndQuit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Lines lines = r.TraceLines();
+    EXPECT_GE(Find(lines, "push #FFFFFF \"キーボード設定 (36/36)\\n\""), 0);
+    EXPECT_GE(Find(lines,
+                   "push #FFFFFF \"「項目選択 (上)」「項目選択 (下)」\\n「コマンド・攻撃」\\n"
+                   "「キャンセル・メニュー」には、\\nそれぞれ別のキーを割り当ててください。"
+                   "\\n設定は変更されませんでした。\""),
+              0);
+    EXPECT_GE(Find(lines, "window message \"「項目選択 (上)」「項目選択 (下)」\" 0"), 0);
+    EXPECT_EQ(CountPrefix(lines, "window message"), 1);
+    EXPECT_EQ(apptest::ReadFile(game_ / "Config.dat"),
+              std::string(reinterpret_cast<const char*>(old.word), sizeof old.word));
+
+    const RunResult again = Run(kToTheOptions + kLeaveAndQuit);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(CountPrefix(again.TraceLines(), "window select \"オプション\" 8"), 1);
+}
+
+// Stored tables that lock the menus: the title's menu and the option menu answer to the default
+// menu keys, and the end writes the mended table (every other key and flag as stored) back.
+TEST_F(OptionMenu, StoredTablesWithoutMenuKeysAreMendedWithTheDefaults) {
+    struct Row {
+        const char* name;
+        uint32_t every;  // every key; or, with `menuOnly`, decide and cancel only
+        bool menuOnly;
+    };
+    const Row rows[] = {
+        {"every key Z", 'Z', false},
+        {"every key 0", 0, false},
+        {"every key Escape", 0x1B, false},
+        {"decide and cancel 0", 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Write();
+        Settings stored = Defaults();
+        for (int i = 0; i < ACTION_COUNT; ++i) {
+            if (!row.menuOnly || i == 6 || i == 7) stored.word[6 + i] = row.every;
+            stored.word[42 + i] = static_cast<uint32_t>(i);
+        }
+        WriteSettings(stored);
+        const RunResult r = Run(kToTheOptions + kLeaveAndQuit);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Lines lines = r.TraceLines();
+        EXPECT_EQ(CountPrefix(lines, "window select \"オプション\" 8"), 1);
+        Settings mended = stored;
+        for (int i = 4; i <= 7; ++i) {
+            mended.word[6 + i] = static_cast<uint32_t>(kDefaultActionKeys[i]);
+        }
+        const Settings written = Written();
+        EXPECT_TRUE(
+            std::equal(std::begin(written.word), std::end(written.word), std::begin(mended.word)));
+    }
+}
+
 // The pad: a released flag (a button, or an axis direction) is stored, Space stores none,
 // Backspace steps back; Delete leaves with the old flags.
 TEST_F(OptionMenu, PadAssignment) {
@@ -255,8 +339,7 @@ TEST_F(OptionMenu, PadAssignment) {
         s += "+4 joy button " + std::to_string(action % 8) + " down\n+1 joy button " +
              std::to_string(action % 8) + " up\n";
     }
-    s += "on \"window message\" up Z\n+2 tap Z\n";
-    const RunResult r = Run(s + kLeaveAndQuit);
+    const RunResult r = Run(s + kAnswerTheMessage + kLeaveAndQuit);
     ASSERT_EQ(r.status, 0) << r.err;
     const Lines lines = r.TraceLines();
     EXPECT_GE(Find(lines, "push #FFFFFF \"ゲームパッド設定 (1/36)\\n\""), 0);
