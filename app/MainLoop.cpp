@@ -66,10 +66,24 @@ struct QuitWatchHold {
 // end pumps nothing more. Between two pumps the script may be halfway through an update of
 // its globalsave variables (money moved out of one and not yet into the other), so that end
 // leaves Global.ks as the last whole save wrote it; the settings are saved as at every end.
+//
+// A request that has only just come is the next pump's or wait's to take, as in every frame
+// loop: from a frame's present to its next pump takes a moment (longer on a busy machine), and
+// a look that fell into it would lose the save of a game that pumps. So only a request that is
+// still there at the next look, with no pump or wait between the two, is ended here.
 class QuitWatch final : public CRunWatch {
 public:
     void Look() override {
-        if (g_quitWatchHeld > 0 || !QuitPending()) return;
+        if (g_quitWatchHeld > 0 || !QuitPending()) {
+            pendingSeen_ = false;
+            return;
+        }
+        const uint32_t looks = QuitLookCount();
+        if (!pendingSeen_ || looks != looksWhenSeen_) {
+            pendingSeen_ = true;
+            looksWhenSeen_ = looks;
+            return;
+        }
         g_skipGlobalSave = true;
         const char* const line =
             "watch quit: the script was ended between two pumps; Global.ks is not written";
@@ -77,6 +91,10 @@ public:
         std::fprintf(stderr, "kestu2: %s\n", line);
         throw CShutDownHandler();
     }
+
+private:
+    bool pendingSeen_ = false;    // a request was there at the last look
+    uint32_t looksWhenSeen_ = 0;  // QuitLookCount then
 };
 
 QuitWatch g_quitWatch;

@@ -19,6 +19,7 @@ double g_measuredFPS = 0;
 namespace {
 
 bool g_closeDeferred = false;
+uint32_t g_quitLooks = 0;
 
 void DispatchToMainWindow(const kestu::Host::Event& event) {
     WindowHandle target = g_mainWindow != nullptr ? g_mainWindow->hwnd : nullptr;
@@ -37,7 +38,12 @@ bool QuitPending() {
 }
 
 void LookForQuit() {
+    ++g_quitLooks;
     if (QuitPending()) throw CShutDownHandler();
+}
+
+uint32_t QuitLookCount() {
+    return g_quitLooks;
 }
 
 void WaitUntilTime(double deadline) {
@@ -57,6 +63,7 @@ void WaitUntilTime(double deadline) {
 
 void PeekAllMessage() {
     kestu::Host& host = kestu::GetHost();
+    ++g_quitLooks;
     host.BeginPump();
     for (;;) {
         if (g_closeDeferred) {

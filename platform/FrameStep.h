@@ -32,6 +32,9 @@ void DeferCloseRequest();
 bool QuitPending();
 // Throws CShutDownHandler when QuitPending.
 void LookForQuit();
+// How often the game's own pumps and waits have looked for a quit so far: a request one of
+// them takes ends the game with its saves.
+uint32_t QuitLookCount();
 
 // How long a look at the events waits while the player is inactive.
 constexpr int kInactiveLookMs = 100;

@@ -376,8 +376,7 @@ TEST_F(OptionMenu, PadAssignmentByTriggersThatRestAtOneEnd) {
     s += "+4 joy axis 4 65535\n+2 joy axis 4 0\n";  // action 0: axis 4 above, flag 8
     s += "+4 joy axis 5 40000\n+1 joy axis 5 65535\n+1 joy axis 5 20000\n+1 joy axis 5 0\n";
     for (int action = 2; action < ACTION_COUNT; ++action) s += "+4 tap SPACE\n";
-    s += "on \"window message\" up Z\n+2 tap Z\n";
-    const RunResult r = Run(s + kLeaveAndQuit);
+    const RunResult r = Run(s + kAnswerTheMessage + kLeaveAndQuit);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GE(Find(r.TraceLines(), "window message \"ゲームパッドの設定が完了しました。\""), 0);
     const Settings written = Written();

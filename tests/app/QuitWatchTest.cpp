@@ -6,6 +6,8 @@
 // start its watch's timer.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/Application.h"
+#include "platform/host/VirtualKeys.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "script/runtime/RunWatch.h"
 #include "tests/app/PlayFixture.h"
 
 namespace {
@@ -396,6 +402,36 @@ TEST_F(MovedMoney, AQuitAPumpTakesSavesTheSum) {
         EXPECT_FALSE(ExpectWholeSum(r, before));
         EXPECT_GT(Saved({"g_right"}).at("g_right"), 0);
     }
+}
+
+// A request that comes between a frame's present and its next pump is that pump's to take,
+// even when the watch's timer looks in between, as it may on a busy machine: the game ends
+// with its save. The player runs in a child of the test, on a host whose schedule brings the
+// Escape and the watch's look about at one moment, right after a present.
+TEST_F(QuitWatch, ARequestRightBeforeAPumpIsThePumpsToTake) {
+    SetSource(R"(
+globalsave int g_frames = 0;
+void Title() { while (1) { g_frames = g_frames + 1; PeekAllMessage(); SyncFrame(); FlipScreen(); } }
+)");
+    Write();
+    const std::string commandLine = "KESTU2KIT_CALL " + (game_ / "Main.ks2").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        kestu::HeadlessHost host;
+        kestu::ScopedHost scoped(host);
+        host.AtPresent(5, [](kestu::HeadlessHost& h) {
+            h.Tap(kestu::vk::kEscape);
+            run_watch_detail::g_lookDue.store(true);
+        });
+        WinMain(commandLine.c_str());
+        _exit(99);  // the player's end ends the process itself
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_FALSE(GlobalSaveBytes().empty());
+    EXPECT_GE(Saved({"g_frames"}).at("g_frames"), 4);
 }
 
 // With every new thread refused the player cannot start its watch's timer: it says so once
