@@ -109,6 +109,12 @@ bool Mp3Stream::UseFormat(const Format& format) {
     return resampler_->IsReady();
 }
 
+bool Mp3Stream::UseNextFormat() {
+    const Format format = *nextFormat_;
+    nextFormat_.reset();
+    return UseFormat(format);
+}
+
 void Mp3Stream::Decode() {
     ++decoderCalls_;
     if (atEnd_) {
@@ -153,12 +159,8 @@ bool Mp3Stream::DecodeSamples() {
     // Ends: every read without samples counts towards kMaxEmptyReads, and a restart needs
     // samples since the last one.
     while (Pending() == 0 && !decoderDone_) {
-        if (nextFormat_) {
-            // Nothing of the old format is left to play.
-            const Format format = *nextFormat_;
-            nextFormat_.reset();
-            if (!UseFormat(format)) return false;
-        }
+        // Nothing of the old format is left to play.
+        if (nextFormat_ && !UseNextFormat()) return false;
         Decode();
     }
     return Pending() > 0;
@@ -170,9 +172,7 @@ void Mp3Stream::EndDrain() {
         finished_ = true;
         return;
     }
-    const Format format = *nextFormat_;
-    nextFormat_.reset();
-    if (!UseFormat(format)) finished_ = true;
+    if (!UseNextFormat()) finished_ = true;
 }
 
 void Mp3Stream::Render(int16_t* out, size_t frames) {

@@ -46,13 +46,15 @@ private:
     bool Start();
     // Opens the bytes from their start: the first pass, and every restart of a looping music.
     bool Reopen();
-    // One call into the decoder: the next piece of samples, or the end (a looping music seeks
-    // back to its start), or damage.
+    // One call into the decoder: the next piece of samples, or the end (a looping music opens
+    // again at its start), or damage.
     void Decode();
     // Decodes until samples come or the music has ended; false at the end.
     bool DecodeSamples();
     // A resampler for samples of this format; false when there can be none.
     bool UseFormat(const Format& format);
+    // Takes nextFormat_ up: the resampler of the format the last change brought.
+    bool UseNextFormat();
     // The filter has given up all it held: the format behind a change takes over, or the
     // music is over.
     void EndDrain();
